@@ -1,0 +1,3 @@
+#include "app/ApplicationEntry.h"
+
+int main(int argc, char** argv) { return velmor::runApplication(argc, argv); }

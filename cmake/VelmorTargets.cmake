@@ -1,0 +1,75 @@
+# Shared compile settings and helpers for the project's targets.
+
+set(VELMOR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(VELMOR_QT_DEFINES QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+
+# velmor_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library for a folder; the folder's parent is on the include path, so
+# code includes "backend/FirestoreService.h", "platform/async/GiveWay.h", ...
+function(velmor_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
+    target_compile_definitions(${name} PUBLIC ${VELMOR_QT_DEFINES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Every immediate sub-folder that has a CMakeLists.txt is added, so a new layer or
+# test folder needs no edit of its parent.
+function(velmor_add_subfolders)
+    cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+    file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(child IN_LIST ARG_EXCEPT)
+            continue()
+        endif()
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# velmor_folder_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
+# The folder's library from every .cpp/.h directly in it; an interface library while
+# the folder has no sources yet.
+function(velmor_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    if(sources)
+        velmor_library(${name} SOURCES ${sources} ${headers} ${resources}
+            DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [WIDGETS])
+# A GoogleTest executable from the .cpp files of the current folder. STACK: the cases
+# need the local service stack (the devstack fixture starts it once for the run).
+function(velmor_test_suite name)
+    cmake_parse_arguments(ARG "STACK;WIDGETS;SERIAL" "" "LABELS;DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
+    if(ARG_WIDGETS)
+        target_link_libraries(${name} PRIVATE velmor_test_main_widgets ${ARG_DEPS})
+    else()
+        target_link_libraries(${name} PRIVATE velmor_test_main ${ARG_DEPS})
+    endif()
+    set(properties LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${VELMOR_TEST_ENV}")
+    if(ARG_STACK)
+        list(APPEND properties FIXTURES_REQUIRED devstack)
+    endif()
+    if(ARG_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+        PROPERTIES ${properties})
+endfunction()

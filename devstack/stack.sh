@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Starts and stops the local service stack on loopback, by process group.
+#   devstack/stack.sh start [dev|test]   start every service of the profile, wait until ready
+#   devstack/stack.sh stop  [dev|test]   stop what start started
+#   devstack/stack.sh env   [dev|test]   print the addresses as shell assignments
+# The dev profile serves the program; the test profile serves the test suites, on
+# other ports, so both can run at once.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cmd="${1:-}"
+profile="${2:-dev}"
+
+case "$profile" in
+dev) base=0 ;;
+test) base=10000 ;;
+*) echo "unknown profile: $profile" >&2; exit 2 ;;
+esac
+
+project_id="demo-velmor"
+firestore_port=$((8085 + base))
+auth_port=$((9099 + base))
+functions_port=$((5001 + base))
+hub_port=$((4400 + base))
+logging_port=$((4500 + base))
+web_port=$((8095 + base))
+run="$here/.run/$profile"
+
+print_env() {
+    cat <<ENV
+VELMOR_PROJECT_ID=$project_id
+VELMOR_FIRESTORE_EMULATOR=127.0.0.1:$firestore_port
+VELMOR_AUTH_EMULATOR=127.0.0.1:$auth_port
+VELMOR_FUNCTIONS_EMULATOR=127.0.0.1:$functions_port
+VELMOR_WEB_STANDIN=127.0.0.1:$web_port
+ENV
+}
+
+# wait_for NAME URL LOG SECONDS: poll until the URL answers or fail with the log.
+wait_for() {
+    local name="$1" url="$2" log="$3" seconds="$4"
+    local deadline=$((SECONDS + seconds))
+    # Any HTTP answer counts: the callable endpoint answers a bare GET with an error status.
+    until [ "$(curl -sS -o /dev/null -w '%{http_code}' --max-time 2 "$url" 2>/dev/null)" != "000" ]; do
+        if ((SECONDS >= deadline)); then
+            echo "❌ $name did not come up within ${seconds}s; its log:" >&2
+            cat "$log" >&2 || true
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# start_group NAME LOG COMMAND...: starts COMMAND in a new process group, remembering its id.
+start_group() {
+    local name="$1" log="$2"
+    shift 2
+    setsid "$@" >"$log" 2>&1 </dev/null &
+    echo $! >"$run/$name.pid"
+}
+
+stop_group() {
+    local name="$1" pidfile="$run/$1.pid"
+    [ -f "$pidfile" ] || return 0
+    local pid
+    pid="$(cat "$pidfile")"
+    if kill -0 "$pid" 2>/dev/null; then
+        # The group holds the wrapper scripts and the JVM / node processes under them.
+        kill -TERM -- "-$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 -- "-$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL -- "-$pid" 2>/dev/null || true
+    fi
+    rm -f "$pidfile"
+}
+
+write_firebase_config() {
+    local functions=""
+    if [ -f "$here/functions/package.json" ] && [ -d "$here/functions/node_modules" ]; then
+        functions="\"functions\": {\"source\": \"$here/functions\"},"
+    fi
+    cat >"$run/firebase.json" <<JSON
+{
+  $functions
+  "emulators": {
+    "auth": {"host": "127.0.0.1", "port": $auth_port},
+    "functions": {"host": "127.0.0.1", "port": $functions_port},
+    "hub": {"host": "127.0.0.1", "port": $hub_port},
+    "logging": {"host": "127.0.0.1", "port": $logging_port},
+    "ui": {"enabled": false},
+    "singleProjectMode": true
+  }
+}
+JSON
+    [ -n "$functions" ] && echo "auth,functions" || echo "auth"
+}
+
+start() {
+    mkdir -p "$run"
+    stop_all
+    start_group firestore "$run/firestore.log" \
+        gcloud emulators firestore start --host-port="127.0.0.1:$firestore_port" --rules="$here/firestore.rules"
+
+    local only
+    only="$(write_firebase_config)"
+    start_group firebase "$run/firebase.log" env FIRESTORE_EMULATOR_HOST="127.0.0.1:$firestore_port" \
+        "$here/node_modules/.bin/firebase" emulators:start --only "$only" --project "$project_id" \
+        --config "$run/firebase.json"
+
+    if [ -f "$here/web/server.js" ]; then
+        start_group web "$run/web.log" env VELMOR_AUTH_EMULATOR="127.0.0.1:$auth_port" \
+            node "$here/web/server.js" "$web_port"
+    fi
+
+    wait_for "Firestore emulator" "http://127.0.0.1:$firestore_port/" "$run/firestore.log" 60
+    wait_for "Authentication emulator" "http://127.0.0.1:$auth_port/" "$run/firebase.log" 60
+    if [ "$only" = "auth,functions" ]; then
+        wait_for "Functions emulator" "http://127.0.0.1:$functions_port/$project_id/us-central1/submitRequest" \
+            "$run/firebase.log" 90
+    fi
+    if [ -f "$run/web.pid" ]; then
+        wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
+    fi
+    print_env >"$run/env"
+    echo "✅ local service stack ($profile) is up"
+}
+
+stop_all() {
+    stop_group web
+    stop_group firebase
+    stop_group firestore
+}
+
+case "$cmd" in
+start) start ;;
+stop) stop_all; echo "🧹 local service stack ($profile) stopped" ;;
+env) print_env ;;
+*) echo "usage: $0 start|stop|env [dev|test]" >&2; exit 2 ;;
+esac

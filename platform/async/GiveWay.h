@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <coroutine>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/async/CancellationToken.h"
+
+namespace velmor {
+
+// Awaitable that suspends the caller for one turn of the main event loop, so queued
+// events (input, painting, other tasks) run before it continues.
+struct GiveWay {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const;
+    void await_resume() const noexcept {}
+};
+
+inline GiveWay giveWay() { return {}; }
+
+// Sleeps on the main event loop; returns false when the token was cancelled first
+// (the sleep ends at once then).
+QCoro::Task<bool> cancellableSleep(std::chrono::milliseconds duration, CancellationToken token);
+
+} // namespace velmor

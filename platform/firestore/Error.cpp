@@ -1,0 +1,1 @@
+#include "platform/firestore/Error.h"

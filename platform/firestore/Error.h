@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace velmor::firestore {
+
+// The database's canonical error codes (gRPC status codes).
+enum class ErrorCode : int {
+    ok = 0,
+    cancelled = 1,
+    unknown = 2,
+    invalidArgument = 3,
+    deadlineExceeded = 4,
+    notFound = 5,
+    alreadyExists = 6,
+    permissionDenied = 7,
+    resourceExhausted = 8,
+    failedPrecondition = 9,
+    aborted = 10,
+    outOfRange = 11,
+    unimplemented = 12,
+    internal = 13,
+    unavailable = 14,
+    dataLoss = 15,
+    unauthenticated = 16,
+};
+
+struct Error {
+    ErrorCode code = ErrorCode::unknown;
+    std::string message;
+};
+
+} // namespace velmor::firestore
