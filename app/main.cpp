@@ -1,3 +1,5 @@
 #include "app/ApplicationEntry.h"
 
-int main(int argc, char** argv) { return velmor::runApplication(argc, argv); }
+int main(int argc, char** argv) {
+    return velmor::runApplication(argc, argv);
+}

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
+#include "platform/async/MainThread.h"
+
 #include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
-
-#include "platform/async/CancellationToken.h"
-#include "platform/async/MainThread.h"
 
 namespace velmor {
 

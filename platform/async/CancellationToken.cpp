@@ -14,7 +14,9 @@ void CancellationToken::cancel() const {
         callback();
 }
 
-bool CancellationToken::isCancelled() const { return state_->cancelled; }
+bool CancellationToken::isCancelled() const {
+    return state_->cancelled;
+}
 
 CancellationToken::CallbackId CancellationToken::onCancel(std::function<void()> callback) const {
     if (state_->cancelled) {
@@ -26,6 +28,8 @@ CancellationToken::CallbackId CancellationToken::onCancel(std::function<void()> 
     return id;
 }
 
-void CancellationToken::removeCallback(CallbackId id) const { state_->callbacks.erase(id); }
+void CancellationToken::removeCallback(CallbackId id) const {
+    state_->callbacks.erase(id);
+}
 
 } // namespace velmor

@@ -1,9 +1,9 @@
 #include "platform/async/GiveWay.h"
 
+#include "platform/async/MainThread.h"
+
 #include <QTimer>
 #include <memory>
-
-#include "platform/async/MainThread.h"
 
 namespace velmor {
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
+
 #include <chrono>
 #include <coroutine>
-
 #include <qcoro/qcorotask.h>
-
-#include "platform/async/CancellationToken.h"
 
 namespace velmor {
 
@@ -17,7 +16,9 @@ struct GiveWay {
     void await_resume() const noexcept {}
 };
 
-inline GiveWay giveWay() { return {}; }
+inline GiveWay giveWay() {
+    return {};
+}
 
 // Sleeps on the main event loop; returns false when the token was cancelled first
 // (the sleep ends at once then).

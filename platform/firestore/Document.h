@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/firestore/Value.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/firestore/Value.h"
 
 namespace velmor::firestore {
 

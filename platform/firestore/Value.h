@@ -36,8 +36,8 @@ using ArrayValue = std::vector<Value>;
 // database keeps them: readers that want a whole number must not accept 2.5.
 class Value {
 public:
-    using Storage = std::variant<Null, bool, std::int64_t, double, Timestamp, std::string, MapValue, ArrayValue,
-                                 ServerTimestamp, DeleteField>;
+    using Storage = std::variant<Null, bool, std::int64_t, double, Timestamp, std::string, MapValue,
+                                 ArrayValue, ServerTimestamp, DeleteField>;
 
     Value() = default;
     Value(Null) {}

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
+#include "platform/async/AsyncStream.h"
+
+#include "platform/async/GiveWay.h"
 
 #include <QTimer>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <vector>
-
-#include "platform/async/AsyncStream.h"
-#include "platform/async/GiveWay.h"
 
 using namespace std::chrono_literals;
 using velmor::AsyncStream;

@@ -1,11 +1,11 @@
 #include "tests/support/DevStack.h"
 
+#include "tests/support/HttpJson.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QUuid>
 #include <gtest/gtest.h>
-
-#include "tests/support/HttpJson.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,8 +23,9 @@ QByteArray base64Url(const QByteArray& bytes) {
 }
 
 QString unsignedJwt(const QJsonObject& payload) {
-    const QByteArray header = base64Url(QJsonDocument(QJsonObject{{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})
-                                            .toJson(QJsonDocument::Compact));
+    const QByteArray header =
+        base64Url(QJsonDocument(QJsonObject{{u"alg"_s, u"none"_s}, {u"typ"_s, u"JWT"_s}})
+                      .toJson(QJsonDocument::Compact));
     const QByteArray body = base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     return QString::fromLatin1(header + '.' + body + '.');
 }
@@ -43,19 +44,30 @@ QUrl authUrl(const QString& method) {
 
 } // namespace
 
-QString firestoreHost() { return env("VELMOR_FIRESTORE_EMULATOR", "127.0.0.1:18085"); }
-QString authHost() { return env("VELMOR_AUTH_EMULATOR", "127.0.0.1:19099"); }
-QString functionsHost() { return env("VELMOR_FUNCTIONS_EMULATOR", "127.0.0.1:15001"); }
-QString webStandInHost() { return env("VELMOR_WEB_STANDIN", "127.0.0.1:18095"); }
-QString projectId() { return env("VELMOR_PROJECT_ID", "demo-velmor"); }
+QString firestoreHost() {
+    return env("VELMOR_FIRESTORE_EMULATOR", "127.0.0.1:18085");
+}
+QString authHost() {
+    return env("VELMOR_AUTH_EMULATOR", "127.0.0.1:19099");
+}
+QString functionsHost() {
+    return env("VELMOR_FUNCTIONS_EMULATOR", "127.0.0.1:15001");
+}
+QString webStandInHost() {
+    return env("VELMOR_WEB_STANDIN", "127.0.0.1:18095");
+}
+QString projectId() {
+    return env("VELMOR_PROJECT_ID", "demo-velmor");
+}
 
 QString freshProjectId() {
     return u"demo-t-"_s + QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
 void resetFirestore(const QString& project) {
-    const auto response = httpCall("DELETE", QUrl(u"http://"_s + firestoreHost() + u"/emulator/v1/projects/"_s +
-                                                  project + u"/databases/(default)/documents"_s));
+    const auto response =
+        httpCall("DELETE", QUrl(u"http://"_s + firestoreHost() + u"/emulator/v1/projects/"_s + project +
+                                u"/databases/(default)/documents"_s));
     ASSERT_EQ(response.status, 200) << response.body.toStdString();
 }
 
@@ -78,7 +90,8 @@ QString unsignedAppleIdToken(const QString& subject, const QString& hashedNonce,
 }
 
 EmulatorUser signInWithApple(const QString& appleSubject, const QString& email) {
-    const QString postBody = u"id_token="_s + unsignedAppleIdToken(appleSubject, {}, email) + u"&providerId=apple.com"_s;
+    const QString postBody =
+        u"id_token="_s + unsignedAppleIdToken(appleSubject, {}, email) + u"&providerId=apple.com"_s;
     const QJsonObject request{{u"postBody"_s, postBody},
                               {u"requestUri"_s, u"http://localhost"_s},
                               {u"returnSecureToken"_s, true},

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace velmor::auth {
+
+// The signed-in user as the services see it.
+struct User {
+    QString uid;
+    bool isAnonymous = true;
+    QString email; // empty when the provider gave none
+    friend bool operator==(const User&, const User&) = default;
+};
+
+// What the database, callable and service code need of the authentication client: who
+// is signed in, and a current ID token for the bearer header. The authentication client
+// implements it; tests may supply users of the Authentication emulator directly.
+class UserSession {
+public:
+    virtual ~UserSession() = default;
+    virtual std::optional<User> currentUser() const = 0;
+    // A valid ID token of the current user (refreshed when it is about to expire), or
+    // nothing when no user is signed in or the refresh failed.
+    virtual QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false) = 0;
+};
+
+} // namespace velmor::auth
