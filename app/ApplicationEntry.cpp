@@ -1,20 +1,33 @@
 #include "app/ApplicationEntry.h"
 
+#include "app/VelmorDJHostApp.h"
+#include "backend/ServiceLog.h"
+#include "platform/style/Look.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <exception>
+
+using namespace Qt::StringLiterals;
 
 namespace velmor {
 
 int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmor DJ Host"));
-    window.setMinimumSize(900, 600);
-    auto* label = new QLabel(QStringLiteral("Velmor DJ Host"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
+    QApplication::setApplicationName(u"Velmor DJ Host"_s);
+    QApplication::setApplicationDisplayName(u"Velmor DJ Host"_s);
+    QApplication::setOrganizationDomain(u"Halvorn.Pelbrook.Mac"_s);
+    QApplication::setDesktopFileName(u"Halvorn.Pelbrook.Mac"_s);
+    style::applyDarkAppearance(app);
+
+    std::unique_ptr<VelmorDJHostApp> description;
+    try {
+        description = std::make_unique<VelmorDJHostApp>();
+    } catch (const std::exception& error) {
+        // The shipped configuration file is required.
+        logLine(u"❌ Cannot start: "_s + QString::fromUtf8(error.what()));
+        return 1;
+    }
+    description->start();
     return app.exec();
 }
 

@@ -2,7 +2,8 @@
 
 namespace velmor {
 
-// Runs the application: start-up, the main window, the event loop. Returns the exit code.
+// The program: start-up of the hosted services, the main window, the event loop.
+// Returns the exit code.
 int runApplication(int argc, char** argv);
 
 } // namespace velmor

@@ -63,13 +63,22 @@ function(velmor_test_suite name)
     else()
         target_link_libraries(${name} PRIVATE velmor_test_main ${ARG_DEPS})
     endif()
-    set(properties LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${VELMOR_TEST_ENV}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_LIST ${name}_TESTS)
+    # List-valued properties (several labels, the environment) do not survive
+    # gtest_discover_tests' own PROPERTIES; set them on the discovered list instead.
+    set(env "QT_QPA_PLATFORM=offscreen;${VELMOR_TEST_ENV}")
+    set(extra "")
     if(ARG_STACK)
-        list(APPEND properties FIXTURES_REQUIRED devstack)
+        string(APPEND extra " FIXTURES_REQUIRED devstack")
     endif()
     if(ARG_SERIAL)
-        list(APPEND properties RUN_SERIAL TRUE)
+        string(APPEND extra " RUN_SERIAL TRUE")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-        PROPERTIES ${properties})
+    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${props_file}"
+        "if(DEFINED ${name}_TESTS AND ${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${env}]==]${extra})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()

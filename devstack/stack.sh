@@ -13,7 +13,7 @@ profile="${2:-dev}"
 
 case "$profile" in
 dev) base=0 ;;
-test) base=10000 ;;
+test) base=${VELMOR_TEST_PORT_BASE:-10000} ;; # a second test run beside a first: another base
 *) echo "unknown profile: $profile" >&2; exit 2 ;;
 esac
 
@@ -79,7 +79,8 @@ stop_group() {
 write_firebase_config() {
     local functions=""
     if [ -f "$here/functions/package.json" ] && [ -d "$here/functions/node_modules" ]; then
-        functions="\"functions\": {\"source\": \"$here/functions\"},"
+        # firebase-tools resolves the source against the config file's folder ($run).
+        functions="\"functions\": {\"source\": \"../../functions\"},"
     fi
     cat >"$run/firebase.json" <<JSON
 {
@@ -105,7 +106,10 @@ start() {
 
     local only
     only="$(write_firebase_config)"
+    # METADATA_SERVER_DETECTION=none: the Functions emulator would otherwise probe the cloud
+    # metadata server for credentials, which is traffic off loopback.
     start_group firebase "$run/firebase.log" env FIRESTORE_EMULATOR_HOST="127.0.0.1:$firestore_port" \
+        METADATA_SERVER_DETECTION=none \
         "$here/node_modules/.bin/firebase" emulators:start --only "$only" --project "$project_id" \
         --config "$run/firebase.json"
 

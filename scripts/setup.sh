@@ -11,7 +11,7 @@ packages=(
     qcoro-qt6-dev qtkeychain-qt6-dev
     libtag1-dev libqrencode-dev
     libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-    libleveldb-dev nlohmann-json3-dev
+    libleveldb-dev libsnappy-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick zbar-tools
     dbus dbus-x11 gnome-keyring libsecret-tools
@@ -54,6 +54,7 @@ npm_install() {
     cp "$dir/package-lock.json" "$stamp"
 }
 npm_install "$root/devstack"
+npm_install "$root/platform/style"
 [ -f "$root/devstack/functions/package-lock.json" ] && npm_install "$root/devstack/functions"
 [ -f "$root/devstack/web/package-lock.json" ] && npm_install "$root/devstack/web"
 

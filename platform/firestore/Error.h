@@ -25,9 +25,12 @@ enum class ErrorCode : int {
     unauthenticated = 16,
 };
 
+// A failed operation: the canonical code and the server's (or the client's) message.
 struct Error {
     ErrorCode code = ErrorCode::unknown;
     std::string message;
+
+    int numericCode() const { return static_cast<int>(code); }
 };
 
 } // namespace velmor::firestore

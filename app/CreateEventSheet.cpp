@@ -1,0 +1,185 @@
+#include "app/CreateEventSheet.h"
+
+#include "app/state/MacAppState.h"
+#include "backend/EventType.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Colors.h"
+#include "platform/style/SymbolLabel.h"
+#include "platform/style/Text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+constexpr int fieldWidth = 300;
+
+QWidget* fixedWidth(QWidget* widget) {
+    widget->setFixedWidth(fieldWidth);
+    return widget;
+}
+
+} // namespace
+
+CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
+    : QDialog(parent), appState_(appState) {
+    using namespace style;
+    setWindowTitle(u"Create New Event"_s);
+    setFixedSize(450, 360);
+    setModal(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(20);
+    column->setAlignment(Qt::AlignHCenter);
+
+    auto* title = plainLabel(u"Create New Event"_s, TextStyle::Title2, color::primary(), this, QFont::Bold);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    name_ = new QLineEdit(this);
+    name_->setPlaceholderText(u"Event Name"_s);
+    column->addWidget(fixedWidth(name_), 0, Qt::AlignHCenter);
+
+    auto* typeBox = fixedWidth(new QWidget(this));
+    auto* typeColumn = new QVBoxLayout(typeBox);
+    typeColumn->setContentsMargins(0, 0, 0, 0);
+    typeColumn->setSpacing(8);
+    typeColumn->addWidget(
+        plainLabel(u"Event Type (Optional)"_s, TextStyle::Body, color::primary(), typeBox, QFont::Medium));
+    type_ = new QComboBox(typeBox);
+    type_->setAccessibleName(u"Event Type"_s);
+    type_->addItem(u"None"_s);
+    for (EventType type : allEventTypes) {
+        type_->addItem(rawValue(type), rawValue(type));
+    }
+    typeColumn->addWidget(fixedWidth(type_));
+    column->addWidget(typeBox, 0, Qt::AlignHCenter);
+
+    auto* cleanBox = fixedWidth(new QWidget(this));
+    auto* cleanColumn = new QVBoxLayout(cleanBox);
+    cleanColumn->setContentsMargins(0, 0, 0, 0);
+    cleanColumn->setSpacing(8);
+    auto* toggleRow = new QHBoxLayout;
+    toggleRow->setSpacing(8);
+    shield_ = new SymbolLabel(u"checkmark.shield.fill"_s, color::secondary(), 16, cleanBox);
+    toggleRow->addWidget(shield_);
+    toggleRow->addWidget(plainLabel(u"Clean Versions Only"_s, TextStyle::Body, color::primary(), cleanBox));
+    toggleRow->addStretch(1);
+    cleanOnly_ = new QCheckBox(cleanBox);
+    cleanOnly_->setAccessibleName(u"Clean Versions Only"_s);
+    toggleRow->addWidget(cleanOnly_);
+    cleanColumn->addLayout(toggleRow);
+    auto* hint = plainLabel(u"Filter explicit content and prioritize clean versions from your library"_s,
+                            TextStyle::Caption, color::secondary(), cleanBox);
+    hint->setWordWrap(true);
+    hint->setContentsMargins(4, 0, 0, 0);
+    cleanColumn->addWidget(hint);
+    column->addWidget(cleanBox, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(u"Cancel"_s, this);
+    cancel_->setAutoDefault(false);
+    create_ = new QPushButton(u"Create"_s, this);
+    create_->setAutoDefault(false);
+    create_->setDefault(false);
+    style::applyProminent(create_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(create_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    // Cmd-Escape / Cmd-Return become Ctrl+Escape / Ctrl+Return; the name field has no
+    // submit action of its own, so plain Return does nothing.
+    auto* cancelShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
+    connect(cancelShortcut, &QShortcut::activated, this, &QDialog::reject);
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* createShortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(createShortcut, &QShortcut::activated, this, [this] {
+            if (canCreate()) {
+                create();
+            }
+        });
+    }
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(create_, &QPushButton::clicked, this, &CreateEventSheet::create);
+    connect(name_, &QLineEdit::textChanged, this, &CreateEventSheet::refresh);
+    connect(cleanOnly_, &QCheckBox::toggled, this, &CreateEventSheet::refresh);
+    refresh();
+}
+
+QString CreateEventSheet::eventName() const {
+    return name_->text();
+}
+bool CreateEventSheet::cleanOnly() const {
+    return cleanOnly_->isChecked();
+}
+
+std::optional<QString> CreateEventSheet::selectedEventType() const {
+    const QVariant data = type_->currentData();
+    if (!data.isValid()) {
+        return std::nullopt;
+    }
+    return data.toString();
+}
+
+bool CreateEventSheet::canCreate() const {
+    return !name_->text().isEmpty() && !isCreating_;
+}
+
+void CreateEventSheet::refresh() {
+    create_->setEnabled(canCreate());
+    shield_->setSymbol(u"checkmark.shield.fill"_s,
+                       cleanOnly_->isChecked() ? style::color::blue() : style::color::secondary());
+}
+
+void CreateEventSheet::setIsCreating(bool creating) {
+    isCreating_ = creating;
+    refresh();
+}
+
+void CreateEventSheet::create() {
+    if (!canCreate()) {
+        return;
+    }
+    setIsCreating(true);
+    runCreate(eventName(), cleanOnly(), selectedEventType());
+}
+
+QCoro::Task<void> CreateEventSheet::runCreate(QString name, bool cleanOnly,
+                                              std::optional<QString> eventType) {
+    // The state outlives every sheet; the sheet may be gone (Cancel) when the creation ends.
+    QPointer<CreateEventSheet> self(this);
+    MacAppState* state = &appState_;
+    co_await state->createEvent(std::move(name), cleanOnly, std::move(eventType));
+    if (!self) {
+        co_return;
+    }
+    self->setIsCreating(false);
+    Q_EMIT self->creationFinished();
+    self->accept();
+}
+
+void CreateEventSheet::keyPressEvent(QKeyEvent* event) {
+    // Return in a dialog would press a default button; this sheet has none.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace velmor

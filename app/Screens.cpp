@@ -1,0 +1,66 @@
+#include "app/Screens.h"
+
+#include "platform/style/Buttons.h"
+#include "workspace/EventDetailView.h"
+#include "platform/style/ContentUnavailableView.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor::screens {
+
+namespace {
+
+QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
+    return new style::ContentUnavailableView(symbol, title, u"Coming soon"_s, parent);
+}
+
+} // namespace
+
+QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent) {
+    Q_UNUSED(appState);
+    return new EventDetailView(event, parent);
+}
+
+QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {
+    Q_UNUSED(appState);
+    return pending(isGlobal ? u"globe"_s : u"person"_s,
+                   isGlobal ? u"All Events Top 100"_s : u"My Events Top 100"_s, parent);
+}
+
+QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
+    Q_UNUSED(appState);
+    return pending(u"chart.bar.fill"_s, u"More Charts"_s, parent);
+}
+
+QWidget* preferences(MacAppState& appState, QWidget* parent) {
+    Q_UNUSED(appState);
+    return pending(u"gearshape"_s, u"Settings"_s, parent);
+}
+
+QWidget* updateBanner(QWidget* parent) {
+    auto* strip = new QWidget(parent);
+    strip->hide();
+    return strip;
+}
+
+QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent) {
+    Q_UNUSED(appState);
+    auto* sheet = new QDialog(parent);
+    const QString title = kind == ImportKind::appleMusicPlaylist ? u"From Apple Music Playlist"_s
+                          : kind == ImportKind::spotifyPlaylist  ? u"From Spotify Playlist"_s
+                                                                 : u"From M3U8 Playlist File"_s;
+    sheet->setWindowTitle(title);
+    sheet->setFixedSize(500, 360);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(pending(u"music.note.list"_s, title, sheet), 1);
+    auto* cancel = new QPushButton(u"Cancel"_s, sheet);
+    style::applyBordered(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    return sheet;
+}
+
+} // namespace velmor::screens

@@ -1,0 +1,34 @@
+#include "app/SettingsWindow.h"
+
+#include "app/Screens.h"
+#include "app/WindowList.h"
+
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+SettingsWindow::SettingsWindow(MacAppState& appState, QWidget* parent)
+    : QWidget(parent, Qt::Window), appState_(appState) {
+    setWindowTitle(u"Settings"_s);
+    setMinimumSize(640, 480);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+void SettingsWindow::present() {
+    // A fresh screen on each opening, so it starts on its first page.
+    if (content_) {
+        content_->deleteLater();
+    }
+    content_ = screens::preferences(appState_, this);
+    layout()->addWidget(content_);
+    show();
+    if (windowHandle()) {
+        makeKeyAndOrderFront(windowHandle());
+    }
+}
+
+} // namespace velmor

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velmor {
+
+class MacAppState;
+
+// The settings window: the preferences screen in a window of its own. Built on first use
+// and kept; closing it only hides it.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsWindow(MacAppState& appState, QWidget* parent = nullptr);
+
+    // Shows the window in front, on the preferences' first page.
+    void present();
+
+private:
+    MacAppState& appState_;
+    QWidget* content_ = nullptr;
+};
+
+} // namespace velmor

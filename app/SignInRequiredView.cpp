@@ -1,0 +1,207 @@
+#include "app/SignInRequiredView.h"
+
+#include "app/AppIcon.h"
+#include "app/ErrorText.h"
+#include "app/state/AppleAuth.h"
+#include "backend/ServiceErrorMessages.h"
+#include "backend/ServiceLog.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Card.h"
+#include "platform/style/Colors.h"
+#include "platform/style/Spinner.h"
+#include "platform/style/Symbol.h"
+#include "platform/style/Text.h"
+
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+QColor white(qreal opacity) {
+    return style::color::withOpacity(Qt::white, opacity);
+}
+
+void addShadow(QWidget* widget, qreal radius) {
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(radius * 2);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    widget->setGraphicsEffect(shadow);
+}
+
+} // namespace
+
+SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidget* parent)
+    : QWidget(parent), appleAuth_(appleAuth) {
+    using namespace style;
+    setMinimumSize(900, 600);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(32);
+    column->addStretch(1);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(16);
+    const QPixmap icon = appIconImage(120, 24, devicePixelRatioF());
+    if (!icon.isNull()) {
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setPixmap(icon);
+        iconLabel->setFixedSize(120, 120);
+        addShadow(iconLabel, 10);
+        header->addWidget(iconLabel, 0, Qt::AlignHCenter);
+    }
+    header->addWidget(plainLabel(u"Velmor DJ Host"_s, systemFont(48, QFont::Bold), Qt::white, this), 0,
+                      Qt::AlignHCenter);
+    header->addWidget(plainLabel(u"Professional DJ Event Management"_s, TextStyle::Title3, white(0.8), this),
+                      0, Qt::AlignHCenter);
+    column->addLayout(header);
+    column->addStretch(1);
+
+    auto* card = new Card(this);
+    card->setCornerRadius(20);
+    card->setFill(white(0.1));
+    addShadow(card, 20);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(40, 40, 40, 40);
+    cardColumn->setSpacing(20);
+    cardColumn->addWidget(plainLabel(u"Sign in to continue"_s, TextStyle::Title2, white(0.9), card), 0,
+                          Qt::AlignHCenter);
+    auto* intro =
+        plainLabel(u"This app is for DJs only. Sign in with your Apple ID to create and manage events."_s,
+                   TextStyle::Body, white(0.7), card);
+    intro->setAlignment(Qt::AlignCenter);
+    intro->setWordWrap(true);
+    intro->setFixedWidth(400);
+    cardColumn->addWidget(intro, 0, Qt::AlignHCenter);
+
+    button_ = new QPushButton(card);
+    button_->setFixedSize(280 + 36, 50 + 16);
+    button_->setAutoDefault(false);
+    applyProminent(button_, color::blue(), ControlSize::Large);
+    auto* buttonRow = new QHBoxLayout(button_);
+    buttonRow->setSpacing(8);
+    buttonRow->addStretch(1);
+    appleIcon_ = new QLabel(button_);
+    appleIcon_->setPixmap(symbolPixmap(u"apple.logo"_s, Qt::white, 16, devicePixelRatioF()));
+    appleIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    buttonRow->addWidget(appleIcon_);
+    spinner_ = new Spinner(16, button_);
+    spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    spinner_->hide();
+    buttonRow->addWidget(spinner_);
+    buttonText_ = plainLabel(u"Sign in with Apple"_s, TextStyle::Headline, Qt::white, button_);
+    buttonText_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    buttonRow->addWidget(buttonText_);
+    buttonRow->addStretch(1);
+    button_->setAccessibleName(u"Sign in with Apple"_s);
+    connect(button_, &QPushButton::clicked, this, &SignInRequiredView::signIn);
+    cardColumn->addWidget(button_, 0, Qt::AlignHCenter);
+
+    error_ = plainLabel(QString(), TextStyle::Caption, color::red(), card);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    error_->setFixedWidth(400);
+    error_->setContentsMargins(0, 8, 0, 0);
+    error_->hide();
+    cardColumn->addWidget(error_, 0, Qt::AlignHCenter);
+
+    auto* privacy = new QHBoxLayout;
+    privacy->setSpacing(4);
+    privacy->setContentsMargins(0, 12, 0, 0);
+    privacy->addStretch(1);
+    privacy->addWidget(
+        plainLabel(u"By signing in, you agree to our"_s, TextStyle::Caption, white(0.6), card));
+    auto* link = new QPushButton(u"Privacy Policy"_s, card);
+    link->setFont(textFont(TextStyle::Caption));
+    applyPlain(link);
+    link->setStyleSheet(link->styleSheet() +
+                        u"QAbstractButton { color: %1; }"_s.arg(color::blue().lighter(130).name()));
+    QUrl privacyUrl = siteUrl.resolved(QUrl(u"/privacy.html"_s));
+    connect(link, &QPushButton::clicked, this, [privacyUrl] { QDesktopServices::openUrl(privacyUrl); });
+    privacy->addWidget(link);
+    privacy->addStretch(1);
+    cardColumn->addLayout(privacy);
+
+    auto* cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    cardRow->addWidget(card);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
+    column->addStretch(1);
+
+    QString site = siteUrl.toString(QUrl::RemoveScheme | QUrl::StripTrailingSlash);
+    if (site.startsWith(u"//"_s)) {
+        site = site.mid(2);
+    }
+    auto* footer = plainLabel(site, TextStyle::Caption, white(0.5), this);
+    footer->setContentsMargins(0, 0, 0, 20);
+    column->addWidget(footer, 0, Qt::AlignHCenter);
+}
+
+void SignInRequiredView::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, QColor::fromRgbF(0.1f, 0.05f, 0.2f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.1f, 0.3f));
+    painter.fillRect(rect(), gradient);
+}
+
+void SignInRequiredView::setIsSigningIn(bool signingIn) {
+    isSigningIn_ = signingIn;
+    button_->setEnabled(!signingIn);
+    appleIcon_->setVisible(!signingIn);
+    spinner_->setVisible(signingIn);
+    buttonText_->setText(signingIn ? u"Signing In..."_s : u"Sign in with Apple"_s);
+}
+
+void SignInRequiredView::setErrorMessage(std::optional<QString> message) {
+    errorMessage_ = std::move(message);
+    error_->setText(errorMessage_.value_or(QString()));
+    error_->setVisible(errorMessage_.has_value());
+}
+
+void SignInRequiredView::signIn() {
+    if (isSigningIn_) {
+        return;
+    }
+    runSignIn();
+}
+
+QCoro::Task<void> SignInRequiredView::runSignIn() {
+    QPointer<SignInRequiredView> self(this);
+    AppleAuth* auth = &appleAuth_;
+    setIsSigningIn(true);
+    setErrorMessage(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        co_await auth->signInWithApple();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logLine(u"❌ Sign in error: "_s + errorDescription(failure));
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        self->setErrorMessage(u"Sign in failed: "_s + userFacingMessage(failure));
+    }
+    self->setIsSigningIn(false);
+}
+
+} // namespace velmor

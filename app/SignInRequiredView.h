@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+
+namespace velmor {
+
+class AppleAuth;
+namespace style {
+class Spinner;
+}
+
+// The full-window sign-in screen shown while no Apple-ID user is signed in. Keeps its own
+// busy flag and error line; a success needs nothing here (the window switches when the
+// application state reports the signed-in user).
+class SignInRequiredView : public QWidget {
+    Q_OBJECT
+public:
+    SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidget* parent = nullptr);
+
+    bool isSigningIn() const { return isSigningIn_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    QPushButton* signInButton() const { return button_; }
+    QLabel* buttonText() const { return buttonText_; }
+    QLabel* errorLine() const { return error_; }
+
+    // The button's action: starts the sign-in and returns at once.
+    void signIn();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<void> runSignIn();
+    void setIsSigningIn(bool signingIn);
+    void setErrorMessage(std::optional<QString> message);
+
+    AppleAuth& appleAuth_;
+    bool isSigningIn_ = false;
+    std::optional<QString> errorMessage_;
+    QPushButton* button_;
+    QLabel* appleIcon_;
+    style::Spinner* spinner_;
+    QLabel* buttonText_;
+    QLabel* error_;
+};
+
+} // namespace velmor

@@ -1,0 +1,83 @@
+#include "backend/CloudError.h"
+
+#include "platform/errors/DomainError.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+std::optional<CloudError::Kind> kindOfCodeText(const QString& code) {
+    using Kind = CloudError::Kind;
+    if (code == u"invalid-argument"_s)
+        return Kind::invalidArgument;
+    if (code == u"not-found"_s)
+        return Kind::notFound;
+    if (code == u"resource-exhausted"_s)
+        return Kind::resourceExhausted;
+    if (code == u"failed-precondition"_s)
+        return Kind::failedPrecondition;
+    if (code == u"permission-denied"_s)
+        return Kind::permissionDenied;
+    if (code == u"unauthenticated"_s)
+        return Kind::unauthenticated;
+    if (code == u"internal"_s)
+        return Kind::internalError;
+    return std::nullopt;
+}
+
+// Callable status codes, numbered like the canonical gRPC codes.
+CloudError::Kind kindOfCode(int code) {
+    using Kind = CloudError::Kind;
+    switch (code) {
+    case 3:
+        return Kind::invalidArgument;
+    case 5:
+        return Kind::notFound;
+    case 7:
+        return Kind::permissionDenied;
+    case 8:
+        return Kind::resourceExhausted;
+    case 9:
+        return Kind::failedPrecondition;
+    case 13:
+        return Kind::internalError;
+    case 16:
+        return Kind::unauthenticated;
+    default:
+        return Kind::unknown;
+    }
+}
+
+std::optional<QString> textEntry(const QVariantMap& userInfo, const QString& key) {
+    const auto found = userInfo.constFind(key);
+    if (found == userInfo.constEnd() || found->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return found->toString();
+}
+
+} // namespace
+
+CloudError::CloudError(Kind kind, QString message)
+    : kind_(kind), message_(std::move(message)), what_(message_.toStdString()) {}
+
+CloudError CloudError::fromCallableError(const std::exception& error) {
+    const auto* domainError = dynamic_cast<const DomainError*>(&error);
+    if (!domainError) {
+        // Not a domain-and-code error: no code to go by, its own text as message.
+        return CloudError(Kind::unknown, QString::fromUtf8(error.what()));
+    }
+    const QVariantMap& userInfo = domainError->userInfo();
+    const QString message =
+        textEntry(userInfo, u"NSLocalizedDescription"_s)
+            .value_or(textEntry(userInfo, u"details"_s).value_or(domainError->localizedDescription()));
+    std::optional<Kind> kind;
+    if (const auto code = textEntry(userInfo, u"code"_s))
+        kind = kindOfCodeText(*code);
+    return CloudError(kind.value_or(kindOfCode(domainError->code())), message);
+}
+
+} // namespace velmor

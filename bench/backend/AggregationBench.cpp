@@ -1,0 +1,115 @@
+// Chart aggregation over 100 events of 200 requests each, against the emulator: one
+// aggregation is 100 sequential requests reads plus the grouping of 20,000 requests.
+
+#include "backend/FirestoreService.h"
+#include "platform/async/MainThread.h"
+#include "tests/support/DevStack.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+
+using namespace velmor;
+
+namespace {
+
+constexpr int eventCount = 100;
+constexpr int requestsPerEvent = 200;
+
+std::shared_ptr<firestore::Client> ownerClient(const QString& projectId) {
+    firestore::ClientSettings settings;
+    settings.projectId = projectId.toStdString();
+    settings.endpoint = test::devstack::firestoreHost().toStdString();
+    settings.useTls = false;
+    settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
+    settings.tokenSource = [](firestore::TokenCallback callback) { callback(std::string("owner")); };
+    return std::make_shared<firestore::Client>(std::move(settings));
+}
+
+bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 120'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// 100 events; each has 200 requests over 300 songs, so groups span events.
+bool seed(firestore::Client& db, std::vector<QString>& ids) {
+    std::vector<firestore::Write> batch;
+    int pending = 0;
+    bool ok = true;
+    auto flush = [&] {
+        ++pending;
+        db.commit(std::move(batch), [&](firestore::Result<void> result) {
+            ok = ok && result.ok();
+            --pending;
+        });
+        batch.clear();
+    };
+    for (int e = 0; e < eventCount; ++e) {
+        const std::string event = "events/B" + std::to_string(10000 + e);
+        ids.push_back(QString::fromStdString(event.substr(7)));
+        for (int r = 0; r < requestsPerEvent; ++r) {
+            const int songIndex = (e * 37 + r) % 300;
+            batch.push_back(firestore::Write::set(
+                event + "/requests/r" + std::to_string(r),
+                firestore::MapValue{
+                    {"title", "Song " + std::to_string(songIndex)},
+                    {"artist", (r % 2) ? "Artist" : "ARTIST"},
+                    {"score", static_cast<std::int64_t>((r * 7) % 50 - 10)},
+                    {"artworkURL", "https://art.example/" + std::to_string(songIndex) + ".jpg"}}));
+            if (batch.size() == 500)
+                flush();
+        }
+    }
+    if (!batch.empty())
+        flush();
+    return pumpUntil([&] { return pending == 0; }) && ok;
+}
+
+QCoro::Task<> readOne(AsyncStream<std::vector<TopSong>>* stream, std::optional<std::vector<TopSong>>* into) {
+    if (auto value = co_await stream->next())
+        *into = std::move(*value);
+}
+
+void BM_AggregateTopSongs(benchmark::State& state) {
+    const QString projectId = test::devstack::freshProjectId();
+    auto db = ownerClient(projectId);
+    std::vector<QString> ids;
+    if (!seed(*db, ids)) {
+        state.SkipWithError("could not seed the emulator (is the test stack up?)");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<FirestoreService::TopSongsContinuation> out;
+        AsyncStream<std::vector<TopSong>> stream([&](FirestoreService::TopSongsContinuation c) { out = c; });
+        std::optional<std::vector<TopSong>> chart;
+        auto reader = readOne(&stream, &chart);
+        auto task = FirestoreService::aggregateTopSongs(ids, db, *out, [] { return true; });
+        if (!pumpUntil([&] { return chart.has_value(); }) || chart->size() != 100) {
+            state.SkipWithError("unexpected chart");
+            return;
+        }
+        benchmark::DoNotOptimize(chart);
+    }
+    state.counters["requests"] =
+        benchmark::Counter(eventCount * requestsPerEvent, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AggregateTopSongs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

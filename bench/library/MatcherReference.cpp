@@ -1,0 +1,122 @@
+#include "MatcherReference.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor::bench {
+
+namespace {
+
+QString normalize(const QString& text) {
+    static const QRegularExpression nonWord(u"[^a-z0-9\\s]"_s,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    QString folded = text.toLower().normalized(QString::NormalizationForm_D);
+    folded.removeIf([](QChar ch) { return ch.category() == QChar::Mark_NonSpacing; });
+    folded.remove(nonWord);
+    qsizetype begin = 0;
+    qsizetype end = folded.size();
+    auto blank = [](QChar ch) { return ch == u'\t' || ch.category() == QChar::Separator_Space; };
+    while (begin < end && blank(folded.at(begin)))
+        ++begin;
+    while (end > begin && blank(folded.at(end - 1)))
+        --end;
+    return folded.mid(begin, end - begin);
+}
+
+qsizetype levenshtein(const QString& a, const QString& b, qsizetype bound) {
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    if (std::abs(m - n) > bound)
+        return bound + 1;
+    std::vector<std::vector<qsizetype>> d(m + 1, std::vector<qsizetype>(n + 1));
+    for (qsizetype j = 0; j <= n; ++j)
+        d[0][j] = j;
+    for (qsizetype i = 1; i <= m; ++i) {
+        d[i][0] = i;
+        qsizetype rowMin = d[i][0];
+        for (qsizetype j = 1; j <= n; ++j) {
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (j == 1 || d[i][j] < rowMin)
+                rowMin = d[i][j];
+        }
+        if (rowMin > bound)
+            return bound + 1;
+    }
+    return d[m][n];
+}
+
+double similarity(const QString& a, const QString& b, double threshold) {
+    if (a.isEmpty() && b.isEmpty())
+        return 1.0;
+    if (a.isEmpty() || b.isEmpty())
+        return 0.0;
+    const double longer = static_cast<double>(std::max(a.size(), b.size()));
+    const double shorter = static_cast<double>(std::min(a.size(), b.size()));
+    if (threshold > shorter / longer)
+        return 0.0;
+    const auto bound = static_cast<qsizetype>((1.0 - threshold) * longer);
+    const qsizetype distance = levenshtein(a, b, bound);
+    if (distance > bound)
+        return 0.0;
+    return 1.0 - static_cast<double>(distance) / longer;
+}
+
+bool hasAny(const MusicLibraryFile& file, const QStringList& keywords) {
+    const QString texts[] = {file.fileName.toLower(), file.title.toLower(),
+                             file.album.value_or(QString()).toLower()};
+    for (const QString& text : texts)
+        for (const QString& keyword : keywords)
+            if (text.contains(keyword))
+                return true;
+    return false;
+}
+
+} // namespace
+
+QList<MusicLibraryFile> referenceFindMatches(const MusicLibraryCache& cache, const QString& title,
+                                             const QString& artist, qsizetype limit, bool cleanOnly) {
+    static const QStringList clean{u"clean"_s, u"radio edit"_s, u"edited"_s, u"clean version"_s,
+                                   u"clean ver"_s};
+    static const QStringList explicitWords{u"explicit"_s, u"parental advisory"_s, u"pa version"_s};
+    struct Candidate {
+        const MusicLibraryFile* file;
+        double score;
+        bool isClean;
+    };
+    const QString rt = normalize(title);
+    const QString ra = normalize(artist);
+    std::vector<Candidate> candidates;
+    for (const MusicLibraryFile& file : cache.files) {
+        const QString ft = normalize(file.title);
+        const QString fa = normalize(file.artist);
+        const bool isClean = hasAny(file, clean);
+        const bool isExplicit = hasAny(file, explicitWords);
+        if (cleanOnly && isExplicit)
+            continue;
+        if (ft == rt && fa == ra) {
+            candidates.push_back({&file, 1.0, isClean});
+            continue;
+        }
+        const double titleSimilarity = similarity(rt, ft, 0.4);
+        const double artistSimilarity = similarity(ra, fa, 0.25);
+        const double score = artistSimilarity * 0.4 + titleSimilarity * 0.6;
+        if (score >= 0.7)
+            candidates.push_back({&file, score, isClean});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [cleanOnly](const Candidate& x, const Candidate& y) {
+                         if (cleanOnly && x.isClean != y.isClean)
+                             return x.isClean;
+                         return x.score > y.score;
+                     });
+    QList<MusicLibraryFile> result;
+    for (qsizetype i = 0; i < std::min<qsizetype>(limit, static_cast<qsizetype>(candidates.size())); ++i)
+        result.append(*candidates[static_cast<std::size_t>(i)].file);
+    return result;
+}
+
+} // namespace velmor::bench

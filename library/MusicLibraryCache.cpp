@@ -1,0 +1,580 @@
+#include "library/MusicLibraryCache.h"
+
+#include "library/LibraryJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+// The cache file of a DJ's library runs to a gigabyte and more (artwork is inline), so it is
+// written and read by a streaming coder of exactly this form instead of a document model:
+// one pass, no intermediate tree, strict JSON.
+namespace velmor {
+
+namespace {
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void appendString(QByteArray& out, QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(utf8[i]);
+        if (ch >= 0x20 && ch != '"' && ch != '\\')
+            continue;
+        out.append(utf8.constData() + plainStart, i - plainStart);
+        plainStart = i + 1;
+        switch (ch) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+            out.append(escaped);
+        }
+        }
+    }
+    out.append(utf8.constData() + plainStart, utf8.size() - plainStart);
+    out.append('"');
+}
+
+void appendNumber(QByteArray& out, double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+void appendInteger(QByteArray& out, qint64 value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// Standard Base64 straight into the output, without a temporary copy of the image.
+void appendBase64(QByteArray& out, const QByteArray& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype start = out.size();
+    const qsizetype length = bytes.size();
+    out.resize(start + (length + 2) / 3 * 4);
+    char* target = out.data() + start;
+    const auto* source = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype i = 0;
+    for (; i + 2 < length; i += 3) {
+        const unsigned value = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
+        *target++ = alphabet[(value >> 18) & 63];
+        *target++ = alphabet[(value >> 12) & 63];
+        *target++ = alphabet[(value >> 6) & 63];
+        *target++ = alphabet[value & 63];
+    }
+    if (i < length) {
+        const unsigned value =
+            (unsigned(source[i]) << 16) | (i + 1 < length ? unsigned(source[i + 1]) << 8 : 0U);
+        *target++ = alphabet[(value >> 18) & 63];
+        *target++ = alphabet[(value >> 12) & 63];
+        *target++ = i + 1 < length ? alphabet[(value >> 6) & 63] : '=';
+        *target++ = '=';
+    }
+}
+
+void appendKey(QByteArray& out, const char* key, bool first = false) {
+    if (!first)
+        out.append(',');
+    out.append('"');
+    out.append(key);
+    out.append("\":");
+}
+
+void appendFile(QByteArray& out, const MusicLibraryFile& file) {
+    out.append('{');
+    appendKey(out, "id", true);
+    appendString(out, file.id);
+    appendKey(out, "filePath");
+    appendString(out, file.filePath);
+    appendKey(out, "fileName");
+    appendString(out, file.fileName);
+    appendKey(out, "title");
+    appendString(out, file.title);
+    appendKey(out, "artist");
+    appendString(out, file.artist);
+    if (file.album) {
+        appendKey(out, "album");
+        appendString(out, *file.album);
+    }
+    if (file.duration) {
+        appendKey(out, "duration");
+        appendNumber(out, *file.duration);
+    }
+    if (file.bpm) {
+        appendKey(out, "bpm");
+        appendInteger(out, *file.bpm);
+    }
+    appendKey(out, "fileSize");
+    appendInteger(out, file.fileSize);
+    appendKey(out, "lastModified");
+    appendNumber(out, libraryjson::toReferenceSeconds(file.lastModified));
+    if (file.artworkData) {
+        appendKey(out, "artworkData");
+        out.append('"');
+        appendBase64(out, *file.artworkData); // the Base64 alphabet needs no escaping
+        out.append('"');
+    }
+    out.append('}');
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+    bool ok() const { return ok_; }
+    void fail() { ok_ = false; }
+
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    bool atEnd() {
+        skipSpace();
+        return p_ == end_;
+    }
+    bool consume(char expected) {
+        skipSpace();
+        if (p_ < end_ && *p_ == expected) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    char peek() {
+        skipSpace();
+        return p_ < end_ ? *p_ : '\0';
+    }
+    bool literal(const char* word) {
+        const std::size_t length = std::strlen(word);
+        if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, word, length) != 0)
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    // A JSON string's content as UTF-8 bytes.
+    bool string(QByteArray& out) {
+        out.resize(0); // keeps the capacity for the next string
+        if (!consume('"'))
+            return false;
+        while (true) {
+            const char* start = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
+                ++p_;
+            out.append(start, p_ - start);
+            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20)
+                return false;
+            if (*p_ == '"') {
+                ++p_;
+                return true;
+            }
+            ++p_; // backslash
+            if (p_ == end_)
+                return false;
+            const char escape = *p_++;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                out.append(escape);
+                break;
+            case 'b':
+                out.append('\b');
+                break;
+            case 'f':
+                out.append('\f');
+                break;
+            case 'n':
+                out.append('\n');
+                break;
+            case 'r':
+                out.append('\r');
+                break;
+            case 't':
+                out.append('\t');
+                break;
+            case 'u': {
+                char32_t code = 0;
+                if (!hex4(code))
+                    return false;
+                if (code >= 0xD800 && code < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                    const char* save = p_;
+                    p_ += 2;
+                    char32_t low = 0;
+                    if (hex4(low) && low >= 0xDC00 && low < 0xE000)
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        p_ = save;
+                }
+                out.append(QString::fromUcs4(&code, 1).toUtf8());
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+    // A string holding standard Base64, decoded; read in place when it has no escapes.
+    std::optional<QByteArray> base64String() {
+        skipSpace();
+        if (p_ < end_ && *p_ == '"') {
+            const char* start = p_ + 1;
+            const char* close =
+                static_cast<const char*>(std::memchr(start, '"', static_cast<size_t>(end_ - start)));
+            if (close && !std::memchr(start, '\\', static_cast<size_t>(close - start))) {
+                p_ = close + 1;
+                return libraryjson::strictBase64(QByteArrayView(start, close - start));
+            }
+        }
+        if (!string(scratch_))
+            return std::nullopt;
+        return libraryjson::strictBase64(scratch_);
+    }
+
+    bool text(QString& out) {
+        if (!string(scratch_))
+            return false;
+        out = QString::fromUtf8(scratch_);
+        return true;
+    }
+
+    // A JSON number; isInteger when it has a whole value that fits 64 bits.
+    bool number(double& value, qint64& integer, bool& isInteger) {
+        skipSpace();
+        const char* start = p_;
+        if (p_ < end_ && *p_ == '-')
+            ++p_;
+        if (p_ == end_ || !isDigit(*p_))
+            return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        bool plain = true;
+        if (p_ < end_ && *p_ == '.') {
+            plain = false;
+            ++p_;
+            if (p_ == end_ || !isDigit(*p_))
+                return false;
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            plain = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (p_ == end_ || !isDigit(*p_))
+                return false;
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        }
+        std::from_chars(start, p_, value);
+        isInteger = false;
+        if (plain && std::from_chars(start, p_, integer).ec == std::errc())
+            isInteger = true;
+        else if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18) {
+            integer = static_cast<qint64>(value);
+            isInteger = true;
+        }
+        return true;
+    }
+
+    bool skipValue(int depth = 0) {
+        if (depth > 512)
+            return false;
+        switch (peek()) {
+        case '"':
+            return string(scratch_);
+        case '{':
+            consume('{');
+            if (consume('}'))
+                return true;
+            do {
+                if (!string(scratch_) || !consume(':') || !skipValue(depth + 1))
+                    return false;
+            } while (consume(','));
+            return consume('}');
+        case '[':
+            consume('[');
+            if (consume(']'))
+                return true;
+            do {
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (consume(','));
+            return consume(']');
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            double value;
+            qint64 integer;
+            bool isInteger;
+            return number(value, integer, isInteger);
+        }
+        }
+    }
+
+    bool isNull() {
+        if (peek() == 'n')
+            return literal("null");
+        return false;
+    }
+
+private:
+    static bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+    bool hex4(char32_t& code) {
+        if (end_ - p_ < 4)
+            return false;
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char ch = *p_++;
+            code <<= 4;
+            if (ch >= '0' && ch <= '9')
+                code |= static_cast<char32_t>(ch - '0');
+            else if (ch >= 'a' && ch <= 'f')
+                code |= static_cast<char32_t>(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F')
+                code |= static_cast<char32_t>(ch - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    bool ok_ = true;
+    QByteArray scratch_;
+};
+
+// Reads one required text / integer / number / date member value.
+bool readText(Reader& reader, QString& out) {
+    return reader.text(out);
+}
+bool readNumber(Reader& reader, double& out) {
+    qint64 integer;
+    bool isInteger;
+    return reader.number(out, integer, isInteger);
+}
+bool readInteger(Reader& reader, qint64& out) {
+    double value;
+    bool isInteger = false;
+    return reader.number(value, out, isInteger) && isInteger;
+}
+bool readDate(Reader& reader, QDateTime& out) {
+    double seconds = 0;
+    if (!readNumber(reader, seconds) || !std::isfinite(seconds))
+        return false;
+    out = libraryjson::fromReferenceSeconds(seconds);
+    return true;
+}
+
+bool readFile(Reader& reader, MusicLibraryFile& file) {
+    if (!reader.consume('{'))
+        return false;
+    enum : unsigned { id = 1, path = 2, name = 4, title = 8, artist = 16, size = 32, modified = 64 };
+    unsigned seen = 0;
+    QByteArray key;
+    if (!reader.consume('}')) {
+        do {
+            if (!reader.string(key) || !reader.consume(':'))
+                return false;
+            bool good = true;
+            if (key == "id") {
+                good = readText(reader, file.id);
+                seen |= id;
+            } else if (key == "filePath") {
+                good = readText(reader, file.filePath);
+                seen |= path;
+            } else if (key == "fileName") {
+                good = readText(reader, file.fileName);
+                seen |= name;
+            } else if (key == "title") {
+                good = readText(reader, file.title);
+                seen |= title;
+            } else if (key == "artist") {
+                good = readText(reader, file.artist);
+                seen |= artist;
+            } else if (key == "fileSize") {
+                good = readInteger(reader, file.fileSize);
+                seen |= size;
+            } else if (key == "lastModified") {
+                good = readDate(reader, file.lastModified);
+                seen |= modified;
+            } else if (key == "album") {
+                file.album.reset();
+                if (!reader.isNull()) {
+                    QString album;
+                    good = readText(reader, album);
+                    file.album = album;
+                }
+            } else if (key == "duration") {
+                file.duration.reset();
+                if (!reader.isNull()) {
+                    double duration = 0;
+                    good = readNumber(reader, duration);
+                    file.duration = duration;
+                }
+            } else if (key == "bpm") {
+                file.bpm.reset();
+                if (!reader.isNull()) {
+                    qint64 bpm = 0;
+                    good = readInteger(reader, bpm);
+                    file.bpm = bpm;
+                }
+            } else if (key == "artworkData") {
+                file.artworkData.reset();
+                if (!reader.isNull()) {
+                    file.artworkData = reader.base64String();
+                    good = file.artworkData.has_value();
+                }
+            } else {
+                good = reader.skipValue();
+            }
+            if (!good)
+                return false;
+        } while (reader.consume(','));
+        if (!reader.consume('}'))
+            return false;
+    }
+    return seen == (id | path | name | title | artist | size | modified);
+}
+
+bool readCache(Reader& reader, MusicLibraryCache& cache) {
+    if (!reader.consume('{'))
+        return false;
+    enum : unsigned { path = 1, scanned = 2, total = 4, files = 8 };
+    unsigned seen = 0;
+    QByteArray key;
+    if (!reader.consume('}')) {
+        do {
+            if (!reader.string(key) || !reader.consume(':'))
+                return false;
+            bool good = true;
+            if (key == "libraryPath") {
+                good = readText(reader, cache.libraryPath);
+                seen |= path;
+            } else if (key == "lastScanned") {
+                good = readDate(reader, cache.lastScanned);
+                seen |= scanned;
+            } else if (key == "totalFiles") {
+                good = readInteger(reader, cache.totalFiles);
+                seen |= total;
+            } else if (key == "files") {
+                cache.files.clear();
+                good = reader.consume('[');
+                if (good && !reader.consume(']')) {
+                    do {
+                        MusicLibraryFile file;
+                        if (!readFile(reader, file))
+                            return false;
+                        cache.files.append(std::move(file));
+                    } while (reader.consume(','));
+                    good = reader.consume(']');
+                }
+                seen |= files;
+            } else {
+                good = reader.skipValue();
+            }
+            if (!good)
+                return false;
+        } while (reader.consume(','));
+        if (!reader.consume('}'))
+            return false;
+    }
+    return seen == (path | scanned | total | files);
+}
+
+} // namespace
+
+namespace {
+
+// Builds the text into `chunk`, handing it to `flush` whenever it has grown large (never,
+// without a flush: the whole text then ends up in `chunk`).
+bool buildCacheText(const MusicLibraryCache& cache, QByteArray& chunk,
+                    const std::function<bool(QByteArray&)>& flush) {
+    for (const MusicLibraryFile& file : cache.files) {
+        if (file.duration && !std::isfinite(*file.duration))
+            return false;
+    }
+    chunk.append('{');
+    appendKey(chunk, "libraryPath", true);
+    appendString(chunk, cache.libraryPath);
+    appendKey(chunk, "lastScanned");
+    appendNumber(chunk, libraryjson::toReferenceSeconds(cache.lastScanned));
+    appendKey(chunk, "totalFiles");
+    appendInteger(chunk, cache.totalFiles);
+    appendKey(chunk, "files");
+    chunk.append('[');
+    for (qsizetype i = 0; i < cache.files.size(); ++i) {
+        if (i > 0)
+            chunk.append(',');
+        appendFile(chunk, cache.files.at(i));
+        if (flush && chunk.size() > (4 << 20)) {
+            if (!flush(chunk))
+                return false;
+            chunk.resize(0);
+        }
+    }
+    chunk.append("]}");
+    return !flush || flush(chunk);
+}
+
+} // namespace
+
+bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device) {
+    QByteArray chunk;
+    chunk.reserve(8 << 20);
+    return buildCacheText(cache, chunk,
+                          [&device](QByteArray& bytes) { return device.write(bytes) == bytes.size(); });
+}
+
+std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache) {
+    qsizetype estimate = 256;
+    for (const MusicLibraryFile& file : cache.files)
+        estimate += 512 + (file.artworkData ? file.artworkData->size() * 4 / 3 + 4 : 0);
+    QByteArray bytes;
+    bytes.reserve(estimate);
+    if (!buildCacheText(cache, bytes, {}))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<MusicLibraryCache> decodeMusicLibraryCache(const QByteArray& json) {
+    Reader reader(json.constData(), json.constData() + json.size());
+    MusicLibraryCache cache;
+    if (!readCache(reader, cache) || !reader.atEnd())
+        return std::nullopt;
+    return cache;
+}
+
+} // namespace velmor

@@ -1,0 +1,211 @@
+#include "library/MusicLibraryScanner.h"
+
+#include "library/AudioFileWalk.h"
+#include "library/BackgroundTask.h"
+#include "library/FileMetadataReader.h"
+#include "library/LibraryLog.h"
+#include "library/UserPreferences.h"
+#include "platform/async/GiveWay.h"
+#include "platform/async/MainThread.h"
+#include "platform/files/ApplicationFolder.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <qcoro/qcorofuture.h>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+const QString cacheFileName = u"MusicLibraryCache.json"_s;
+const QString legacyCacheKey = u"MusicLibraryCache"_s;
+
+} // namespace
+
+MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings::UserDefaults& defaults,
+                                         QString applicationFolder, QObject* parent)
+    : QObject(parent), preferences_(preferences), defaults_(defaults),
+      applicationFolder_(std::move(applicationFolder)), supportedExtensions_{u"mp3"_s,  u"m4a"_s, u"wav"_s,
+                                                                             u"aiff"_s, u"aif"_s, u"flac"_s,
+                                                                             u"alac"_s},
+      // One core stays free for the window.
+      readThreads_(std::max(1, QThread::idealThreadCount() - 1)) {
+    if (auto bytes = files::readWholeFile(cacheFileURL().toLocalFile())) {
+        if (auto cache = decodeMusicLibraryCache(*bytes)) {
+            cache_ = std::move(*cache);
+            matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
+        }
+    }
+    removeLegacyCacheEntry();
+}
+
+MusicLibraryScanner::~MusicLibraryScanner() = default;
+
+MusicLibraryScanner& MusicLibraryScanner::shared() {
+    static auto* instance =
+        new MusicLibraryScanner(UserPreferences::shared(), settings::UserDefaults::standard());
+    return *instance;
+}
+
+QUrl MusicLibraryScanner::cacheFileURL() const {
+    QString folder;
+    if (applicationFolder_.isEmpty()) {
+        folder = files::ensureApplicationFolder();
+    } else {
+        folder = applicationFolder_;
+        QDir().mkpath(folder);
+    }
+    return QUrl::fromLocalFile(folder + u'/' + cacheFileName);
+}
+
+void MusicLibraryScanner::removeLegacyCacheEntry() {
+    if (!defaults_.data(legacyCacheKey))
+        return;
+    libraryLog(u"🔄 Migrating music library cache from UserDefaults to file storage..."_s);
+    defaults_.remove(legacyCacheKey);
+    libraryLog(u"✅ Removed oversized cache from UserDefaults"_s);
+    libraryLog(u"ℹ️  Music library will be rescanned on next use"_s);
+}
+
+void MusicLibraryScanner::setScanning(bool scanning) {
+    isScanning_ = scanning;
+    Q_EMIT isScanningChanged(scanning);
+}
+
+void MusicLibraryScanner::publishProgress() {
+    Q_EMIT scanProgressChanged(scanProgress_);
+}
+
+void MusicLibraryScanner::setCache(MusicLibraryCache cache,
+                                   std::shared_ptr<const matching::MatchIndex> index) {
+    cache_ = std::move(cache);
+    matchIndex_ = std::move(index);
+    Q_EMIT cacheChanged();
+}
+
+QCoro::Task<void> MusicLibraryScanner::saveCache() {
+    if (!cache_)
+        co_return;
+    const MusicLibraryCache snapshot = *cache_;
+    const QString path = cacheFileURL().toLocalFile();
+    // Encoding a large library takes long enough to freeze the window; it runs off the
+    // main thread on a copy (the records share their data with the cache).
+    QFuture<void> saving = runInBackground([snapshot, path] {
+        // A value JSON cannot hold, or a failed write, leaves the previous file; both ignored.
+        files::writeFileAtomically(
+            path, [&snapshot](QIODevice& device) { return writeMusicLibraryCache(snapshot, device); });
+    });
+    co_await saving;
+}
+
+QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFiles(QString folderPath) {
+    libraryLog(u"🔍 Scanning directory: "_s + folderPath);
+    // The walk is pure file-system work; on a worker the event loop keeps running.
+    const QStringList extensions = supportedExtensions_;
+    const QByteArray root = QFile::encodeName(folderPath);
+    QFuture<std::optional<AudioFileWalk>> walking =
+        runInBackground([root, extensions] { return walkAudioFiles(root, extensions); });
+    const std::optional<AudioFileWalk> walk = co_await walking;
+    if (!walk) {
+        libraryLog(u"❌ Failed to create enumerator for: "_s + folderPath);
+        co_return std::nullopt;
+    }
+    libraryLog(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
+    libraryLog(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
+    co_return walk->files;
+}
+
+QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
+    if (isScanning_)
+        co_return;
+    scanProgress_ = ScanProgress{};
+    setScanning(true);
+    publishProgress();
+
+    libraryLog(u"🎵 Starting library scan at: "_s + folderPath);
+    const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
+    if (!preferences_.startAccessingDirectory(folderUrl)) {
+        libraryLog(u"❌ Failed to access directory: "_s + folderPath);
+        setScanning(false);
+        co_return;
+    }
+
+    const std::optional<QByteArrayList> found = co_await collectAudioFiles(folderPath);
+    if (!found) {
+        // A folder that cannot be walked ends the scan like missing access: the previous
+        // library, its file and the match caches stay as they were.
+        setScanning(false);
+        preferences_.stopAccessingDirectory(folderUrl);
+        co_return;
+    }
+    const QByteArrayList& audioFiles = *found;
+    scanProgress_.totalFiles = audioFiles.size();
+    publishProgress();
+    libraryLog(u"🎵 Found "_s + QString::number(audioFiles.size()) +
+               u" audio files (including subdirectories)"_s);
+
+    QList<MusicLibraryFile> records;
+    records.reserve(audioFiles.size());
+    auto reader = std::make_unique<OrderedMetadataReader>(audioFiles, readThreads_);
+    for (qsizetype index = 0; index < audioFiles.size(); ++index) {
+        const QByteArray& path = audioFiles.at(index);
+        scanProgress_.currentFile = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+        scanProgress_.filesScanned = index + 1;
+        publishProgress();
+        QFuture<FileReadResult> reading = reader->result(index);
+        FileReadResult result = co_await reading;
+        for (const QString& line : std::as_const(result.logLines))
+            libraryLog(line);
+        records.append(std::move(result.file));
+        if (index % 10 == 0)
+            co_await giveWay();
+    }
+    // Tens of thousands of finished reads take a moment to release: not on the main thread.
+    runInBackground([finished = std::shared_ptr<OrderedMetadataReader>(std::move(reader))]() mutable {
+        finished.reset();
+    });
+
+    auto cache = std::make_shared<MusicLibraryCache>(
+        MusicLibraryCache{folderPath, QDateTime::currentDateTimeUtc(), records.size(), std::move(records)});
+    // The matcher's index of a large library takes a while to build: off the main thread,
+    // so the new library and its index are published together.
+    QFuture<std::shared_ptr<const matching::MatchIndex>> indexing =
+        runInBackground([cache] { return std::make_shared<const matching::MatchIndex>(*cache); });
+    std::shared_ptr<const matching::MatchIndex> index = co_await indexing;
+    setCache(std::move(*cache), std::move(index));
+    co_await saveCache();
+    scanProgress_.isComplete = true;
+    publishProgress();
+    setScanning(false);
+
+    if (scanCompleted_) {
+        QCoro::Task<void> clearing = scanCompleted_();
+        co_await clearing;
+    }
+    libraryLog(u"✅ Scan complete: "_s + QString::number(cache_ ? cache_->files.size() : 0) +
+               u" files cached"_s);
+
+    // Ends the folder's access in a later job of the main thread, once the scanner is idle.
+    QPointer<UserPreferences> preferences(&preferences_);
+    postToMainThread([preferences, folderUrl] {
+        if (preferences)
+            preferences->stopAccessingDirectory(folderUrl);
+    });
+}
+
+QList<MusicLibraryFile> MusicLibraryScanner::findMatches(const RequestItem& request, qsizetype limit,
+                                                         bool cleanOnly) const {
+    if (!cache_)
+        return {};
+    if (!matchIndex_)
+        matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
+    return matchIndex_->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);
+}
+
+} // namespace velmor

@@ -1,0 +1,481 @@
+#include "platform/firestore/Watch.h"
+
+#include "platform/firestore/Connection.h"
+#include "platform/firestore/DocumentOrder.h"
+#include "platform/firestore/ListenStream.h"
+#include "platform/firestore/LocalCache.h"
+#include "platform/firestore/WorkQueue.h"
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <random>
+#include <set>
+
+namespace velmor::firestore::detail {
+
+namespace v1 = google::firestore::v1;
+
+namespace {
+
+// Reconnection pacing: 1 s, growing by half each failure up to a minute, each delay
+// jittered by ±50 % so that many clients do not return at once.
+constexpr double initialBackoffMs = 1000;
+constexpr double backoffFactor = 1.5;
+constexpr double maxBackoffMs = 60000;
+
+// Errors after which trying again cannot help; the rest (UNAVAILABLE, a dropped
+// connection, an expired token …) are retried without the listener knowing.
+bool isFinal(grpc::StatusCode code) {
+    switch (code) {
+    case grpc::StatusCode::INVALID_ARGUMENT:
+    case grpc::StatusCode::NOT_FOUND:
+    case grpc::StatusCode::ALREADY_EXISTS:
+    case grpc::StatusCode::PERMISSION_DENIED:
+    case grpc::StatusCode::FAILED_PRECONDITION:
+    case grpc::StatusCode::OUT_OF_RANGE:
+    case grpc::StatusCode::UNIMPLEMENTED:
+    case grpc::StatusCode::DATA_LOSS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<Timestamp> timestampOf(const google::protobuf::Timestamp& t) {
+    return Timestamp{t.seconds(), t.nanos()};
+}
+
+bool sameDocuments(const std::vector<DocumentSnapshot>& a, const std::vector<DocumentSnapshot>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].path != b[i].path || a[i].updateTime != b[i].updateTime || a[i].data != b[i].data)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// One registered listener: its callback, and the switch that silences it once removed.
+struct ListenerState {
+    std::function<void(Result<QuerySnapshot>)> callback;
+    std::atomic<bool> active{true};
+};
+
+// Everything below runs on the queue's thread only.
+class WatchCore {
+public:
+    explicit WatchCore(std::shared_ptr<Connection> connection)
+        : connection_(std::move(connection)), cache_(connection_->settings().cacheDirectory),
+          random_(std::random_device{}()) {}
+
+    std::shared_ptr<WorkQueue> queue = std::make_shared<WorkQueue>();
+    std::atomic<std::uint64_t> nextListenerId{1};
+
+    void add(std::uint64_t listenerId, Query query, std::shared_ptr<ListenerState> listener);
+    void remove(std::uint64_t listenerId);
+    void shutdown();
+
+private:
+    struct Target {
+        std::uint64_t listenerId = 0;
+        Query query{""};
+        std::string cacheKey;
+        std::string parent;
+        v1::StructuredQuery structured;
+        std::shared_ptr<ListenerState> listener;
+        std::map<std::string, DocumentSnapshot> documents; // by path
+        std::string resumeToken;                           // goes with the last raised result
+        std::string pendingResumeToken;
+        bool current = false;
+        bool changed = false;
+        bool raisedLive = false;
+        std::vector<DocumentSnapshot> lastRaised;
+    };
+
+    void ensureStream();
+    void openStream(std::uint64_t generation, std::optional<std::string> token);
+    void closeStream();
+    void sendAdd(const Target& target);
+    void sendRemove(std::int32_t targetId);
+    void onResponse(std::uint64_t generation, const v1::ListenResponse& response);
+    void onClosed(std::uint64_t generation, const grpc::Status& status);
+    void onTargetChange(const v1::TargetChange& change);
+    void raiseSnapshots(const std::optional<Timestamp>& readTime);
+    void resetTarget(std::int32_t targetId);
+    void fail(std::int32_t targetId, Error error);
+    void deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result);
+    template <typename F> void forEachTarget(const google::protobuf::RepeatedField<std::int32_t>& ids, F f);
+
+    std::shared_ptr<Connection> connection_;
+    LocalCache cache_;
+    std::mt19937_64 random_;
+
+    std::map<std::int32_t, Target> targets_;
+    std::map<std::uint64_t, std::int32_t> targetOfListener_;
+    std::int32_t nextTargetId_ = 1;
+
+    std::shared_ptr<ListenStream> stream_;
+    bool connecting_ = false;
+    std::uint64_t generation_ = 0;
+    std::uint64_t reconnectTimer_ = 0;
+    double backoffMs_ = initialBackoffMs;
+    bool stopped_ = false;
+};
+
+void WatchCore::add(std::uint64_t listenerId, Query query, std::shared_ptr<ListenerState> listener) {
+    if (stopped_ || !listener->active)
+        return;
+    Target target;
+    target.listenerId = listenerId;
+    target.listener = std::move(listener);
+    auto structured = toProto(connection_->db(), query, target.parent);
+    if (!structured) {
+        deliver(target.listener, structured.error());
+        return;
+    }
+    target.structured = std::move(structured.value());
+    target.cacheKey = connection_->db().database() + '\x1f' + query.canonicalId();
+    target.query = std::move(query);
+
+    // Start from what the cache holds, so the listener sees its last array at once, even
+    // offline; the resume token then lets the server send only what changed since.
+    if (auto cached = cache_.load(target.cacheKey)) {
+        target.resumeToken = cached->resumeToken;
+        for (const auto& document : cached->documents)
+            target.documents.emplace(document.path, document);
+        QuerySnapshot snapshot;
+        snapshot.documents = std::move(cached->documents);
+        snapshot.readTime = cached->readTime;
+        snapshot.fromCache = true;
+        deliver(target.listener, std::move(snapshot));
+    }
+
+    const auto id = nextTargetId_++;
+    targetOfListener_[listenerId] = id;
+    auto& stored = targets_.emplace(id, std::move(target)).first->second;
+    if (stream_)
+        sendAdd(stored);
+    else
+        ensureStream();
+}
+
+void WatchCore::remove(std::uint64_t listenerId) {
+    const auto found = targetOfListener_.find(listenerId);
+    if (found == targetOfListener_.end())
+        return;
+    const auto targetId = found->second;
+    targetOfListener_.erase(found);
+    targets_.erase(targetId);
+    if (targets_.empty())
+        closeStream();
+    else if (stream_)
+        sendRemove(targetId);
+}
+
+void WatchCore::shutdown() {
+    stopped_ = true;
+    targets_.clear();
+    targetOfListener_.clear();
+    closeStream();
+}
+
+void WatchCore::ensureStream() {
+    if (stopped_ || stream_ || connecting_ || reconnectTimer_ != 0 || targets_.empty())
+        return;
+    connecting_ = true;
+    const auto generation = ++generation_;
+    connection_->withToken([queue = queue, this, generation](std::optional<std::string> token) {
+        queue->post([this, generation, token = std::move(token)]() mutable {
+            openStream(generation, std::move(token));
+        });
+    });
+}
+
+void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> token) {
+    if (generation != generation_ || !connecting_)
+        return;
+    connecting_ = false;
+    if (targets_.empty())
+        return;
+    auto queue = this->queue;
+    stream_ = std::make_shared<ListenStream>(
+        connection_,
+        [queue, this, generation](v1::ListenResponse response) {
+            queue->post(
+                [this, generation, response = std::move(response)] { onResponse(generation, response); });
+        },
+        [queue, this, generation](grpc::Status status) {
+            queue->post([this, generation, status] { onClosed(generation, status); });
+        });
+    for (auto& [id, target] : targets_) {
+        target.current = false;
+        sendAdd(target);
+    }
+    stream_->start(token);
+}
+
+void WatchCore::closeStream() {
+    ++generation_; // whatever the old stream still reports is ignored
+    connecting_ = false;
+    if (reconnectTimer_ != 0) {
+        queue->cancel(reconnectTimer_);
+        reconnectTimer_ = 0;
+    }
+    if (stream_) {
+        stream_->cancel();
+        stream_.reset();
+    }
+}
+
+void WatchCore::sendAdd(const Target& target) {
+    v1::ListenRequest request;
+    request.set_database(connection_->db().database());
+    auto* add = request.mutable_add_target();
+    add->set_target_id(targetOfListener_.at(target.listenerId));
+    add->mutable_query()->set_parent(target.parent);
+    *add->mutable_query()->mutable_structured_query() = target.structured;
+    if (!target.resumeToken.empty())
+        add->set_resume_token(target.resumeToken);
+    stream_->send(std::move(request));
+}
+
+void WatchCore::sendRemove(std::int32_t targetId) {
+    v1::ListenRequest request;
+    request.set_database(connection_->db().database());
+    request.set_remove_target(targetId);
+    stream_->send(std::move(request));
+}
+
+template <typename F>
+void WatchCore::forEachTarget(const google::protobuf::RepeatedField<std::int32_t>& ids, F f) {
+    // No ids: the change is about every target.
+    if (ids.empty()) {
+        for (auto& [id, target] : targets_)
+            f(id, target);
+        return;
+    }
+    for (const auto id : ids)
+        if (auto it = targets_.find(id); it != targets_.end())
+            f(id, it->second);
+}
+
+void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& response) {
+    if (generation != generation_ || stopped_)
+        return;
+    backoffMs_ = initialBackoffMs; // the connection works again
+    switch (response.response_type_case()) {
+    case v1::ListenResponse::kTargetChange:
+        onTargetChange(response.target_change());
+        break;
+    case v1::ListenResponse::kDocumentChange: {
+        const auto& change = response.document_change();
+        const auto document = fromProto(connection_->db(), change.document());
+        for (const auto id : change.target_ids())
+            if (auto it = targets_.find(id); it != targets_.end()) {
+                it->second.documents[document.path] = document;
+                it->second.changed = true;
+            }
+        for (const auto id : change.removed_target_ids())
+            if (auto it = targets_.find(id);
+                it != targets_.end() && it->second.documents.erase(document.path))
+                it->second.changed = true;
+        break;
+    }
+    case v1::ListenResponse::kDocumentDelete:
+    case v1::ListenResponse::kDocumentRemove: {
+        const bool deleted = response.has_document_delete();
+        const auto path = connection_->db().relativePath(deleted ? response.document_delete().document()
+                                                                 : response.document_remove().document());
+        const auto& removedFrom = deleted ? response.document_delete().removed_target_ids()
+                                          : response.document_remove().removed_target_ids();
+        for (const auto id : removedFrom)
+            if (auto it = targets_.find(id); it != targets_.end() && it->second.documents.erase(path))
+                it->second.changed = true;
+        break;
+    }
+    case v1::ListenResponse::kFilter: {
+        // The server's count differs from ours: some removal was missed. Listen again
+        // from scratch; the listener keeps its array until the fresh one is whole.
+        const auto& filter = response.filter();
+        if (auto it = targets_.find(filter.target_id());
+            it != targets_.end() && it->second.documents.size() != static_cast<std::size_t>(filter.count()))
+            resetTarget(filter.target_id());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WatchCore::onTargetChange(const v1::TargetChange& change) {
+    switch (change.target_change_type()) {
+    case v1::TargetChange::NO_CHANGE:
+        break;
+    case v1::TargetChange::ADD:
+        break;
+    case v1::TargetChange::REMOVE:
+        if (change.has_cause() && change.cause().code() != 0) {
+            const Error error{static_cast<ErrorCode>(change.cause().code()), change.cause().message()};
+            std::vector<std::int32_t> ids(change.target_ids().begin(), change.target_ids().end());
+            if (ids.empty())
+                for (const auto& [id, target] : targets_)
+                    ids.push_back(id);
+            for (const auto id : ids)
+                fail(id, error);
+        }
+        return;
+    case v1::TargetChange::CURRENT:
+        forEachTarget(change.target_ids(), [](std::int32_t, Target& target) {
+            target.current = true;
+            target.changed = true;
+        });
+        break;
+    case v1::TargetChange::RESET:
+        forEachTarget(change.target_ids(), [](std::int32_t, Target& target) {
+            target.documents.clear();
+            target.current = false;
+            target.changed = true;
+        });
+        break;
+    default:
+        break;
+    }
+    if (!change.resume_token().empty())
+        forEachTarget(change.target_ids(), [&](std::int32_t, Target& target) {
+            target.pendingResumeToken = change.resume_token();
+        });
+    // The consistent point: a global NO_CHANGE with a read time. Only then is a current
+    // target's document set whole.
+    if (change.target_change_type() == v1::TargetChange::NO_CHANGE && change.target_ids().empty() &&
+        change.has_read_time())
+        raiseSnapshots(timestampOf(change.read_time()));
+}
+
+void WatchCore::raiseSnapshots(const std::optional<Timestamp>& readTime) {
+    for (auto& [id, target] : targets_) {
+        if (!target.current)
+            continue;
+        const bool tokenMoved =
+            !target.pendingResumeToken.empty() && target.pendingResumeToken != target.resumeToken;
+        if (!target.pendingResumeToken.empty())
+            target.resumeToken = target.pendingResumeToken;
+        if (!target.changed && target.raisedLive) {
+            if (tokenMoved)
+                cache_.storeResumeToken(target.cacheKey, target.resumeToken);
+            continue;
+        }
+        std::vector<DocumentSnapshot> documents;
+        documents.reserve(target.documents.size());
+        for (const auto& [path, document] : target.documents)
+            documents.push_back(document);
+        QuerySnapshot snapshot;
+        snapshot.documents = orderedResult(target.query, std::move(documents));
+        snapshot.readTime = readTime;
+        snapshot.fromCache = false;
+        target.changed = false;
+        if (cache_.enabled())
+            cache_.store(target.cacheKey, CachedQuery{snapshot.documents, target.resumeToken, readTime});
+        // A reconnection resends the whole result; an unchanged array is not raised again.
+        if (target.raisedLive && sameDocuments(snapshot.documents, target.lastRaised))
+            continue;
+        target.raisedLive = true;
+        target.lastRaised = snapshot.documents;
+        deliver(target.listener, std::move(snapshot));
+    }
+}
+
+void WatchCore::resetTarget(std::int32_t targetId) {
+    auto node = targets_.extract(targetId);
+    if (node.empty())
+        return;
+    Target& target = node.mapped();
+    target.documents.clear();
+    target.resumeToken.clear();
+    target.pendingResumeToken.clear();
+    target.current = false;
+    target.changed = true;
+    cache_.storeResumeToken(target.cacheKey, {});
+    const auto newId = nextTargetId_++;
+    targetOfListener_[target.listenerId] = newId;
+    node.key() = newId;
+    auto& stored = targets_.insert(std::move(node)).position->second;
+    if (stream_) {
+        sendRemove(targetId);
+        sendAdd(stored);
+    }
+}
+
+void WatchCore::fail(std::int32_t targetId, Error error) {
+    const auto it = targets_.find(targetId);
+    if (it == targets_.end())
+        return;
+    auto listener = it->second.listener;
+    targetOfListener_.erase(it->second.listenerId);
+    targets_.erase(it);
+    deliver(listener, std::move(error));
+    if (targets_.empty())
+        closeStream();
+}
+
+void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
+    if (generation != generation_ || stopped_)
+        return;
+    stream_.reset();
+    if (targets_.empty())
+        return;
+    if (isFinal(status.error_code())) {
+        std::vector<std::int32_t> ids;
+        for (const auto& [id, target] : targets_)
+            ids.push_back(id);
+        for (const auto id : ids)
+            fail(id, toError(status));
+        return;
+    }
+    std::uniform_real_distribution<double> jitter(0.5, 1.5);
+    const auto delay = std::chrono::milliseconds(static_cast<long long>(backoffMs_ * jitter(random_)));
+    backoffMs_ = std::min(backoffMs_ * backoffFactor, maxBackoffMs);
+    reconnectTimer_ = queue->postAfter(delay, [this] {
+        reconnectTimer_ = 0;
+        ensureStream();
+    });
+}
+
+void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result) {
+    connection_->deliver([listener, result = std::move(result)]() mutable {
+        // Checked on the executor's thread, so a removal there silences what is queued.
+        if (listener->active)
+            listener->callback(std::move(result));
+    });
+}
+
+Watch::Watch(std::shared_ptr<Connection> connection)
+    : core_(std::make_shared<WatchCore>(std::move(connection))) {}
+
+Watch::~Watch() {
+    auto* core = core_.get();
+    core_->queue->post([core] { core->shutdown(); });
+    // Runs the shutdown, then stops: nothing of the core runs after this.
+    std::promise<void> done;
+    core_->queue->post([&done] { done.set_value(); });
+    done.get_future().wait();
+    core_->queue->stop();
+}
+
+std::function<void()> Watch::listen(Query query, std::function<void(Result<QuerySnapshot>)> callback) {
+    const auto listenerId = core_->nextListenerId++;
+    auto listener = std::make_shared<ListenerState>();
+    listener->callback = std::move(callback);
+    auto* core = core_.get();
+    core_->queue->post([core, listenerId, query = std::move(query), listener]() mutable {
+        core->add(listenerId, std::move(query), std::move(listener));
+    });
+    return [queue = std::weak_ptr<WorkQueue>(core_->queue), core, listenerId, listener] {
+        listener->active = false;
+        if (auto q = queue.lock())
+            q->post([core, listenerId] { core->remove(listenerId); });
+    };
+}
+
+} // namespace velmor::firestore::detail

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/firestore/Value.h"
+
+#include <string>
+
+namespace velmor::firestore {
+
+// One document write of a commit. Paths are relative to the database root
+// ("events/ABC123"). ServerTimestamp values (also inside maps) become the server's own
+// time; DeleteField removes a top-level field (merge-set and update only).
+class Write {
+public:
+    enum class Kind {
+        set,    // replace the whole document (creating it when missing)
+        merge,  // change only the given top-level fields (creating the document when missing)
+        update, // change the given top-level fields of an existing document; NOT_FOUND otherwise
+        create, // write a new document; ALREADY_EXISTS when it exists
+        remove, // delete the document (no error when it is missing)
+    };
+
+    static Write set(std::string path, MapValue data);
+    static Write merge(std::string path, MapValue data);
+    static Write update(std::string path, MapValue data);
+    static Write create(std::string path, MapValue data);
+    static Write remove(std::string path);
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    const MapValue& data() const { return data_; }
+
+private:
+    Write(Kind kind, std::string path, MapValue data)
+        : kind_(kind), path_(std::move(path)), data_(std::move(data)) {}
+
+    Kind kind_;
+    std::string path_;
+    MapValue data_;
+};
+
+} // namespace velmor::firestore

@@ -1,0 +1,214 @@
+#include "platform/tags/AudioMetadata.h"
+
+#include <mutex>
+#include <taglib/aifffile.h>
+#include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor::tags {
+
+namespace {
+
+// TagLib reports every malformed file on standard error; the scanner treats such files
+// as untagged, so the reports are noise.
+class SilentDebugListener : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String&) override {}
+};
+
+void silenceTagLib() {
+    static std::once_flag once;
+    static SilentDebugListener listener;
+    std::call_once(once, [] { TagLib::setDebugListener(&listener); });
+}
+
+QString toQString(const TagLib::String& text) {
+    return QString::fromUtf8(text.toCString(true));
+}
+
+QByteArray toBytes(const TagLib::ByteVector& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void addText(AudioMetadata& metadata, const char16_t* key, const QString& value) {
+    metadata.items.append({QString::fromUtf16(key), value, std::nullopt});
+}
+
+void addArtwork(AudioMetadata& metadata, QByteArray bytes) {
+    metadata.items.append({QString::fromUtf16(commonkey::artwork), std::nullopt, std::move(bytes)});
+}
+
+void addTextList(AudioMetadata& metadata, const char16_t* key, const TagLib::StringList& values) {
+    for (const TagLib::String& value : values)
+        addText(metadata, key, toQString(value));
+}
+
+// ID3v1 fields have a fixed width, so an empty one means "not present".
+void addId3v1(AudioMetadata& metadata, TagLib::ID3v1::Tag* tag) {
+    if (!tag)
+        return;
+    if (!tag->title().isEmpty())
+        addText(metadata, commonkey::title, toQString(tag->title()));
+    if (!tag->artist().isEmpty())
+        addText(metadata, commonkey::artist, toQString(tag->artist()));
+    if (!tag->album().isEmpty())
+        addText(metadata, commonkey::albumName, toQString(tag->album()));
+}
+
+void addId3v2(AudioMetadata& metadata, TagLib::ID3v2::Tag* tag) {
+    if (!tag)
+        return;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
+        const TagLib::ByteVector id = frame->frameID();
+        if (id == "APIC") {
+            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+                addArtwork(metadata, toBytes(picture->picture()));
+            continue;
+        }
+        const char16_t* key = id == "TIT2"   ? commonkey::title
+                              : id == "TPE1" ? commonkey::artist
+                              : id == "TALB" ? commonkey::albumName
+                                             : nullptr;
+        if (key)
+            addText(metadata, key, toQString(frame->toString()));
+    }
+}
+
+void addApe(AudioMetadata& metadata, TagLib::APE::Tag* tag) {
+    if (!tag)
+        return;
+    const TagLib::APE::ItemListMap& items = tag->itemListMap();
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"TITLE", commonkey::title}, {"ARTIST", commonkey::artist}, {"ALBUM", commonkey::albumName}};
+    for (const auto& [name, key] : keys) {
+        auto it = items.find(name);
+        if (it != items.end())
+            addTextList(metadata, key, it->second.values());
+    }
+}
+
+void addXiph(AudioMetadata& metadata, TagLib::Ogg::XiphComment* tag) {
+    if (!tag)
+        return;
+    const TagLib::Ogg::FieldListMap& fields = tag->fieldListMap();
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"TITLE", commonkey::title}, {"ARTIST", commonkey::artist}, {"ALBUM", commonkey::albumName}};
+    for (const auto& [name, key] : keys) {
+        auto it = fields.find(name);
+        if (it != fields.end())
+            addTextList(metadata, key, it->second);
+    }
+    for (TagLib::FLAC::Picture* picture : tag->pictureList())
+        addArtwork(metadata, toBytes(picture->data()));
+}
+
+void addInfo(AudioMetadata& metadata, TagLib::RIFF::Info::Tag* tag) {
+    if (!tag)
+        return;
+    const TagLib::RIFF::Info::FieldListMap fields = tag->fieldListMap();
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"INAM", commonkey::title}, {"IART", commonkey::artist}, {"IPRD", commonkey::albumName}};
+    for (const auto& [name, key] : keys) {
+        auto it = fields.find(name);
+        if (it != fields.end())
+            addText(metadata, key, toQString(it->second));
+    }
+}
+
+void addMp4(AudioMetadata& metadata, TagLib::MP4::Tag* tag) {
+    if (!tag)
+        return;
+    const std::pair<const char*, const char16_t*> keys[] = {
+        {"\251nam", commonkey::title}, {"\251ART", commonkey::artist}, {"\251alb", commonkey::albumName}};
+    for (const auto& [name, key] : keys) {
+        if (tag->contains(name))
+            addTextList(metadata, key, tag->item(name).toStringList());
+    }
+    if (tag->contains("covr")) {
+        for (const TagLib::MP4::CoverArt& cover : tag->item("covr").toCoverArtList())
+            addArtwork(metadata, toBytes(cover.data()));
+    }
+}
+
+void takeDuration(AudioMetadata& metadata, const TagLib::File& file) {
+    if (const TagLib::AudioProperties* properties = file.audioProperties())
+        metadata.duration = properties->lengthInMilliseconds() / 1000.0;
+}
+
+QByteArray lowerExtension(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0 || dot < slash)
+        return {};
+    return path.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+AudioMetadata readAudioMetadata(const QByteArray& nativePath) {
+    silenceTagLib();
+    AudioMetadata metadata;
+    const QByteArray extension = lowerExtension(nativePath);
+    const char* path = nativePath.constData();
+
+    if (extension == "mp3") {
+        TagLib::MPEG::File file(path);
+        // MPEG parsing is lenient: without one audio frame the file is not audio at all.
+        if (!file.isValid() || file.firstFrameOffset() < 0)
+            return metadata;
+        metadata.metadataLoaded = true;
+        addApe(metadata, file.APETag());
+        addId3v1(metadata, file.ID3v1Tag());
+        addId3v2(metadata, file.ID3v2Tag());
+        takeDuration(metadata, file);
+    } else if (extension == "flac") {
+        TagLib::FLAC::File file(path);
+        if (!file.isValid())
+            return metadata;
+        metadata.metadataLoaded = true;
+        addId3v1(metadata, file.ID3v1Tag());
+        addId3v2(metadata, file.ID3v2Tag());
+        addXiph(metadata, file.xiphComment());
+        for (TagLib::FLAC::Picture* picture : file.pictureList())
+            addArtwork(metadata, toBytes(picture->data()));
+        takeDuration(metadata, file);
+    } else if (extension == "m4a" || extension == "alac") {
+        TagLib::MP4::File file(path);
+        if (!file.isValid())
+            return metadata;
+        metadata.metadataLoaded = true;
+        addMp4(metadata, file.tag());
+        takeDuration(metadata, file);
+    } else if (extension == "wav") {
+        TagLib::RIFF::WAV::File file(path);
+        if (!file.isValid())
+            return metadata;
+        metadata.metadataLoaded = true;
+        addInfo(metadata, file.InfoTag());
+        addId3v2(metadata, file.ID3v2Tag());
+        takeDuration(metadata, file);
+    } else if (extension == "aiff" || extension == "aif") {
+        TagLib::RIFF::AIFF::File file(path);
+        if (!file.isValid())
+            return metadata;
+        metadata.metadataLoaded = true;
+        addId3v2(metadata, file.tag());
+        takeDuration(metadata, file);
+    }
+    return metadata;
+}
+
+} // namespace velmor::tags

@@ -1,0 +1,143 @@
+#include "app/Alert.h"
+#include "app/AllEventsView.h"
+#include "app/DetailView.h"
+#include "app/MainWindowView.h"
+#include "app/SidebarView.h"
+#include "app/SignInRequiredView.h"
+#include "app/SignedInLayout.h"
+#include "library/FirstRunSetup.h"
+#include "platform/style/ContentUnavailableView.h"
+#include "tests/app/ShellFixture.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+std::unique_ptr<MainWindowView> makeWindow(ShellFixture& f, WindowList windows = applicationWindows()) {
+    auto view = std::make_unique<MainWindowView>(
+        MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,
+                                     QUrl(u"https://velmor.example"_s), std::move(windows)});
+    view->resize(1100, 700);
+    view->show();
+    return view;
+}
+
+} // namespace
+
+// The setup opens only with no folder, no cache and no scan; any one of them keeps it closed.
+TEST(FirstRun, NeededOnlyWhenAllThreeHold) {
+    for (int mask = 0; mask < 8; ++mask) {
+        const bool folders = mask & 1, cache = mask & 2, scanning = mask & 4;
+        EXPECT_EQ(firstRunSetupNeeded(folders, cache, scanning), mask == 0) << mask;
+    }
+}
+
+// Signed out: the sign-in screen (never under 900 × 600); signing in swaps in the layout and opens the setup.
+TEST(MainWindow, SignInSwapsFaceAndOpensSetup) {
+    ShellFixture f;
+    f.state->setShowCreateEvent(true); // the menu command while signed out
+    auto window = makeWindow(f);
+    ASSERT_NE(window->signInScreen(), nullptr);
+    EXPECT_EQ(window->signedInLayout(), nullptr);
+    EXPECT_GE(window->signInScreen()->minimumSize().width(), 900);
+    EXPECT_GE(window->signInScreen()->minimumSize().height(), 600);
+
+    f.signInApple();
+    ASSERT_TRUE(waitUntil([&] { return window->signedInLayout() != nullptr; }));
+    SignedInLayout* layout = window->signedInLayout();
+    ASSERT_TRUE(waitUntil([&] { return layout->setupSheet() != nullptr; }));
+    EXPECT_TRUE(layout->showSetup());
+    EXPECT_NE(layout->createEventSheet(), nullptr) << "a flag set while signed out opens its sheet now";
+    EXPECT_TRUE(window->hasActivated());
+}
+
+// A folder present when the layout comes on screen keeps the setup closed; later changes open nothing.
+TEST(MainWindow, SetupStaysClosedWithAFolder) {
+    ShellFixture f;
+    QDir(f.home.path()).mkpath(u"Music Folder"_s);
+    f.preferences->addDirectory(QUrl::fromLocalFile(f.home.filePath(u"Music Folder"_s)));
+    ASSERT_FALSE(f.preferences->musicDirectories().isEmpty());
+    f.signInApple();
+    auto window = makeWindow(f);
+    ASSERT_NE(window->signedInLayout(), nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(window->signedInLayout()->setupSheet(), nullptr);
+    f.preferences->removeDirectory(f.preferences->musicDirectories().first());
+    QTest::qWait(100);
+    EXPECT_EQ(window->signedInLayout()->setupSheet(), nullptr)
+        << "the test runs only when the layout appears";
+}
+
+// The "Error" alert opens on a change of the message only; "OK" clears it, so the same text opens it again.
+TEST(MainWindow, ErrorAlertFollowsChangesOnly) {
+    ShellFixture f;
+    f.state->setErrorMessage(u"set while signed out"_s);
+    f.signInApple();
+    auto window = makeWindow(f);
+    SignedInLayout* layout = window->signedInLayout();
+    ASSERT_NE(layout, nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(layout->showError()) << "a message already present stays silent";
+
+    f.state->setErrorMessage(u"Failed to create event: <b>boom</b>"_s);
+    ASSERT_TRUE(layout->showError());
+    ASSERT_NE(layout->errorAlert(), nullptr);
+    EXPECT_EQ(layout->errorAlert()->windowTitle(), u"Error"_s);
+    EXPECT_EQ(layout->errorAlert()->message(), u"Failed to create event: <b>boom</b>"_s);
+
+    f.state->setErrorMessage(u"second"_s);
+    EXPECT_TRUE(layout->showError()) << "a new text keeps the alert open";
+    EXPECT_EQ(layout->errorAlert()->message(), u"second"_s);
+
+    layout->errorAlert()->okButton()->click();
+    EXPECT_FALSE(layout->showError());
+    EXPECT_EQ(f.state->errorMessage(), std::nullopt);
+
+    f.state->setErrorMessage(u"second"_s);
+    EXPECT_TRUE(layout->showError()) << "the same text again opens it again";
+    f.state->setErrorMessage(std::nullopt);
+    EXPECT_FALSE(layout->showError()) << "cleared elsewhere closes it";
+}
+
+// The activation on first appearance runs once and, with no window, only logs its warning.
+TEST(MainWindow, ActivationOnAppearOnceWithEmptyWindowList) {
+    ShellFixture f;
+    StdoutCapture capture;
+    auto window = makeWindow(f, [] { return QList<QWindow*>{}; });
+    QTest::qWait(50);
+    window->hide();
+    window->show();
+    QTest::qWait(50);
+    EXPECT_EQ(capture.text().count(u"⚠️ No window found when the main content appeared"_s), 1);
+}
+
+// The detail pane follows the selection: grid, event (not found until the list holds it), welcome
+// placeholder.
+TEST(MainWindow, DetailPaneFollowsSelection) {
+    ShellFixture f;
+    f.signInApple();
+    auto window = makeWindow(f);
+    DetailView* detail = window->signedInLayout()->detail();
+    auto* grid = qobject_cast<AllEventsView*>(detail->content());
+    ASSERT_NE(grid, nullptr) << "starts on all events";
+    EXPECT_TRUE(grid->showsPlaceholder());
+
+    f.state->setSidebarSelection(SidebarItem::event(u"NOPE42"_s));
+    auto* missing = qobject_cast<style::ContentUnavailableView*>(detail->content());
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->title(), u"Event Not Found"_s);
+
+    f.state->setSidebarSelection(std::nullopt);
+    auto* welcome = qobject_cast<style::ContentUnavailableView*>(detail->content());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->title(), u"Welcome to Velmor DJ Host"_s);
+    EXPECT_TRUE(detail->accountMenuButton()->isVisible());
+}

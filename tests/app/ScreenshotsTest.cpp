@@ -1,0 +1,160 @@
+#include "AudioFixtures.h"
+#include "app/CreateEventSheet.h"
+#include "app/MainWindowView.h"
+#include "app/SignedInLayout.h"
+#include "library/FirstRunSetup.h"
+#include "platform/style/Look.h"
+#include "tests/app/ShellFixture.h"
+#include "tests/support/DevStack.h"
+#include "tests/support/HttpJson.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+// Where the pictures go; the case is skipped unless VELMOR_SCREENSHOTS_DIR names a folder.
+QString shotsDir() {
+    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
+}
+
+void save(const QImage& image, const QString& name) {
+    ASSERT_TRUE(image.save(QDir(shotsDir()).filePath(name), "PNG")) << name.toStdString();
+}
+
+QImage grab(QWidget* widget) {
+    QApplication::processEvents();
+    return widget->grab().toImage();
+}
+
+// A sheet over its window, the window dimmed behind it, the sheet hanging from the top.
+QImage overWindow(QWidget* window, QWidget* sheet) {
+    QImage base = grab(window);
+    const QImage front = grab(sheet);
+    QPainter p(&base);
+    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
+    const QPoint at((base.width() - front.width()) / 2, 40);
+    p.fillRect(QRect(at + QPoint(-1, -1), front.size() + QSize(2, 2)), QColor(255, 255, 255, 40));
+    p.drawImage(at, front);
+    return base;
+}
+
+} // namespace
+
+// Pictures of every screen for the README (run on demand, under a display server).
+TEST(Screenshots, EveryScreen) {
+    if (shotsDir().isEmpty()) {
+        GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
+    }
+    style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
+    ShellFixture f;
+    MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,
+                                                       QUrl(u"https://velmor.app"_s)});
+    window.setWindowTitle(u"Velmor DJ Host"_s);
+    window.resize(1200, 780);
+    window.show();
+    QTest::qWait(300);
+    save(grab(&window), u"sign-in.png"_s);
+
+    // A library already there, so the first-run setup stays closed for the window pictures.
+    QDir(f.home.path()).mkpath(u"home/Music"_s);
+    f.preferences->addDirectory(QUrl::fromLocalFile(f.home.filePath(u"home/Music"_s)));
+    f.signInApple();
+    ASSERT_TRUE(waitUntil([&] { return window.signedInLayout() != nullptr; }));
+    struct NewEvent {
+        QString name;
+        bool cleanOnly;
+        std::optional<QString> type;
+    };
+    // Written with the emulator's administrator access, as the backend would hold them.
+    const QString uid = f.state->currentUser()->uid;
+    int n = 0;
+    for (const NewEvent& e : {NewEvent{u"Sarah & Tom's Wedding"_s, true, u"Wedding"_s},
+                              NewEvent{u"Lincoln High Prom 2026"_s, true, u"School Dance"_s},
+                              NewEvent{u"Acme Corp Winter Gala"_s, false, u"Corporate Event"_s},
+                              NewEvent{u"Maya's 30th Birthday"_s, false, std::nullopt},
+                              NewEvent{u"Friday Night Rooftop"_s, false, std::nullopt}}) {
+        const QString code = QUuid::createUuid().toString(QUuid::Id128).toUpper().left(6);
+        QJsonObject fields{
+            {u"name"_s, QJsonObject{{u"stringValue"_s, e.name}}},
+            {u"ownerUid"_s, QJsonObject{{u"stringValue"_s, uid}}},
+            {u"cleanOnly"_s, QJsonObject{{u"booleanValue"_s, e.cleanOnly}}},
+            {u"createdAt"_s,
+             QJsonObject{{u"timestampValue"_s,
+                          QDateTime::currentDateTimeUtc().addDays(-3 * n).toString(Qt::ISODate)}}}};
+        if (e.type) {
+            fields.insert(u"eventType"_s, QJsonObject{{u"stringValue"_s, *e.type}});
+        }
+        const QUrl url(u"http://"_s + devstack::firestoreHost() + u"/v1/projects/"_s +
+                       f.stateFixture.projectId + u"/databases/(default)/documents/events?documentId="_s +
+                       code);
+        const HttpResponse reply =
+            httpCall("POST", url, QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(),
+                     {{"Authorization", "Bearer owner"}, {"Content-Type", "application/json"}});
+        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+        ++n;
+    }
+    EXPECT_TRUE(waitUntil([&] { return f.state->myEvents().size() == 5; }, std::chrono::seconds(5)))
+        << "the events did not arrive; the picture shows the empty grid";
+    f.state->setSidebarSelection(SidebarItem::allEvents());
+    QTest::qWait(300);
+    save(grab(&window), u"events.png"_s);
+
+    f.state->setShowNewEventOptions(true);
+    QWidget* chooser = window.signedInLayout()->newEventOptionsSheet();
+    ASSERT_NE(chooser, nullptr);
+    QTest::qWait(200);
+    save(overWindow(&window, chooser), u"new-event-chooser.png"_s);
+    f.state->setShowNewEventOptions(false);
+
+    f.state->setShowCreateEvent(true);
+    auto* create = qobject_cast<CreateEventSheet*>(window.signedInLayout()->createEventSheet());
+    ASSERT_NE(create, nullptr);
+    create->nameField()->setText(u"Summer Block Party"_s);
+    QTest::qWait(200);
+    save(overWindow(&window, create), u"create-event.png"_s);
+    f.state->setShowCreateEvent(false);
+
+    // The three steps of the first-run setup, on a folder of real audio files.
+    const QString music = f.home.filePath(u"home/DJ Library"_s);
+    QDir().mkpath(music);
+    for (int i = 1; i <= 40; ++i) {
+        ASSERT_TRUE(fixtures::writeAudio(
+            QFile::encodeName(music + u"/Track %1 - Extended Mix.mp3"_s.arg(i, 2, 10, QChar(u'0'))),
+            fixtures::AudioKind::mp3, 20.0));
+    }
+    ShellFixture g;
+    const QUrl folder = QUrl::fromLocalFile(music);
+    SetupView setup(*g.scanner, *g.preferences, &window,
+                    [folder](QWidget*) { return std::optional<QUrl>(folder); });
+    setup.setAttribute(Qt::WA_WindowPropagation);
+    setup.show();
+    QTest::qWait(200);
+    save(overWindow(&window, &setup), u"setup-1-choose-folder.png"_s);
+    bool shotScanning = false;
+    QObject::connect(g.scanner.get(), &MusicLibraryScanner::scanProgressChanged, &setup,
+                     [&](const ScanProgress& progress) {
+                         if (!shotScanning && progress.filesScanned >= 14) {
+                             shotScanning = true;
+                             save(overWindow(&window, &setup), u"setup-2-scanning.png"_s);
+                         }
+                     });
+    setup.selectDirectoryView()->chooseFolder();
+    ASSERT_TRUE(
+        waitUntil([&] { return setup.step() == SetupView::Step::complete; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(shotScanning);
+    QTest::qWait(200);
+    save(overWindow(&window, &setup), u"setup-3-complete.png"_s);
+}

@@ -1,0 +1,118 @@
+#include "backend/FirestoreCalls.h"
+#include "tests/backend/BackendStack.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+using firestore::DeleteField;
+using firestore::MapValue;
+using firestore::ServerTimestamp;
+using firestore::Write;
+
+namespace {
+
+constexpr int allowed = 0;
+constexpr int refused = 7;
+constexpr int notFound = 5;
+
+// One project under the tree's rules, with clients acting as different users.
+struct RulesFixture {
+    QString projectId = devstack::freshProjectId();
+    std::shared_ptr<firestore::Client> owner = makeOwnerClient(projectId);
+
+    RulesFixture() {
+        setRules(projectId, devstackRules());
+        putDocument(*owner, "events/HOST22",
+                    MapValue{{"ownerUid", "host"}, {"name", "Gala"}, {"cleanOnly", false}});
+        putDocument(*owner, "events/GONE22", MapValue{{"name", "Deleted"}, {"cleanOnly", false}});
+        putDocument(*owner, "events/HOST22/requests/r1", MapValue{{"title", "Song"}});
+        putDocument(*owner, "events/HOST22/requests/r2", MapValue{{"title", "Other"}});
+        putDocument(*owner, "topSongs/s1", MapValue{{"title", "Song"}, {"rank", 1}});
+    }
+
+    // A client whose calls carry an unsigned ID token of the user (none: no token at all).
+    std::shared_ptr<firestore::Client> as(const QString& uid, const QString& provider = u"apple.com"_s) {
+        const std::optional<QString> token =
+            uid.isEmpty() ? std::nullopt : std::optional<QString>(devstack::unsignedIdToken(uid, provider));
+        return makeClient(projectId, [token] { return token; }).client;
+    }
+
+    int write(const std::shared_ptr<firestore::Client>& db, Write write) {
+        auto result = run(commitOnce(db, std::move(write)));
+        return result ? 0 : static_cast<int>(result.error().code);
+    }
+    int read(const std::shared_ptr<firestore::Client>& db, const std::string& path) {
+        auto result = run(getDocumentOnce(db, path));
+        return result ? 0 : static_cast<int>(result.error().code);
+    }
+    int query(const std::shared_ptr<firestore::Client>& db, firestore::Query query) {
+        auto result = run(runQueryOnce(db, std::move(query)));
+        return result ? 0 : static_cast<int>(result.error().code);
+    }
+};
+
+MapValue newEvent(const char* ownerUid) {
+    return MapValue{
+        {"name", "New"}, {"createdAt", ServerTimestamp{}}, {"ownerUid", ownerUid}, {"cleanOnly", false}};
+}
+
+} // namespace
+
+// Only a signed-in, non-anonymous user creates an event, and only with its own uid as owner.
+TEST(AccessRules, EventCreation) {
+    RulesFixture f;
+    EXPECT_EQ(f.write(f.as(u"host"_s), Write::create("events/NEW222", newEvent("host"))), allowed);
+    EXPECT_EQ(f.write(f.as(u"anon"_s, u"anonymous"_s), Write::create("events/NEW333", newEvent("anon"))),
+              refused);
+    EXPECT_EQ(f.write(f.as(u"host"_s), Write::create("events/NEW444", newEvent("other"))), refused);
+    EXPECT_EQ(f.write(f.as({}), Write::create("events/NEW555", newEvent(""))), refused);
+}
+
+// Only the owner changes or soft-deletes an event; nobody hands it on or claims an owner-less one.
+TEST(AccessRules, EventUpdatesAndSoftDeletion) {
+    RulesFixture f;
+    auto host = f.as(u"host"_s);
+    auto other = f.as(u"other"_s);
+    EXPECT_EQ(f.write(host, Write::merge("events/HOST22", MapValue{{"cleanOnly", true}})), allowed);
+    EXPECT_EQ(f.write(other, Write::merge("events/HOST22", MapValue{{"cleanOnly", true}})), refused);
+    EXPECT_EQ(f.write(host, Write::merge("events/HOST22", MapValue{{"eventType", DeleteField{}}})), allowed);
+    EXPECT_EQ(f.write(other, Write::merge("events/HOST22", MapValue{{"eventType", "Wedding"}})), refused);
+
+    EXPECT_EQ(f.write(host, Write::merge("events/HOST22", MapValue{{"ownerUid", "other"}})), refused);
+    EXPECT_EQ(f.write(other, Write::merge("events/GONE22", MapValue{{"ownerUid", "other"}})), refused);
+    EXPECT_EQ(f.write(other, Write::merge("events/GONE22", MapValue{{"cleanOnly", true}})), refused);
+
+    EXPECT_EQ(f.write(other, Write::update("events/HOST22", MapValue{{"ownerUid", DeleteField{}}})), refused);
+    EXPECT_EQ(f.write(host, Write::update("events/HOST22", MapValue{{"ownerUid", DeleteField{}}})), allowed);
+    // Once deleted, the former owner cannot take the event back.
+    EXPECT_EQ(f.write(host, Write::merge("events/HOST22", MapValue{{"ownerUid", "host"}})), refused);
+    // An update of a missing event writes nothing and reports not-found, not access denied.
+    EXPECT_EQ(f.write(host, Write::update("events/NONE22", MapValue{{"ownerUid", DeleteField{}}})), notFound);
+    EXPECT_FALSE(readDocument(*f.owner, "events/NONE22").exists);
+}
+
+// Only the event's owner deletes its requests, and whole events only their owner.
+TEST(AccessRules, Deletions) {
+    RulesFixture f;
+    EXPECT_EQ(f.write(f.as(u"other"_s), Write::remove("events/HOST22/requests/r1")), refused);
+    EXPECT_EQ(f.write(f.as(u"host"_s), Write::remove("events/HOST22/requests/r1")), allowed);
+    EXPECT_EQ(f.write(f.as(u"other"_s), Write::remove("events/HOST22")), refused);
+    EXPECT_EQ(f.write(f.as(u"host"_s), Write::remove("events/HOST22")), allowed);
+    EXPECT_EQ(f.write(f.as(u"host"_s), Write::create("events/HOST22/requests/r9", MapValue{{"title", "x"}})),
+              refused);
+}
+
+// Signed-in users read events and requests (the charts need other hosts' events); the chart is public.
+TEST(AccessRules, Reads) {
+    RulesFixture f;
+    EXPECT_EQ(f.read(f.as(u"other"_s, u"anonymous"_s), "events/HOST22"), allowed);
+    EXPECT_EQ(f.read(f.as({}), "events/HOST22"), refused);
+    EXPECT_EQ(f.query(f.as(u"other"_s), firestore::Query("events").whereEqual("eventType", "Wedding")),
+              allowed);
+    EXPECT_EQ(f.query(f.as(u"other"_s), firestore::Query("events/HOST22/requests").orderBy("score", true)),
+              allowed);
+    EXPECT_EQ(f.query(f.as({}), firestore::Query("events/HOST22/requests")), refused);
+    EXPECT_EQ(f.query(f.as({}), firestore::Query("topSongs").orderBy("rank")), allowed);
+}

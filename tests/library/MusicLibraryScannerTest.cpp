@@ -1,0 +1,270 @@
+#include "library/MusicLibraryScanner.h"
+
+#include "AudioFixtures.h"
+#include "library/UserPreferences.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using fixtures::AudioKind;
+
+namespace {
+
+struct ScannerFixture : ::testing::Test {
+    QTemporaryDir home;
+    QString appFolder = home.filePath(u"app"_s);
+    QString music = home.filePath(u"Mü sic"_s);
+    std::unique_ptr<settings::UserDefaults> defaults =
+        std::make_unique<settings::UserDefaults>(home.filePath(u"defaults.json"_s));
+    std::unique_ptr<UserPreferences> preferences;
+    int clearCount = 0;
+
+    ScannerFixture() {
+        defaults->setStringArray(u"music_directories"_s, {});
+        preferences = std::make_unique<UserPreferences>(*defaults, home.path());
+        QDir().mkpath(music);
+    }
+    ~ScannerFixture() override {
+        // QTemporaryDir cannot name this one.
+        ::unlink(QByteArray(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav")).constData());
+    }
+
+    std::unique_ptr<MusicLibraryScanner> scanner() {
+        auto created = std::make_unique<MusicLibraryScanner>(*preferences, *defaults, appFolder);
+        created->setScanCompletedHandler([this]() -> QCoro::Task<void> {
+            ++clearCount;
+            co_return;
+        });
+        return created;
+    }
+
+    QByteArray at(const QString& relative) const { return QFile::encodeName(music + u'/' + relative); }
+
+    // A library that exercises the walk: cases, hidden entries, links, non-audio files.
+    void buildLibrary() {
+        QDir().mkpath(music + u"/Sub/Deeper"_s);
+        QDir().mkpath(music + u"/.hidden"_s);
+        QDir().mkpath(home.filePath(u"elsewhere"_s));
+        ASSERT_TRUE(fixtures::writeTaggedAudio(
+            at(u"Song.MP3"_s), AudioKind::mp3,
+            {u"Golden Hour"_s, u"Mira Vale"_s, u"Nights"_s, fixtures::artworkBytes(2048)}));
+        ASSERT_TRUE(fixtures::writeTaggedAudio(
+            at(u"Sub/Tïtle.Flac"_s), AudioKind::flac,
+            {u"Flac Song"_s, u"Ärtist"_s, std::nullopt, fixtures::artworkBytes(300, 1)}));
+        ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"Sub/Deeper/wave.wav"_s), AudioKind::wav,
+                                               {u"Wave Song"_s, u"Wave Artist"_s, {}, {}}));
+        ASSERT_TRUE(fixtures::writeTaggedAudio(
+            at(u"Sub/tune.m4a"_s), AudioKind::m4a,
+            {u"Tune"_s, u"M4A Artist"_s, u"Album"_s, fixtures::artworkBytes(500, 2)}));
+        ASSERT_TRUE(fixtures::writeAudio(at(u"untagged.mp3"_s), AudioKind::mp3));
+        ASSERT_TRUE(fixtures::writeMp3WithTwoTitles(at(u"two.mp3"_s), u"Old Title"_s, u"New Title"_s));
+        ASSERT_TRUE(
+            files::writeFileAtomically(music + u"/notaudio.mp3"_s, QByteArray("plain text, not audio")));
+        ASSERT_TRUE(files::writeFileAtomically(music + u"/readme.txt"_s, QByteArray("text")));
+        ASSERT_TRUE(fixtures::writeAudio(at(u".hidden/secret.mp3"_s), AudioKind::mp3));
+        ASSERT_TRUE(fixtures::writeAudio(at(u".dotfile.mp3"_s), AudioKind::mp3));
+        ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(home.filePath(u"elsewhere/linked.mp3"_s)),
+                                         AudioKind::mp3));
+        ASSERT_EQ(::symlink(QFile::encodeName(home.filePath(u"elsewhere/linked.mp3"_s)).constData(),
+                            at(u"link.mp3"_s).constData()),
+                  0);
+        ASSERT_EQ(::symlink(QFile::encodeName(home.filePath(u"elsewhere"_s)).constData(),
+                            at(u"linkdir"_s).constData()),
+                  0);
+        // A name that is not UTF-8, made through the byte path.
+        ASSERT_TRUE(fixtures::writeAudio(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav"), AudioKind::wav));
+    }
+
+    static const MusicLibraryFile* byName(const MusicLibraryCache& cache, const QString& name) {
+        for (const MusicLibraryFile& file : cache.files) {
+            if (file.fileName == name)
+                return &file;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The walk takes supported extensions in any case, skips hidden entries, links and other files,
+// and each file's tags land in its record (later title wins, artwork logged, defaults otherwise).
+TEST_F(ScannerFixture, ScansRealTaggedFiles) {
+    buildLibrary();
+    auto library = scanner();
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(library->scanLibrary(music));
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(library->cache());
+    const MusicLibraryCache& cache = *library->cache();
+    QStringList names;
+    for (const MusicLibraryFile& file : cache.files)
+        names.append(file.fileName);
+    ASSERT_EQ(names.size(), 8);
+    names[3] = u"<not UTF-8>"_s;
+    EXPECT_EQ(names, (QStringList{u"Song.MP3"_s, u"wave.wav"_s, u"Tïtle.Flac"_s, u"<not UTF-8>"_s,
+                                  u"tune.m4a"_s, u"notaudio.mp3"_s, u"two.mp3"_s, u"untagged.mp3"_s}));
+    EXPECT_EQ(cache.totalFiles, 8);
+    EXPECT_EQ(cache.libraryPath, music);
+
+    const MusicLibraryFile* song = byName(cache, u"Song.MP3"_s);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->title, u"Golden Hour"_s);
+    EXPECT_EQ(song->artist, u"Mira Vale"_s);
+    EXPECT_EQ(song->album, u"Nights"_s);
+    EXPECT_EQ(song->artworkData, fixtures::artworkBytes(2048));
+    EXPECT_EQ(song->id, QString::fromLatin1((music + u"/Song.MP3"_s).toUtf8().toBase64()));
+    EXPECT_EQ(song->fileSize, QFileInfo(music + u"/Song.MP3"_s).size());
+    ASSERT_TRUE(song->duration);
+    EXPECT_GT(*song->duration, 0.5);
+    EXPECT_FALSE(song->bpm);
+    EXPECT_EQ(byName(cache, u"Tïtle.Flac"_s)->artworkData, fixtures::artworkBytes(300, 1));
+    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->title, u"Tune"_s);
+    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->artworkData, fixtures::artworkBytes(500, 2));
+    EXPECT_EQ(byName(cache, u"wave.wav"_s)->artist, u"Wave Artist"_s);
+    EXPECT_EQ(byName(cache, u"two.mp3"_s)->title, u"New Title"_s);
+    for (const auto name : {u"untagged.mp3", u"notaudio.mp3"}) {
+        const MusicLibraryFile* file = byName(cache, QString::fromUtf16(name));
+        EXPECT_EQ(file->title, QString::fromUtf16(name).chopped(4));
+        EXPECT_EQ(file->artist, u"Unknown Artist"_s);
+        EXPECT_FALSE(file->album);
+    }
+    EXPECT_FALSE(byName(cache, u"notaudio.mp3"_s)->duration);
+    EXPECT_EQ(cache.files[3].id.size(), 36); // the non-UTF-8 name
+
+    for (const std::string& line :
+         {"🎵 Starting library scan at: " + music.toStdString(),
+          "🔍 Scanning directory: " + music.toStdString(), std::string("📁 Scanned 2 subdirectories"),
+          std::string("🎵 Found 8 audio files\n"),
+          std::string("🎵 Found 8 audio files (including subdirectories)"),
+          std::string("✅ Found artwork for 'Golden Hour' (2048 bytes)"),
+          std::string("✅ Found artwork for 'Tune' (500 bytes)"),
+          std::string("✅ Scan complete: 8 files cached")})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(clearCount, 1);
+    EXPECT_TRUE(library->scanProgress().isComplete);
+    EXPECT_FALSE(library->isScanning());
+}
+
+// Progress moves through (name, 1..n, n) before each file; the cache file reloads as the same library.
+TEST_F(ScannerFixture, ProgressAndCacheFile) {
+    buildLibrary();
+    auto library = scanner();
+    QList<ScanProgress> seen;
+    QObject::connect(library.get(), &MusicLibraryScanner::scanProgressChanged,
+                     [&seen](const ScanProgress& progress) { seen.append(progress); });
+    QCoro::waitFor(library->scanLibrary(music));
+    ASSERT_GE(seen.size(), 10);
+    EXPECT_EQ(seen.first().totalFiles, 0);
+    EXPECT_EQ(seen.at(1).totalFiles, 8);
+    for (qsizetype i = 0; i < 8; ++i) {
+        EXPECT_EQ(seen.at(2 + i).filesScanned, i + 1);
+        EXPECT_EQ(seen.at(2 + i).currentFile, library->cache()->files.at(i).fileName);
+        EXPECT_FALSE(seen.at(2 + i).isComplete);
+    }
+    EXPECT_TRUE(seen.last().isComplete);
+
+    auto reloaded = scanner();
+    ASSERT_TRUE(reloaded->cache());
+    EXPECT_EQ(reloaded->cache()->files, library->cache()->files);
+    EXPECT_EQ(reloaded->cache()->lastScanned, library->cache()->lastScanned);
+}
+
+// Reading on many threads gives the very library and log lines of a one-at-a-time read.
+TEST_F(ScannerFixture, ParallelReadEqualsSequential) {
+    for (int i = 0; i < 60; ++i) {
+        const auto kind = static_cast<AudioKind>(i % 4);
+        const char* extension[] = {"mp3", "wav", "flac", "m4a"};
+        fixtures::writeTaggedAudio(
+            at(QString::asprintf("f%02d.%s", i, extension[i % 4])), kind,
+            {QString::asprintf("Title %d", i),
+             u"Artist"_s,
+             {},
+             i % 3 == 0 ? std::optional(fixtures::artworkBytes(100 + i, i)) : std::nullopt});
+    }
+    std::vector<MusicLibraryCache> results;
+    std::vector<std::string> logs;
+    for (int threads : {1, 8}) {
+        auto library = scanner();
+        library->setReadThreadCount(threads);
+        testing::internal::CaptureStdout();
+        QCoro::waitFor(library->scanLibrary(music));
+        logs.push_back(testing::internal::GetCapturedStdout());
+        results.push_back(*library->cache());
+    }
+    EXPECT_EQ(results[0].files, results[1].files);
+    EXPECT_EQ(logs[0], logs[1]);
+}
+
+// An empty folder completes with a saved library of 0 files and clears the match caches.
+TEST_F(ScannerFixture, EmptyFolderSavesEmptyLibrary) {
+    buildLibrary();
+    auto library = scanner();
+    QCoro::waitFor(library->scanLibrary(music));
+    const QString empty = home.filePath(u"empty"_s);
+    QDir().mkpath(empty);
+    QCoro::waitFor(library->scanLibrary(empty));
+    EXPECT_EQ(library->cache()->totalFiles, 0);
+    EXPECT_EQ(clearCount, 2);
+    EXPECT_EQ(scanner()->cache()->libraryPath, empty);
+}
+
+// A folder that cannot be opened ends the scan with library, file and match caches untouched.
+TEST_F(ScannerFixture, MissingFolderChangesNothing) {
+    buildLibrary();
+    auto library = scanner();
+    QCoro::waitFor(library->scanLibrary(music));
+    const QByteArray fileBefore = *files::readWholeFile(library->cacheFileURL().toLocalFile());
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(library->scanLibrary(home.filePath(u"gone"_s)));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("❌ Failed to access directory: " + home.filePath(u"gone"_s).toStdString()),
+              std::string::npos);
+    EXPECT_FALSE(library->isScanning());
+    EXPECT_FALSE(library->scanProgress().isComplete);
+    EXPECT_EQ(library->scanProgress().totalFiles, 0);
+    EXPECT_EQ(library->cache()->libraryPath, music);
+    EXPECT_EQ(*files::readWholeFile(library->cacheFileURL().toLocalFile()), fileBefore);
+    EXPECT_EQ(clearCount, 1);
+}
+
+// A scan asked for while one runs returns at once; the library holds the first folder.
+TEST_F(ScannerFixture, OneScanAtATime) {
+    buildLibrary();
+    const QString other = home.filePath(u"other"_s);
+    QDir().mkpath(other);
+    auto library = scanner();
+    QCoro::Task<void> first = library->scanLibrary(music);
+    EXPECT_TRUE(library->isScanning());
+    QCoro::Task<void> second = library->scanLibrary(other);
+    EXPECT_TRUE(second.isReady());
+    QCoro::waitFor(std::move(first));
+    EXPECT_EQ(library->cache()->libraryPath, music);
+    EXPECT_EQ(clearCount, 1);
+}
+
+// The legacy defaults entry is removed at start with three lines; an unreadable cache file means no library.
+TEST_F(ScannerFixture, LegacyEntryAndBadCacheFile) {
+    defaults->setData(u"MusicLibraryCache"_s, QByteArray("old"));
+    QDir().mkpath(appFolder);
+    files::writeFileAtomically(appFolder + u"/MusicLibraryCache.json"_s, QByteArray("{broken"));
+    testing::internal::CaptureStdout();
+    auto library = scanner();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "🔄 Migrating music library cache from UserDefaults to file storage...\n"
+                   "✅ Removed oversized cache from UserDefaults\n"
+                   "ℹ️  Music library will be rescanned on next use\n");
+    EXPECT_FALSE(defaults->contains(u"MusicLibraryCache"_s));
+    EXPECT_FALSE(library->cache());
+    testing::internal::CaptureStdout();
+    scanner();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

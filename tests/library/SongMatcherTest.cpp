@@ -1,0 +1,188 @@
+#include "library/SongMatcher.h"
+
+#include "library/MusicLibraryScanner.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::matching;
+
+namespace {
+
+MusicLibraryFile file(const QString& fileName, const QString& title, const QString& artist,
+                      std::optional<QString> album = std::nullopt) {
+    MusicLibraryFile f;
+    f.filePath = u"/m/"_s + fileName;
+    f.id = MusicLibraryFile::makeId(f.filePath);
+    f.fileName = fileName;
+    f.title = title;
+    f.artist = artist;
+    f.album = std::move(album);
+    return f;
+}
+
+// The rules applied file by file, as written: the reference the index must equal.
+QList<MusicLibraryFile> reference(const MusicLibraryCache& cache, const QString& title, const QString& artist,
+                                  qsizetype limit, bool cleanOnly) {
+    const QString rt = normalizeForMatching(title);
+    const QString ra = normalizeForMatching(artist);
+    QList<MatchCandidate> candidates;
+    for (const MusicLibraryFile& f : cache.files) {
+        const QString ft = normalizeForMatching(f.title);
+        const QString fa = normalizeForMatching(f.artist);
+        const bool clean = isCleanVersion(f);
+        if (cleanOnly && isExplicitVersion(f))
+            continue;
+        if (ft == rt && fa == ra) {
+            candidates.append({f, 1.0, clean});
+            continue;
+        }
+        const double score = similarity(ra, fa, 0.25) * 0.4 + similarity(rt, ft, 0.4) * 0.6;
+        if (score >= 0.7)
+            candidates.append({f, score, clean});
+    }
+    sortCandidates(candidates, cleanOnly);
+    QList<MusicLibraryFile> result;
+    for (qsizetype i = 0; i < std::min(limit, candidates.size()); ++i)
+        result.append(candidates.at(i).file);
+    return result;
+}
+
+QList<MusicLibraryFile> match(const MusicLibraryCache& cache, const QString& title, const QString& artist,
+                              qsizetype limit = 10, bool cleanOnly = false) {
+    MatchIndex index(cache);
+    return index.findMatches(cache, title, artist, limit, cleanOnly);
+}
+
+double score(const QString& requestTitle, const QString& requestArtist, const QString& fileTitle,
+             const QString& fileArtist) {
+    const QString rt = normalizeForMatching(requestTitle), ra = normalizeForMatching(requestArtist);
+    const QString ft = normalizeForMatching(fileTitle), fa = normalizeForMatching(fileArtist);
+    if (rt == ft && ra == fa)
+        return 1.0;
+    return similarity(ra, fa, 0.25) * 0.4 + similarity(rt, ft, 0.4) * 0.6;
+}
+
+} // namespace
+
+// Normalisation: full lower-casing, diacritic folding, only a-z / digits / white space, blanks and tabs
+// trimmed.
+TEST(SongMatcherTest, NormalisationTable) {
+    const std::pair<QString, QString> cases[] = {
+        {u"Café Olé!"_s, u"cafe ole"_s},
+        {u"R&B Mix #2"_s, u"rb mix 2"_s},
+        {u"Mira Vale & The Tides"_s, u"mira vale  the tides"_s},
+        {u"Ночной город"_s, u" "_s.trimmed()},
+        {u"  \tÉTÉ\t "_s, u"ete"_s},
+        {u"Line\n"_s, u"line\n"_s},
+        {u"\u00A0Ünïcödé\u2003"_s, u"unicode"_s},
+        {u"Don't Stop Now!"_s, u"dont stop now"_s},
+        {u"İstanbul"_s, u"istanbul"_s},
+    };
+    for (const auto& [text, normalised] : cases)
+        EXPECT_EQ(normalizeForMatching(text), normalised) << text.toStdString();
+    EXPECT_EQ(normalizeForMatching(u"Mira Vale & The Tides"_s).size(), 20);
+}
+
+// The six worked examples, bit for bit (0.7 exactly is kept).
+TEST(SongMatcherTest, WorkedExamples) {
+    struct Case {
+        QString requestTitle, requestArtist, fileTitle, fileArtist;
+        double score;
+        bool kept;
+    };
+    const Case cases[] = {
+        {u"Don't Stop Now!"_s, u"The Lanterns"_s, u"Dont Stop Now"_s, u"the lanterns"_s, 1.0, true},
+        {u"Golden Hour"_s, u"Mira Vale"_s, u"Golden Hours"_s, u"Mira Vale"_s,
+         1.0 * 0.4 + (1.0 - 1.0 / 12.0) * 0.6, true},
+        {u"Golden Hour"_s, u"Mira Vale"_s, u"Golden Hour (Live at Home)"_s, u"Mira Vale"_s,
+         0.4 + (1.0 - 13.0 / 24.0) * 0.6, false},
+        {u"Golden Hour"_s, u"Mira Vale"_s, u"Golden Hour (Extended Club Mix)"_s, u"Mira Vale"_s, 0.4, false},
+        {u"Golden Hour"_s, u"Mira Vale & The Tides"_s, u"Golden Hour"_s, u"Mira Vale"_s,
+         (1.0 - 11.0 / 20.0) * 0.4 + 0.6, true},
+        {u"Golden Hour"_s, u"Mira Vale"_s, u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s, 0.7, true},
+    };
+    for (const Case& c : cases) {
+        const double s = score(c.requestTitle, c.requestArtist, c.fileTitle, c.fileArtist);
+        EXPECT_EQ(s, c.score) << c.fileTitle.toStdString();
+        const MusicLibraryCache cache{u"/m"_s, {}, 1, {file(u"f.mp3"_s, c.fileTitle, c.fileArtist)}};
+        EXPECT_EQ(match(cache, c.requestTitle, c.requestArtist).size(), c.kept ? 1 : 0)
+            << c.fileTitle.toStdString();
+    }
+    EXPECT_NEAR(score(u"Golden Hour"_s, u"Mira Vale"_s, u"Golden Hours"_s, u"Mira Vale"_s), 0.95, 1e-12);
+    EXPECT_EQ(similarity(u"golden hour"_s, u"golden hour extended club mix"_s, 0.4), 0.0);
+    EXPECT_EQ(levenshteinDistance(u"golden hour"_s, u"golden hour live at home"_s, 14), 13);
+}
+
+// The ordering example: ties keep library order; clean-only drops explicit and puts clean first.
+TEST(SongMatcherTest, OrderingExample) {
+    const MusicLibraryFile a = file(u"golden hour.mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s);
+    const MusicLibraryFile b =
+        file(u"golden hour radio.mp3"_s, u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s);
+    const MusicLibraryFile c = file(u"Golden Hour (Explicit).m4a"_s, u"Golden Hour"_s, u"Mira Vale"_s);
+    const MusicLibraryCache cache{u"/m"_s, {}, 3, {a, b, c}};
+    EXPECT_EQ(match(cache, u"Golden Hour"_s, u"Mira Vale"_s, 10, false), (QList<MusicLibraryFile>{a, c, b}));
+    EXPECT_EQ(match(cache, u"Golden Hour"_s, u"Mira Vale"_s, 10, true), (QList<MusicLibraryFile>{b, a}));
+    EXPECT_EQ(match(cache, u"Golden Hour"_s, u"Mira Vale"_s, 1, true), (QList<MusicLibraryFile>{b}));
+    EXPECT_TRUE(match(cache, u"Golden Hour"_s, u"Mira Vale"_s, 0, false).isEmpty());
+}
+
+// Clean and explicit flags read file name, title and album; a file both clean and explicit is dropped by
+// clean-only.
+TEST(SongMatcherTest, CleanOnly) {
+    const MusicLibraryFile both = file(u"Song (Clean).mp3"_s, u"Song"_s, u"Artist"_s, u"Explicit Album"_s);
+    EXPECT_TRUE(isCleanVersion(both));
+    EXPECT_TRUE(isExplicitVersion(both));
+    EXPECT_FALSE(isCleanVersion(file(u"a.mp3"_s, u"Song"_s, u"Clean Bandit"_s)));
+    const MusicLibraryFile plain = file(u"Song.mp3"_s, u"Song"_s, u"Artist"_s);
+    const MusicLibraryCache cache{u"/m"_s, {}, 2, {both, plain}};
+    EXPECT_EQ(match(cache, u"Song"_s, u"Artist"_s, 10, true), QList<MusicLibraryFile>{plain});
+    EXPECT_EQ(match(cache, u"Song"_s, u"Artist"_s, 10, false), (QList<MusicLibraryFile>{both, plain}));
+}
+
+// Edge cases of the similarity: empty texts, a wholly different artist, exactly 0.25, inner blanks.
+TEST(SongMatcherTest, SimilarityEdges) {
+    EXPECT_EQ(similarity(QString(), QString(), 0.4), 1.0);
+    EXPECT_EQ(similarity(u"a"_s, QString(), 0.4), 0.0);
+    EXPECT_EQ(score(u"Song"_s, u"Abc"_s, u"Song"_s, u"Xyz"_s), 0.6);
+    // Artist similarity exactly 0.25: "abcd" vs "abcdwxyzpqrs"? length ratio 4/16 = 0.25, distance 12 <= 12.
+    EXPECT_EQ(similarity(u"abcd"_s, u"abcdwxyzpqrsefgh"_s, 0.25), 0.25);
+    EXPECT_EQ(score(u"Song"_s, u"abcd"_s, u"Song"_s, u"abcdwxyzpqrsefgh"_s), 0.7);
+    const MusicLibraryCache exact{u"/m"_s, {}, 1, {file(u"f.mp3"_s, u"Song"_s, u"abcdwxyzpqrsefgh"_s)}};
+    EXPECT_EQ(match(exact, u"Song"_s, u"abcd"_s).size(), 1);
+    EXPECT_LT(similarity(u"a  b"_s, u"a b"_s, 0.4), 1.0);
+    // A request that normalises to nothing matches exactly the files that do too.
+    const MusicLibraryCache empties{
+        u"/m"_s, {}, 2, {file(u"x.mp3"_s, u"!!!"_s, u"???"_s), file(u"y.mp3"_s, u"a"_s, u"b"_s)}};
+    EXPECT_EQ(match(empties, u"Ночь"_s, u"…"_s).size(), 1);
+}
+
+// The precomputed index gives exactly what the rules give, on a random library.
+TEST(SongMatcherTest, IndexEqualsReference) {
+    QRandomGenerator random(42);
+    const QStringList words{u"golden"_s, u"hour"_s,       u"mira"_s,     u"vale"_s, u"night"_s,
+                            u"love"_s,   u"radio edit"_s, u"explicit"_s, u"café"_s, u"olé"_s,
+                            u"the"_s,    u"tides"_s,      u"a"_s,        u"2"_s,    u"clean"_s};
+    auto phrase = [&] {
+        QStringList parts;
+        const int count = 1 + random.bounded(4);
+        for (int i = 0; i < count; ++i)
+            parts.append(words.at(random.bounded(words.size())));
+        return parts.join(random.bounded(5) == 0 ? u"  "_s : u" "_s);
+    };
+    MusicLibraryCache cache{u"/m"_s, {}, 0, {}};
+    for (int i = 0; i < 1500; ++i)
+        cache.files.append(file(QString::number(i) + u" "_s + phrase() + u".mp3"_s, phrase(), phrase(),
+                                random.bounded(3) == 0 ? std::optional(phrase()) : std::nullopt));
+    MatchIndex index(cache);
+    for (int r = 0; r < 200; ++r) {
+        const QString title = phrase();
+        const QString artist = phrase();
+        const bool cleanOnly = r % 2 == 0;
+        ASSERT_EQ(index.findMatches(cache, title, artist, 10, cleanOnly),
+                  reference(cache, title, artist, 10, cleanOnly))
+            << title.toStdString() << " / " << artist.toStdString();
+    }
+}

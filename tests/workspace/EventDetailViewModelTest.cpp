@@ -1,0 +1,416 @@
+#include "workspace/EventDetailViewModel.h"
+
+#include "platform/async/MainThread.h"
+#include "tests/workspace/WorkspaceFixtures.h"
+#include "workspace/MatchCacheActor.h"
+#include "workspace/SongMatchChoice.h"
+#include "workspace/UserDefaultsActor.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+QSet<QString> idSet(std::initializer_list<QString> ids) {
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+QStringList matchIds(const QList<SongMatch>& matches) {
+    QStringList ids;
+    for (const SongMatch& match : matches)
+        ids.append(match.id);
+    return ids;
+}
+
+// Titles far enough apart that each request finds only its own files.
+QString songTitle(int i) {
+    static const QStringList titles{u"Alpha Storm"_s,   u"Broken Harbor"_s,   u"Crimson Tide"_s,
+                                    u"Dancing Queen"_s, u"Electric Avenue"_s, u"Funky Town"_s,
+                                    u"Golden Hour"_s,   u"Hotel Lights"_s,    u"Island Breeze"_s,
+                                    u"Jungle Drums"_s,  u"Kingdom Come"_s,    u"Lunar Echo"_s};
+    return titles.at(i - 1);
+}
+
+// Twelve requests by "Band", scores 12 down to 1.
+RequestList twelveRequests(const QString& eventId = u"EVT001"_s) {
+    RequestList list;
+    for (int i = 1; i <= 12; ++i)
+        list.push_back(request(u"r%1"_s.arg(i), songTitle(i), u"Band"_s, 13 - i, eventId, i));
+    return list;
+}
+
+class Workspace : public ::testing::Test {
+protected:
+    void SetUp() override { useLibrary(defaultLibrary()); }
+    void TearDown() override { stopAll(); }
+
+    void stopAll() {
+        for (const auto& viewModel : viewModels)
+            viewModel->stopListening();
+        spinUntil(
+            [&] {
+                return std::all_of(viewModels.begin(), viewModels.end(),
+                                   [](const auto& vm) { return vm.use_count() == 1; });
+            },
+            2s);
+        viewModels.clear();
+    }
+
+    QList<MusicLibraryFile> defaultLibrary() const {
+        QList<MusicLibraryFile> files;
+        for (int i = 1; i <= 12; ++i)
+            files.append(libraryFile(home.musicFolder(), u"Band - "_s + songTitle(i) + u".mp3"_s,
+                                     songTitle(i), u"Band"_s));
+        files.append(libraryFile(home.musicFolder(), u"Band - Alpha Storm (Live).mp3"_s,
+                                 u"Alpha Storm Live"_s, u"Band"_s));
+        return files;
+    }
+
+    // A fresh scanner (and defaults) with this library, or none.
+    void useLibrary(std::optional<QList<MusicLibraryFile>> files) {
+        stopAll();
+        savedChoices.reset();
+        library = std::make_unique<TestLibrary>(home.path(), std::move(files));
+        savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
+        if (!matchCache)
+            matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
+    }
+
+    std::shared_ptr<EventDetailViewModel> open(const Event& shown, RequestFeed& source) {
+        EventDetailViewModel::Collaborators collaborators;
+        collaborators.scanner = &library->scanner;
+        collaborators.matchCache = matchCache.get();
+        collaborators.savedChoices = savedChoices.get();
+        collaborators.filePanel = &panel;
+        collaborators.requestStream = source.source();
+        auto viewModel = EventDetailViewModel::create(shown, std::move(collaborators));
+        viewModels.push_back(viewModel);
+        return viewModel;
+    }
+
+    std::optional<MatchCacheActor::Entry> entry(const QString& eventId = u"EVT001"_s) {
+        return QCoro::waitFor(matchCache->cachedEntry(eventId));
+    }
+
+    // Sends a list and waits until the view model shows a queue of that many matches with
+    // no matching in hand.
+    void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list) {
+        const auto expected = static_cast<qsizetype>(list.size());
+        const QList<RequestItem> before = viewModel->requests();
+        feed.send(std::move(list));
+        ASSERT_TRUE(spinUntil([&] {
+            return viewModel->requests() != before && viewModel->songMatches().size() == expected &&
+                   !viewModel->isMatching();
+        })) << "the list was not handled";
+        spinFor(5ms);
+    }
+
+    void saveChoice(const QString& requestId, const QString& eventId, const QString& path) {
+        savedChoices->replaceSelection(
+            SavedSelection{requestId, eventId, path, QDateTime::currentDateTimeUtc()},
+            QString::fromUtf16(savedSelectionsKey));
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<MatchCacheActor> matchCache;
+    std::unique_ptr<UserDefaultsActor> savedChoices;
+    AnsweringFilePanel panel;
+    RequestFeed feed;
+    std::vector<std::shared_ptr<EventDetailViewModel>> viewModels;
+};
+
+} // namespace
+
+// The first list of an event without an entry: progress (0,n)…(n,n), the queue published once
+// at the end in score order (stable for ties, negatives last), and an entry of the n ids stored.
+TEST_F(Workspace, FirstListMatchesEveryRequestWithProgressAndStoresTheEntry) {
+    auto viewModel = open(event(), feed);
+    QList<MatchingProgress> progress;
+    QList<bool> matching;
+    int queuesPublished = 0;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::matchingProgressChanged,
+                     [&] { progress.append(viewModel->matchingProgress()); });
+    QObject::connect(viewModel.get(), &EventDetailViewModel::isMatchingChanged,
+                     [&] { matching.append(viewModel->isMatching()); });
+    QObject::connect(viewModel.get(), &EventDetailViewModel::songMatchesChanged, [&] { ++queuesPublished; });
+    viewModel->startListening();
+    EXPECT_EQ(feed.lastEventId(), u"EVT001"_s);
+
+    deliver(viewModel, {request(u"a"_s, u"Broken Harbor"_s, u"Band"_s, 0, u"EVT001"_s, 1),
+                        request(u"b"_s, u"Unknown Song"_s, u"Nobody"_s, -1, u"EVT001"_s, 2),
+                        request(u"c"_s, u"Alpha Storm"_s, u"Band"_s, 4, u"EVT001"_s, 3),
+                        request(u"d"_s, u"Crimson Tide"_s, u"Band"_s, 0, u"EVT001"_s, 0)});
+
+    EXPECT_EQ(progress, (QList<MatchingProgress>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(matching, (QList<bool>{true, false}));
+    EXPECT_EQ(queuesPublished, 1);
+    const auto& matches = viewModel->songMatches();
+    EXPECT_EQ(matchIds(matches), (QStringList{u"c"_s, u"a"_s, u"d"_s, u"b"_s}));
+    EXPECT_EQ(matches[0].potentialMatches.size(), 2);
+    EXPECT_EQ(matches[0].selectedFile->fileName, u"Band - Alpha Storm.mp3"_s);
+    EXPECT_FALSE(matches[0].isSkipped);
+    EXPECT_TRUE(matches[3].potentialMatches.isEmpty());
+    EXPECT_TRUE(matches[3].isSkipped);
+    EXPECT_FALSE(matches[3].selectedFile);
+
+    const auto stored = entry();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->requestIds, idSet({u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(matchIds(stored->matches), matchIds(matches));
+    EXPECT_EQ(stored->cleanOnly, std::optional<bool>(false));
+}
+
+// Matching twelve requests gives way once before it starts and then after the 1st, 6th and
+// 11th request: a probe that runs at every turn of the event loop sees exactly those points.
+TEST_F(Workspace, FreshMatchingGivesWayAfterPositionsZeroFiveAndTen) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    QList<MatchingProgress> seenWhileMatching;
+    auto probing = std::make_shared<bool>(true);
+    std::function<void()> probe = [&, probing] {
+        if (!*probing)
+            return;
+        if (viewModel->isMatching())
+            seenWhileMatching.append(viewModel->matchingProgress());
+        postToMainThread(probe);
+    };
+    postToMainThread(probe);
+    deliver(viewModel, twelveRequests());
+    *probing = false;
+    spinFor(5ms);
+    EXPECT_EQ(seenWhileMatching, (QList<MatchingProgress>{{1, 12}, {6, 12}, {11, 12}}));
+}
+
+// A vote (same ids, new scores) reuses the entry: no matching, nothing stored, the matches carry
+// the requests' new values and follow the new score order.
+TEST_F(Workspace, SameIdSetReusesTheEntryInTheCurrentScoreOrderAndStoresNothing) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 5),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 3),
+                        request(u"c"_s, u"Crimson Tide"_s, u"Band"_s, 1)});
+    int matchingChanges = 0;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::isMatchingChanged, [&] { ++matchingChanges; });
+
+    testing::internal::CaptureStdout();
+    deliver(viewModel, {request(u"c"_s, u"Crimson Tide"_s, u"Band"_s, 9),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 3),
+                        request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 0)});
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
+    EXPECT_EQ(viewModel->songMatches()[0].request.score, 9);
+    EXPECT_EQ(matchingChanges, 0);
+    EXPECT_EQ(output.find("Incremental"), std::string::npos);
+    // The entry still holds the scores of the first list: the vote stored nothing.
+    const auto stored = entry();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(matchIds(stored->matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(stored->matches[0].request.score, 5);
+}
+
+// One request added: only it is matched, with progress (0,1),(1,1), the log line counts it and
+// the larger entry is stored; one removed: nothing matched, the smaller entry stored.
+TEST_F(Workspace, IncrementalUpdateMatchesOnlyAddedRequests) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 1)});
+    QList<MatchingProgress> progress;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::matchingProgressChanged,
+                     [&] { progress.append(viewModel->matchingProgress()); });
+
+    testing::internal::CaptureStdout();
+    deliver(viewModel, {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 1),
+                        request(u"n"_s, u"Crimson Tide"_s, u"Band"_s, 7)});
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("📊 Incremental cache update: +1 added, -0 removed\n"), std::string::npos) << output;
+    EXPECT_EQ(progress, (QList<MatchingProgress>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"n"_s, u"a"_s, u"b"_s}));
+    EXPECT_EQ(entry()->requestIds, idSet({u"a"_s, u"b"_s, u"n"_s}));
+
+    progress.clear();
+    testing::internal::CaptureStdout();
+    deliver(viewModel, {request(u"n"_s, u"Crimson Tide"_s, u"Band"_s, 7),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 1)});
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("📊 Incremental cache update: +0 added, -1 removed\n"), std::string::npos) << output;
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"n"_s, u"b"_s}));
+    EXPECT_EQ(entry()->requestIds, idSet({u"b"_s, u"n"_s}));
+}
+
+// A stop during a fresh matching lets it finish, publish and store; a list that arrived
+// meanwhile is still handled; then the listener ends and later lists are not taken in.
+TEST_F(Workspace, StopDuringMatchingStillStoresAndHandlesListsAlreadyReceived) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    RequestList second = twelveRequests();
+    second.push_back(request(u"late"_s, u"Alpha Storm"_s, u"Band"_s, 50));
+    // Stop as the matching starts, while a second list arrives.
+    QObject::connect(viewModel.get(), &EventDetailViewModel::matchingProgressChanged, viewModel.get(), [&] {
+        if (viewModel->matchingProgress() == MatchingProgress{1, 12} && viewModel->isListening()) {
+            viewModel->stopListening();
+            feed.send(second);
+        }
+    });
+    feed.send(twelveRequests());
+
+    ASSERT_TRUE(spinUntil([&] { return feed.terminated() && viewModel->songMatches().size() == 13; }));
+    spinFor(20ms);
+    EXPECT_FALSE(viewModel->isMatching());
+    EXPECT_EQ(viewModel->songMatches().first().id, u"late"_s);
+    EXPECT_EQ(entry()->requestIds.size(), 13);
+
+    feed.send(twelveRequests());
+    spinFor(30ms);
+    EXPECT_EQ(viewModel->requests().size(), 13);
+}
+
+// Without a library and without an entry every request is skipped with no candidates, no
+// saved choice is consulted, nothing counts as matching, and the result is stored.
+TEST_F(Workspace, NoLibraryShowsEveryRequestSkippedAndStoresIt) {
+    useLibrary(std::nullopt);
+    saveChoice(u"a"_s, u"EVT001"_s, home.musicFolder() + u"/Band - Song 1.mp3"_s);
+    auto viewModel = open(event(), feed);
+    int matchingChanges = 0;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::isMatchingChanged, [&] { ++matchingChanges; });
+    viewModel->startListening();
+    deliver(viewModel, {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 1)});
+
+    for (const SongMatch& match : viewModel->songMatches()) {
+        EXPECT_TRUE(match.isSkipped);
+        EXPECT_TRUE(match.potentialMatches.isEmpty());
+        EXPECT_FALSE(match.selectedFile);
+    }
+    EXPECT_EQ(matchingChanges, 0);
+    EXPECT_EQ(viewModel->matchingProgress(), (MatchingProgress{0, 0}));
+    EXPECT_EQ(entry()->requestIds, idSet({u"a"_s, u"b"_s}));
+}
+
+// A saved choice is proposed only in its own event and only when the library holds its path;
+// a request without candidates keeps its skip and carries the saved file, which a skip hides.
+TEST_F(Workspace, SavedChoiceIsProposedOnlyWhenTheLibraryHoldsThatFile) {
+    const QString live = home.musicFolder() + u"/Band - Alpha Storm (Live).mp3"_s;
+    saveChoice(u"inLibrary"_s, u"EVT001"_s, live);
+    saveChoice(u"notInLibrary"_s, u"EVT001"_s, u"/elsewhere/Alpha Storm.mp3"_s);
+    saveChoice(u"otherEvent"_s, u"EVT999"_s, live);
+    saveChoice(u"noCandidates"_s, u"EVT001"_s, live);
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, {request(u"inLibrary"_s, u"Alpha Storm"_s, u"Band"_s, 4),
+                        request(u"notInLibrary"_s, u"Alpha Storm"_s, u"Band"_s, 3),
+                        request(u"otherEvent"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                        request(u"noCandidates"_s, u"Nothing Like It"_s, u"Nobody"_s, 1)});
+
+    const auto& matches = viewModel->songMatches();
+    EXPECT_EQ(matches[0].selectedFile->filePath, live);
+    EXPECT_EQ(matches[0].selectedFile->fileSize, 4'000'000); // the library's own record
+    EXPECT_EQ(matches[1].selectedFile->fileName, u"Band - Alpha Storm.mp3"_s);
+    EXPECT_EQ(matches[2].selectedFile->fileName, u"Band - Alpha Storm.mp3"_s);
+    EXPECT_TRUE(matches[3].isSkipped);
+    EXPECT_EQ(matches[3].selectedFile->filePath, live);
+    EXPECT_FALSE(chosenFile(matches[3]));
+    EXPECT_EQ(chosenFile(matches[0])->filePath, live);
+}
+
+// A pick and a skip are written into the entry at once, so a vote does not undo them; a pick
+// made while a fresh matching runs survives that list too.
+TEST_F(Workspace, PicksAndSkipsSurviveTheNextList) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 3),
+                        request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 2)});
+    const MusicLibraryFile live = viewModel->songMatches()[0].potentialMatches[1];
+    viewModel->selectFile(live, u"a"_s);
+    viewModel->toggleSkip(u"b"_s);
+    const auto stored = entry();
+    EXPECT_EQ(stored->matches[0].selectedFile, live);
+    EXPECT_TRUE(stored->matches[1].isSkipped);
+
+    deliver(viewModel, {request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 9),
+                        request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 3)});
+    EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"b"_s, u"a"_s}));
+    EXPECT_TRUE(viewModel->songMatches()[0].isSkipped);
+    EXPECT_FALSE(viewModel->songMatches()[0].selectedFile);
+    EXPECT_EQ(viewModel->songMatches()[1].selectedFile, live);
+
+    // Including "b" again while twelve new requests are being matched.
+    RequestList bigger = twelveRequests();
+    bigger.push_back(request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 3));
+    bigger.push_back(request(u"b"_s, u"Broken Harbor"_s, u"Band"_s, 9));
+    bool included = false;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::matchingProgressChanged, viewModel.get(), [&] {
+        if (viewModel->matchingProgress() == MatchingProgress{1, 12} && !included) {
+            included = true;
+            viewModel->toggleSkip(u"b"_s);
+        }
+    });
+    feed.send(bigger);
+    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 14 && !viewModel->isMatching(); }));
+    spinFor(5ms);
+    const auto& matches = viewModel->songMatches();
+    const auto b =
+        std::find_if(matches.begin(), matches.end(), [](const SongMatch& m) { return m.id == u"b"_s; });
+    ASSERT_NE(b, matches.end());
+    EXPECT_FALSE(b->isSkipped);
+    const auto again = entry();
+    const auto storedB = std::find_if(again->matches.begin(), again->matches.end(),
+                                      [](const SongMatch& m) { return m.id == u"b"_s; });
+    ASSERT_NE(storedB, again->matches.end());
+    EXPECT_FALSE(storedB->isSkipped);
+}
+
+// An entry made with clean-only off does not serve the event once clean-only is on: the
+// requests are matched afresh and explicit files drop out; the new entry remembers the setting.
+TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
+    QList<MusicLibraryFile> files = defaultLibrary();
+    files.prepend(
+        libraryFile(home.musicFolder(), u"Band - Funky Town (Explicit).mp3"_s, u"Funky Town"_s, u"Band"_s));
+    useLibrary(files);
+    const RequestList list{request(u"a"_s, u"Funky Town"_s, u"Band"_s, 1)};
+
+    auto before = open(event(u"EVT001"_s, false), feed);
+    before->startListening();
+    deliver(before, list);
+    ASSERT_EQ(before->songMatches()[0].potentialMatches.size(), 2);
+    before->stopListening();
+    spinUntil([&] { return feed.terminated(); });
+
+    RequestFeed afterFeed;
+    auto after = open(event(u"EVT001"_s, true), afterFeed);
+    int matchingChanges = 0;
+    QObject::connect(after.get(), &EventDetailViewModel::isMatchingChanged, [&] { ++matchingChanges; });
+    after->startListening();
+    afterFeed.send(list);
+    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 1 && !after->isMatching(); }));
+    spinFor(5ms);
+    EXPECT_EQ(matchingChanges, 2);
+    ASSERT_EQ(after->songMatches()[0].potentialMatches.size(), 1);
+    EXPECT_EQ(after->songMatches()[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);
+    EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
+}
+
+// Ordering by requests takes each request's first match, passes over requests without one and
+// drops matches of other requests.
+TEST(OrderMatchesByRequests, FollowsTheRequestsAndDropsStrangers) {
+    const RequestItem a = request(u"a"_s, u"A"_s, u"X"_s, 1);
+    const RequestItem b = request(u"b"_s, u"B"_s, u"X"_s, 2);
+    const RequestItem c = request(u"c"_s, u"C"_s, u"X"_s, 3);
+    const RequestItem stranger = request(u"s"_s, u"S"_s, u"X"_s, 4);
+    SongMatch firstB(b, {}, std::nullopt, true);
+    SongMatch secondB(b, {}, std::nullopt, false);
+    const QList<SongMatch> ordered = EventDetailViewModel::orderMatchesByRequests(
+        {c, b, a}, {SongMatch(stranger, {}), firstB, SongMatch(c, {}), secondB});
+    EXPECT_EQ(matchIds(ordered), (QStringList{u"c"_s, u"b"_s}));
+    EXPECT_TRUE(ordered[1].isSkipped);
+}

@@ -1,0 +1,176 @@
+#include "workspace/EventDetailView.h"
+
+#include "platform/style/Colors.h"
+#include "platform/style/ContentUnavailableView.h"
+#include "platform/style/Spinner.h"
+#include "platform/style/Text.h"
+#include "workspace/EventDetailViewModel.h"
+#include "workspace/EventDetailViewRequestQueue.h"
+#include "workspace/EventHeader.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+MatchingBanner::MatchingBanner(QWidget* parent) : QWidget(parent) {
+    setObjectName(u"matchingBanner"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    // The small indeterminate indicator, scaled to 0.7.
+    auto* spinner = new style::Spinner(11, this);
+    style::setTextColor(spinner, style::color::secondary());
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    text_ = style::plainLabel(QString(), style::TextStyle::Subheadline, style::color::secondary(), this);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(8); // a radius of 4 points
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    setGraphicsEffect(shadow);
+}
+
+void MatchingBanner::setProgress(int current, int total) {
+    text_->setText(u"Matching "_s + QString::number(current) + u" of "_s + QString::number(total) +
+                   u" songs..."_s);
+    adjustSize();
+}
+
+QString MatchingBanner::text() const {
+    return text_->text();
+}
+
+void MatchingBanner::paintEvent(QPaintEvent*) {
+    // A thin translucent material: the list shows faintly through it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, QColor(58, 58, 62, 215));
+    painter.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    painter.drawPath(shape);
+}
+
+EventDetailView::EventDetailView(Event event, QWidget* parent)
+    : EventDetailView(event, EventDetailViewModel::create(event), {}, parent) {}
+
+EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
+                                 EventDetailViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
+      environment_(resolvedEnvironment(std::move(environment))) {
+    setObjectName(u"eventDetailView"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new EventHeaderView(event_, viewModel_, environment_, this);
+    column->addWidget(header_);
+    column->addWidget(style::divider(Qt::Horizontal, this));
+
+    auto* areaHolder = new QWidget(this);
+    area_ = new QStackedLayout(areaHolder);
+    area_->setContentsMargins(0, 0, 0, 0);
+
+    emptyPage_ = new QWidget(areaHolder);
+    auto* emptyColumn = new QVBoxLayout(emptyPage_);
+    emptyState_ = new style::ContentUnavailableView(
+        u"music.note"_s, u"No Requests Yet"_s,
+        u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, emptyPage_);
+    // The description is one sentence: on one line it is never cut off by a wrapped
+    // label's height guess.
+    for (QLabel* label : emptyState_->findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->text() == emptyState_->description()) {
+            label->setWordWrap(false);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+    emptyColumn->addWidget(emptyState_, 1);
+    emptyColumn->addStretch(0);
+    area_->addWidget(emptyPage_);
+
+    listPage_ = new QWidget(areaHolder);
+    auto* listColumn = new QVBoxLayout(listPage_);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    list_ = new RequestQueueWithMatchesView(viewModel_, *environment_.network, listPage_);
+    listColumn->addWidget(list_);
+    banner_ = new MatchingBanner(listPage_);
+    banner_->hide();
+    listPage_->installEventFilter(this);
+    area_->addWidget(listPage_);
+    column->addWidget(areaHolder, 1);
+
+    connect(viewModel_.get(), &EventDetailViewModel::requestsChanged, this, &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::isMatchingChanged, this, &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::matchingProgressChanged, this,
+            &EventDetailView::refreshArea);
+    refreshArea();
+}
+
+EventDetailView::~EventDetailView() {
+    viewModel_->stopListening();
+}
+
+bool EventDetailView::isShowingEmptyState() const {
+    return area_->currentWidget() == emptyPage_;
+}
+
+bool EventDetailView::isShowingBanner() const {
+    return area_->currentWidget() == listPage_ && !banner_->isHidden();
+}
+
+void EventDetailView::refreshArea() {
+    if (viewModel_->requests().isEmpty()) {
+        area_->setCurrentWidget(emptyPage_);
+        banner_->hide();
+        return;
+    }
+    area_->setCurrentWidget(listPage_);
+    if (viewModel_->isMatching()) {
+        const MatchingProgress progress = viewModel_->matchingProgress();
+        banner_->setProgress(progress.current, progress.total);
+        banner_->show();
+        banner_->raise();
+        placeBanner();
+    } else {
+        banner_->hide();
+    }
+}
+
+void EventDetailView::placeBanner() {
+    banner_->adjustSize();
+    const QSize size = banner_->sizeHint();
+    banner_->setGeometry((listPage_->width() - size.width()) / 2, 8, size.width(), size.height());
+}
+
+bool EventDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listPage_ && event->type() == QEvent::Resize)
+        placeBanner();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // One listener per shown screen: a removal from view cleared the last one.
+    if (!viewModel_->isListening())
+        viewModel_->startListening();
+}
+
+void EventDetailView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Minimising the window is no removal from view; the screen goes on listening then.
+    if (!event->spontaneous())
+        viewModel_->stopListening();
+}
+
+} // namespace velmor

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "backend/Event.h"
+#include "workspace/EventDetailViewEnvironment.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QStackedLayout;
+
+namespace velmor {
+
+class EventDetailViewModel;
+class EventHeaderView;
+class RequestQueueWithMatchesView;
+namespace style {
+class ContentUnavailableView;
+}
+
+// The progress strip over the top of the request list while matching runs.
+class MatchingBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MatchingBanner(QWidget* parent = nullptr);
+    void setProgress(int current, int total);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* text_;
+};
+
+// The live screen of one event: its header, a divider and the request area (the empty
+// state while the event has no requests, else the request list with the matching banner
+// over its top while matching runs). Owns the event's view model: listening starts when
+// the screen is shown and stops when it is hidden or destroyed.
+class EventDetailView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The screen for an event with a new view model and the process-wide services.
+    explicit EventDetailView(Event event, QWidget* parent = nullptr);
+    EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
+                    EventDetailViewEnvironment environment, QWidget* parent = nullptr);
+    ~EventDetailView() override;
+
+    const Event& event() const { return event_; }
+    const std::shared_ptr<EventDetailViewModel>& viewModel() const { return viewModel_; }
+
+    EventHeaderView* header() const { return header_; }
+    style::ContentUnavailableView* emptyState() const { return emptyState_; }
+    RequestQueueWithMatchesView* requestList() const { return list_; }
+    MatchingBanner* matchingBanner() const { return banner_; }
+    // What the request area shows now.
+    bool isShowingEmptyState() const;
+    bool isShowingBanner() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshArea();
+    void placeBanner();
+
+    Event event_;
+    std::shared_ptr<EventDetailViewModel> viewModel_;
+    EventDetailViewEnvironment environment_;
+    EventHeaderView* header_;
+    QStackedLayout* area_;
+    QWidget* emptyPage_;
+    style::ContentUnavailableView* emptyState_;
+    QWidget* listPage_;
+    RequestQueueWithMatchesView* list_;
+    MatchingBanner* banner_;
+};
+
+} // namespace velmor

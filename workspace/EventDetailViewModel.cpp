@@ -1,0 +1,418 @@
+#include "workspace/EventDetailViewModel.h"
+
+#include "app/state/MacAppState.h"
+#include "backend/FirestoreService.h"
+#include "backend/ServiceLog.h"
+#include "library/MusicLibraryScanner.h"
+#include "platform/async/GiveWay.h"
+#include "platform/settings/UserDefaults.h"
+#include "workspace/AudioFilePanel.h"
+#include "workspace/MatchCacheActor.h"
+#include "workspace/UserDefaultsActor.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+QSet<QString> idsOf(const QList<RequestItem>& requests) {
+    QSet<QString> ids;
+    ids.reserve(requests.size());
+    for (const RequestItem& request : requests)
+        ids.insert(request.id);
+    return ids;
+}
+
+const RequestItem* findRequest(const QList<RequestItem>& requests, const QString& id) {
+    const auto it = std::find_if(requests.begin(), requests.end(),
+                                 [&](const RequestItem& request) { return request.id == id; });
+    return it == requests.end() ? nullptr : &*it;
+}
+
+qsizetype indexOfMatch(const QList<SongMatch>& matches, const QString& matchId) {
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        if (matches[i].id == matchId)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event) {
+    return create(std::move(event), {});
+}
+
+std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event, Collaborators collaborators) {
+    return std::make_shared<EventDetailViewModel>(PassKey{}, std::move(event), std::move(collaborators));
+}
+
+EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators collaborators)
+    : event_(std::move(event)),
+      // With a request stream of its own and no service (tests), no database is needed.
+      service_(collaborators.service         ? collaborators.service
+               : collaborators.requestStream ? nullptr
+                                             : &MacAppState::shared().firestoreService()),
+      scanner_(collaborators.scanner ? collaborators.scanner : &MusicLibraryScanner::shared()),
+      matchCache_(collaborators.matchCache ? collaborators.matchCache : &MatchCacheActor::shared()),
+      savedChoices_(collaborators.savedChoices ? collaborators.savedChoices : &UserDefaultsActor::shared()),
+      filePanel_(collaborators.filePanel), requestStream_(std::move(collaborators.requestStream)) {
+    if (!filePanel_) {
+        ownedFilePanel_ = std::make_unique<QtAudioFilePanel>();
+        filePanel_ = ownedFilePanel_.get();
+    }
+    if (!requestStream_) {
+        FirestoreService* service = service_;
+        requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };
+    }
+}
+
+EventDetailViewModel::~EventDetailViewModel() = default;
+
+// MARK: - Listening
+
+void EventDetailViewModel::startListening() {
+    CancellationToken token;
+    // Eager task: it runs up to its first wait for a list before this returns.
+    auto task = listenForRequests(shared_from_this(), token);
+    listenerTask_.emplace(Listener{std::move(task), token});
+}
+
+void EventDetailViewModel::stopListening() {
+    if (listenerTask_)
+        listenerTask_->token.cancel();
+    // Dropping the handle detaches the task; it finishes the lists it already received.
+    listenerTask_.reset();
+}
+
+QCoro::Task<void> EventDetailViewModel::listenForRequests(std::shared_ptr<EventDetailViewModel> selfArgument,
+                                                          CancellationToken token) {
+    // A local, not the parameter: it is released when the body ends, so the view model
+    // (which holds this task's handle) can go before the frame does.
+    auto self = std::move(selfArgument);
+    RequestStream stream = self->requestStream_(self->event_.id);
+    bool waiting = false;
+    // A stop while waiting ends the stream at once; a stop during handling is noticed at
+    // the next wait, so the lists received until then are all handled.
+    const auto callbackId = token.onCancel([&stream, &waiting] {
+        if (waiting)
+            stream.close();
+    });
+    while (true) {
+        if (token.isCancelled())
+            stream.close();
+        waiting = true;
+        auto next = stream.next();
+        std::optional<std::vector<RequestItem>> list = co_await next;
+        waiting = false;
+        if (!list)
+            break;
+        co_await self->handleList(std::move(*list));
+    }
+    token.removeCallback(callbackId);
+}
+
+QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list) {
+    // Choices made before this list were written into the cache entry when they were made.
+    choicesDuringList_.clear();
+    co_await giveWay();
+
+    std::stable_sort(list.begin(), list.end(),
+                     [](const RequestItem& a, const RequestItem& b) { return a.score > b.score; });
+    setRequests(QList<RequestItem>(list.begin(), list.end()));
+    const QSet<QString> currentIds = idsOf(requests_);
+
+    auto lookup = matchCache_->cachedEntry(event_.id);
+    std::optional<MatchCacheActor::Entry> entry = co_await lookup;
+    // Matches made with another clean-only setting do not serve this event: match afresh.
+    if (entry && entry->cleanOnly.value_or(false) != event_.cleanOnly)
+        entry.reset();
+
+    if (entry && entry->requestIds == currentIds) {
+        refreshFromCache(entry->matches);
+    } else {
+        if (entry)
+            co_await updateIncrementally(entry->requestIds, entry->matches, currentIds);
+        else
+            co_await matchAllRequests();
+        auto storing = matchCache_->storeMatches(event_.id, currentIds, songMatches_, event_.cleanOnly);
+        co_await storing;
+    }
+    choicesDuringList_.clear();
+}
+
+QList<SongMatch> EventDetailViewModel::rebuildFromRequests(const QList<SongMatch>& cachedMatches,
+                                                           const QSet<QString>& removed) const {
+    QList<SongMatch> rebuilt;
+    rebuilt.reserve(cachedMatches.size());
+    for (const SongMatch& cached : cachedMatches) {
+        if (removed.contains(cached.id))
+            continue;
+        const RequestItem* request = findRequest(requests_, cached.request.id);
+        if (!request)
+            continue;
+        rebuilt.append(
+            SongMatch(request->id, *request, cached.potentialMatches, cached.selectedFile, cached.isSkipped));
+    }
+    return rebuilt;
+}
+
+void EventDetailViewModel::refreshFromCache(const QList<SongMatch>& cachedMatches) {
+    // Brought into the current score order, so the rank shown and the export follow the queue.
+    setSongMatches(withChoices(orderMatchesByRequests(requests_, rebuildFromRequests(cachedMatches, {}))));
+}
+
+QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cachedIds,
+                                                            QList<SongMatch> cachedMatches,
+                                                            QSet<QString> currentIds) {
+    const QSet<QString> added = currentIds - cachedIds;
+    const QSet<QString> removed = cachedIds - currentIds;
+    logLine(u"📊 Incremental cache update: +"_s + QString::number(added.size()) + u" added, -"_s +
+            QString::number(removed.size()) + u" removed"_s);
+
+    QList<SongMatch> kept = rebuildFromRequests(cachedMatches, removed);
+    if (added.isEmpty()) {
+        setSongMatches(withChoices(orderMatchesByRequests(requests_, kept)));
+        co_return;
+    }
+
+    co_await giveWay();
+    setIsMatching(true);
+    QList<RequestItem> toMatch;
+    for (const RequestItem& request : requests_) {
+        if (added.contains(request.id))
+            toMatch.append(request);
+    }
+    const int total = static_cast<int>(toMatch.size());
+    setMatchingProgress({0, total});
+    for (int i = 0; i < total; ++i) {
+        kept.append(matchOneRequest(toMatch[i]));
+        setMatchingProgress({i + 1, total});
+        if (i % 5 == 0)
+            co_await giveWay();
+    }
+    setIsMatching(false);
+    setSongMatches(withChoices(orderMatchesByRequests(requests_, kept)));
+}
+
+QCoro::Task<void> EventDetailViewModel::matchAllRequests() {
+    if (!scanner_->cache()) {
+        QList<SongMatch> skipped;
+        skipped.reserve(requests_.size());
+        for (const RequestItem& request : requests_)
+            skipped.append(SongMatch(request, {}, std::nullopt, true));
+        setSongMatches(withChoices(std::move(skipped)));
+        co_return;
+    }
+
+    co_await giveWay();
+    setIsMatching(true);
+    setMatchingProgress({0, static_cast<int>(requests_.size())});
+    const QList<RequestItem> toMatch = requests_;
+    QList<SongMatch> matched;
+    matched.reserve(toMatch.size());
+    for (qsizetype i = 0; i < toMatch.size(); ++i) {
+        matched.append(matchOneRequest(toMatch[i]));
+        setMatchingProgress({static_cast<int>(i + 1), static_cast<int>(requests_.size())});
+        if (i % 5 == 0)
+            co_await giveWay();
+    }
+    setSongMatches(withChoices(std::move(matched)));
+    setIsMatching(false);
+}
+
+SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request) const {
+    SongMatch match(request, scanner_->findMatches(request, candidateLimit, event_.cleanOnly));
+    if (auto saved = loadSavedSelection(match))
+        match.selectedFile = std::move(*saved);
+    return match;
+}
+
+QList<SongMatch> EventDetailViewModel::orderMatchesByRequests(const QList<RequestItem>& requests,
+                                                              const QList<SongMatch>& matches) {
+    QHash<QString, qsizetype> firstIndex;
+    firstIndex.reserve(matches.size());
+    for (qsizetype i = 0; i < matches.size(); ++i)
+        if (!firstIndex.contains(matches[i].id))
+            firstIndex.insert(matches[i].id, i);
+    QList<SongMatch> ordered;
+    ordered.reserve(requests.size());
+    for (const RequestItem& request : requests) {
+        const auto it = firstIndex.constFind(request.id);
+        if (it != firstIndex.constEnd())
+            ordered.append(matches[*it]);
+    }
+    return ordered;
+}
+
+QList<SongMatch> EventDetailViewModel::withChoices(QList<SongMatch> matches) const {
+    if (choicesDuringList_.isEmpty())
+        return matches;
+    for (SongMatch& match : matches) {
+        const auto it = choicesDuringList_.constFind(match.id);
+        if (it == choicesDuringList_.constEnd())
+            continue;
+        match.selectedFile = it->selectedFile;
+        match.isSkipped = it->isSkipped;
+    }
+    return matches;
+}
+
+// MARK: - File choices
+
+void EventDetailViewModel::persistChoice(const SongMatch& match) {
+    // Recorded for a list being handled now, whose entry may predate the choice.
+    choicesDuringList_.insert(match.id, Choice{match.selectedFile, match.isSkipped});
+    // Queued on the store at once, in order with the listener's lookups and stores; the
+    // task needs nothing of this object, so it is not awaited.
+    matchCache_->updateMatchChoice(event_.id, match.id, match.selectedFile, match.isSkipped);
+}
+
+void EventDetailViewModel::selectFile(const MusicLibraryFile& file, const QString& matchId) {
+    logLine(u"📌 selectFile called for matchId: "_s + matchId);
+    logLine(u"   File: "_s + file.filePath);
+    const qsizetype index = indexOfMatch(songMatches_, matchId);
+    if (index < 0) {
+        logLine(u"❌ Could not find match with id: "_s + matchId);
+        return;
+    }
+    logLine(u"✅ Found match at index "_s + QString::number(index));
+    SongMatch& match = songMatches_[index];
+    match.selectedFile = file;
+    match.isSkipped = false;
+    Q_EMIT songMatchesChanged();
+    logLine(u"✅ Updated songMatches array and notified Qt"_s);
+    // Into the cache entry at once, so the next list (a vote) keeps the choice.
+    persistChoice(match);
+    // The request id is taken now: a later change of the queue cannot redirect the save.
+    saveSelection(match.request.id, file);
+}
+
+void EventDetailViewModel::toggleSkip(const QString& matchId) {
+    const qsizetype index = indexOfMatch(songMatches_, matchId);
+    if (index < 0)
+        return;
+    SongMatch& match = songMatches_[index];
+    match.isSkipped = !match.isSkipped;
+    if (match.isSkipped)
+        match.selectedFile.reset();
+    Q_EMIT songMatchesChanged();
+    persistChoice(match);
+}
+
+void EventDetailViewModel::browseForFile(const QString& matchId) {
+    const qsizetype index = indexOfMatch(songMatches_, matchId);
+    if (index < 0) {
+        logLine(u"❌ Could not find match with id: "_s + matchId);
+        return;
+    }
+    // Taken before the panel opens: the queue may change while it is open.
+    const RequestItem request = songMatches_[index].request;
+    const QString message = u"Select file for '"_s + request.title + u"' by "_s + request.artist;
+    logLine(u"🔍 Opening file browser for: "_s + request.title + u" by "_s + request.artist);
+    const OpenPanelAnswer answer = filePanel_->runModal(message);
+    logLine(u"📁 Panel response: "_s + (answer.confirmed ? u"OK"_s : u"Cancel"_s));
+    if (!answer.confirmed || !answer.filePath) {
+        logLine(u"⚠️ User cancelled or no URL selected"_s);
+        return;
+    }
+    const QString& path = *answer.filePath;
+    logLine(u"✅ Selected file: "_s + path);
+    MusicLibraryFile file;
+    file.id = MusicLibraryFile::makeId(path);
+    file.filePath = path;
+    file.fileName = QFileInfo(path).fileName();
+    file.title = request.title;
+    file.artist = request.artist;
+    file.fileSize = 0;
+    file.lastModified = QDateTime::currentDateTimeUtc();
+    selectFile(file, matchId);
+    logLine(u"💾 File selection saved"_s);
+}
+
+QCoro::Task<void> EventDetailViewModel::deleteRequest(QString requestId) {
+    // The caller's task may outlive the screen: keep the view model until the end.
+    auto self = shared_from_this();
+    try {
+        if (!service_)
+            throw std::runtime_error("no database service");
+        co_await service_->deleteRequest(event_.id, requestId);
+    } catch (const std::exception& error) {
+        logLine(u"❌ Failed to delete request: "_s + QString::fromUtf8(error.what()));
+        co_return;
+    }
+    QList<SongMatch> matches = songMatches_;
+    matches.removeIf([&](const SongMatch& match) { return match.request.id == requestId; });
+    setSongMatches(std::move(matches));
+    QList<RequestItem> requests = requests_;
+    requests.removeIf([&](const RequestItem& request) { return request.id == requestId; });
+    setRequests(std::move(requests));
+}
+
+// MARK: - Saved file choices
+
+QCoro::Task<void> EventDetailViewModel::saveSelection(QString requestId, MusicLibraryFile file) {
+    // Only values go along: the save outlives nothing it does not own.
+    UserDefaultsActor* store = savedChoices_;
+    const QString eventId = event_.id;
+    // Hop to the store: the save runs after the caller has returned.
+    co_await giveWay();
+    store->replaceSelection(
+        SavedSelection{requestId, eventId, file.filePath, QDateTime::currentDateTimeUtc()},
+        QString::fromUtf16(savedSelectionsKey));
+    logLine(u"💾 Selection saved to UserDefaults"_s);
+}
+
+std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const SongMatch& match) const {
+    const auto bytes = savedChoices_->defaults().data(QString::fromUtf16(savedSelectionsKey));
+    if (!bytes)
+        return std::nullopt;
+    const auto selections = decodeSavedSelections(*bytes);
+    if (!selections)
+        return std::nullopt;
+    const auto saved =
+        std::find_if(selections->begin(), selections->end(), [&](const SavedSelection& selection) {
+            return selection.requestId == match.id && selection.eventId == event_.id;
+        });
+    if (saved == selections->end())
+        return std::nullopt;
+    const auto& library = scanner_->cache();
+    if (!library)
+        return std::nullopt;
+    for (const MusicLibraryFile& file : library->files) {
+        if (file.filePath == saved->filePath)
+            return file;
+    }
+    return std::nullopt;
+}
+
+// MARK: - Published fields
+
+void EventDetailViewModel::setRequests(QList<RequestItem> requests) {
+    requests_ = std::move(requests);
+    Q_EMIT requestsChanged();
+}
+
+void EventDetailViewModel::setSongMatches(QList<SongMatch> matches) {
+    songMatches_ = std::move(matches);
+    Q_EMIT songMatchesChanged();
+}
+
+void EventDetailViewModel::setIsMatching(bool matching) {
+    isMatching_ = matching;
+    Q_EMIT isMatchingChanged();
+}
+
+void EventDetailViewModel::setMatchingProgress(MatchingProgress progress) {
+    matchingProgress_ = progress;
+    Q_EMIT matchingProgressChanged();
+}
+
+} // namespace velmor

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "backend/Event.h"
+#include "backend/RequestItem.h"
+#include "library/MusicLibraryFile.h"
+#include "library/SongMatch.h"
+#include "platform/async/AsyncStream.h"
+#include "platform/async/CancellationToken.h"
+#include "workspace/MatchingProgress.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace velmor {
+
+class AudioFilePanel;
+class FirestoreService;
+class MatchCacheActor;
+class MusicLibraryScanner;
+class UserDefaultsActor;
+namespace settings {
+class UserDefaults;
+}
+
+// The live state of one event's workspace: the event's requests in score order, one
+// SongMatch per request with the DJ's file choice or skip, and the progress of matching.
+// While listening it consumes the event's request stream, matches the requests that are
+// new to the event's match-cache entry and stores the result there. Screens read the
+// properties and call the operations. Main-thread only.
+//
+// Held by a shared pointer (create()): the running listener keeps its view model alive.
+class EventDetailViewModel final : public QObject, public std::enable_shared_from_this<EventDetailViewModel> {
+    Q_OBJECT
+    Q_PROPERTY(QList<velmor::RequestItem> requests READ requests NOTIFY requestsChanged)
+    Q_PROPERTY(QList<velmor::SongMatch> songMatches READ songMatches NOTIFY songMatchesChanged)
+    Q_PROPERTY(bool isMatching READ isMatching NOTIFY isMatchingChanged)
+    Q_PROPERTY(velmor::MatchingProgress matchingProgress READ matchingProgress NOTIFY matchingProgressChanged)
+
+public:
+    using RequestStream = AsyncStream<std::vector<RequestItem>>;
+
+    // What the view model works with. Members left empty take the process-wide objects:
+    // the application state's FirestoreService, the shared scanner, match cache and saved
+    // choices, the standard user defaults and the real open panel.
+    struct Collaborators {
+        FirestoreService* service = nullptr;
+        MusicLibraryScanner* scanner = nullptr;
+        MatchCacheActor* matchCache = nullptr;
+        UserDefaultsActor* savedChoices = nullptr;
+        AudioFilePanel* filePanel = nullptr;
+        // The event's live request lists; the service's request stream unless given.
+        std::function<RequestStream(const QString& eventId)> requestStream;
+    };
+
+    static std::shared_ptr<EventDetailViewModel> create(Event event);
+    static std::shared_ptr<EventDetailViewModel> create(Event event, Collaborators collaborators);
+    ~EventDetailViewModel() override;
+
+    const Event& event() const { return event_; }
+    const QList<RequestItem>& requests() const { return requests_; }
+    const QList<SongMatch>& songMatches() const { return songMatches_; }
+    bool isMatching() const { return isMatching_; }
+    MatchingProgress matchingProgress() const { return matchingProgress_; }
+    bool isListening() const { return listenerTask_.has_value(); }
+
+    // Starts the listener task and returns at once; a listener already stored is replaced
+    // without being stopped (the screen pairs every start with a stop).
+    void startListening();
+    // Cancels the listener: lists already received are still handled, then it ends.
+    void stopListening();
+
+    // The DJ's choices on one request.
+    void selectFile(const MusicLibraryFile& file, const QString& matchId);
+    void toggleSkip(const QString& matchId);
+    void browseForFile(const QString& matchId);
+    QCoro::Task<void> deleteRequest(QString requestId);
+
+    // Saved file choices.
+    QCoro::Task<void> saveSelection(QString requestId, MusicLibraryFile file);
+    std::optional<MusicLibraryFile> loadSavedSelection(const SongMatch& match) const;
+
+    // For each request, in order, its first match; matches of other requests are dropped.
+    static QList<SongMatch> orderMatchesByRequests(const QList<RequestItem>& requests,
+                                                   const QList<SongMatch>& matches);
+
+    // Candidates asked of the matcher per request.
+    static constexpr int candidateLimit = 10;
+
+Q_SIGNALS:
+    void requestsChanged();
+    void songMatchesChanged();
+    void isMatchingChanged();
+    void matchingProgressChanged();
+
+private:
+    struct PassKey {};
+
+public:
+    EventDetailViewModel(PassKey, Event event, Collaborators collaborators);
+
+private:
+    // The DJ's latest choice on a match while a list is being handled.
+    struct Choice {
+        std::optional<MusicLibraryFile> selectedFile;
+        bool isSkipped = false;
+    };
+    struct Listener {
+        QCoro::Task<void> task;
+        CancellationToken token;
+    };
+
+    static QCoro::Task<void> listenForRequests(std::shared_ptr<EventDetailViewModel> self,
+                                               CancellationToken token);
+    QCoro::Task<void> handleList(std::vector<RequestItem> list);
+    void refreshFromCache(const QList<SongMatch>& cachedMatches);
+    QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
+                                          QSet<QString> currentIds);
+    QCoro::Task<void> matchAllRequests();
+    SongMatch matchOneRequest(const RequestItem& request) const;
+    // Cached matches rebuilt with the current values of their requests, in cached order.
+    QList<SongMatch> rebuildFromRequests(const QList<SongMatch>& cachedMatches,
+                                         const QSet<QString>& removed) const;
+    // Applies the choices the DJ made while the list was being handled.
+    QList<SongMatch> withChoices(QList<SongMatch> matches) const;
+    // Writes a match's file and skip flag into the event's match-cache entry.
+    void persistChoice(const SongMatch& match);
+
+    void setRequests(QList<RequestItem> requests);
+    void setSongMatches(QList<SongMatch> matches);
+    void setIsMatching(bool matching);
+    void setMatchingProgress(MatchingProgress progress);
+
+    const Event event_;
+    FirestoreService* service_;
+    MusicLibraryScanner* scanner_;
+    MatchCacheActor* matchCache_;
+    UserDefaultsActor* savedChoices_;
+    AudioFilePanel* filePanel_;
+    std::unique_ptr<AudioFilePanel> ownedFilePanel_;
+    std::function<RequestStream(const QString&)> requestStream_;
+
+    QList<RequestItem> requests_;
+    QList<SongMatch> songMatches_;
+    bool isMatching_ = false;
+    MatchingProgress matchingProgress_;
+    std::optional<Listener> listenerTask_;
+    QHash<QString, Choice> choicesDuringList_;
+};
+
+} // namespace velmor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "library/SavedSelection.h"
+
+#include <QList>
+#include <QString>
+
+namespace velmor {
+
+namespace settings {
+class UserDefaults;
+}
+
+// The user-defaults key of the DJ's saved file choices (all events in one array).
+inline constexpr char16_t savedSelectionsKey[] = u"SavedExportSelections";
+
+// The serialising store through which the saved file choices are written. It runs on the
+// main thread and none of its operations suspends, so each one, the read-replace-write of
+// a save included, runs whole before any other.
+class UserDefaultsActor {
+public:
+    // The process-wide store over the standard user defaults, created on first use.
+    static UserDefaultsActor& shared();
+
+    explicit UserDefaultsActor(settings::UserDefaults& defaults) : defaults_(defaults) {}
+    UserDefaultsActor(const UserDefaultsActor&) = delete;
+    UserDefaultsActor& operator=(const UserDefaultsActor&) = delete;
+
+    // The stored array; empty when the key holds nothing, no bytes, or bytes that do not decode.
+    QList<SavedSelection> loadSelections(const QString& key) const;
+    void saveSelections(const QList<SavedSelection>& selections, const QString& key);
+
+    // In one step: drops the stored choice of the same request and event, appends this one
+    // at the end and writes the array back.
+    void replaceSelection(const SavedSelection& selection, const QString& key);
+
+    // The defaults it writes; lookups during matching read them directly.
+    settings::UserDefaults& defaults() const { return defaults_; }
+
+private:
+    settings::UserDefaults& defaults_;
+};
+
+} // namespace velmor
