@@ -16,6 +16,8 @@ namespace {
 // One unary call in flight: its context, request and response live together until the
 // completion callback has run.
 template <typename Request, typename Response> struct UnaryCall {
+    explicit UnaryCall(std::shared_ptr<Connection> connection) : lease(std::move(connection)) {}
+    detail::CallLease lease;
     grpc::ClientContext context;
     Request request;
     Response response;
@@ -29,7 +31,7 @@ template <typename Request, typename Response, typename Start, typename Finish>
 void startUnary(const std::shared_ptr<Connection>& connection, Request request, Start start, Finish finish) {
     connection->withToken([connection, request = std::move(request), start,
                            finish](std::optional<std::string> token) mutable {
-        auto call = std::make_shared<UnaryCall<Request, Response>>();
+        auto call = std::make_shared<UnaryCall<Request, Response>>(connection);
         call->request = std::move(request);
         connection->prepare(call->context, token);
         call->context.set_deadline(std::chrono::system_clock::now() + unaryDeadline);
@@ -47,7 +49,8 @@ class RunQueryCall final : public grpc::ClientReadReactor<v1::RunQueryResponse> 
 public:
     RunQueryCall(std::shared_ptr<Connection> connection, v1::RunQueryRequest request,
                  std::function<void(Result<QuerySnapshot>)> callback)
-        : connection_(std::move(connection)), request_(std::move(request)), callback_(std::move(callback)) {}
+        : connection_(std::move(connection)), lease_(connection_), request_(std::move(request)),
+          callback_(std::move(callback)) {}
 
     void start(const std::optional<std::string>& token) {
         connection_->prepare(context_, token);
@@ -87,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<Connection> connection_;
+    detail::CallLease lease_;
     grpc::ClientContext context_;
     v1::RunQueryRequest request_;
     v1::RunQueryResponse response_;
@@ -99,11 +103,17 @@ private:
 class Client::Impl {
 public:
     explicit Impl(ClientSettings settings)
-        : connection(std::make_shared<Connection>(std::move(settings))), watch(connection) {}
-    ~Impl() { connection->close(); }
+        : connection(std::make_shared<Connection>(std::move(settings))),
+          watch(std::make_unique<detail::Watch>(connection)) {}
+    ~Impl() {
+        connection->close();
+        watch.reset();
+        // Cancelled calls end within moments; only then may the channel go, on this thread.
+        connection->releaseChannel(std::chrono::seconds(10));
+    }
 
     std::shared_ptr<Connection> connection;
-    detail::Watch watch;
+    std::unique_ptr<detail::Watch> watch;
 };
 
 Client::Client(ClientSettings settings) : impl_(std::make_shared<Impl>(std::move(settings))) {}
@@ -196,7 +206,7 @@ void Client::commit(std::vector<Write> writes, std::function<void(Result<void>)>
 
 ListenerRegistration Client::addSnapshotListener(Query query,
                                                  std::function<void(Result<QuerySnapshot>)> callback) {
-    return ListenerRegistration(impl_->watch.listen(std::move(query), std::move(callback)));
+    return ListenerRegistration(impl_->watch->listen(std::move(query), std::move(callback)));
 }
 
 } // namespace velmor::firestore

@@ -59,11 +59,38 @@ void Connection::untrack(grpc::ClientContext* context) {
     inflight_.erase(context);
 }
 
+void Connection::acquireCall() {
+    std::lock_guard lock(mutex_);
+    ++liveCalls_;
+}
+
+void Connection::releaseCall() {
+    std::lock_guard lock(mutex_);
+    if (--liveCalls_ == 0)
+        idle_.notify_all();
+}
+
 void Connection::close() {
     std::lock_guard lock(mutex_);
     alive_->store(false);
     for (auto* context : inflight_)
         context->TryCancel();
+}
+
+void Connection::releaseChannel(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const bool idle = idle_.wait_for(lock, timeout, [this] { return liveCalls_ == 0; });
+    lock.unlock();
+    if (!idle) {
+        // A call ignored its cancellation: its completion would then release the channel
+        // on a gRPC thread. Keeping the channel (the stub holds it) for the rest of the
+        // process is the lesser harm.
+        (void)stub_.release();
+        channel_.reset();
+        return;
+    }
+    stub_.reset();
+    channel_.reset();
 }
 
 } // namespace velmor::firestore::detail

@@ -4,6 +4,8 @@
 #include "platform/firestore/ProtoConvert.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <google/firestore/v1/firestore.grpc.pb.h>
 #include <grpcpp/grpcpp.h>
 #include <memory>
@@ -34,6 +36,14 @@ public:
     void untrack(grpc::ClientContext* context);
     // Cancels what is in flight and silences every later callback.
     void close();
+    // Call objects count themselves while their context lives: a started context holds
+    // the channel. See CallLease.
+    void acquireCall();
+    void releaseCall();
+    // After close(): waits until every call object is gone, then lets go of the channel on
+    // this thread. The last channel must not be released on one of gRPC's own threads (it
+    // tears down the threads that run the callbacks, from one of them).
+    void releaseChannel(std::chrono::milliseconds timeout);
     bool closed() const { return !alive_->load(); }
 
 private:
@@ -43,7 +53,23 @@ private:
     std::unique_ptr<google::firestore::v1::Firestore::Stub> stub_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::mutex mutex_;
+    std::condition_variable idle_;
     std::set<grpc::ClientContext*> inflight_;
+    std::size_t liveCalls_ = 0;
+};
+
+// Held by every call object, declared before its ClientContext so that it ends after it.
+class CallLease {
+public:
+    explicit CallLease(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {
+        connection_->acquireCall();
+    }
+    ~CallLease() { connection_->releaseCall(); }
+    CallLease(const CallLease&) = delete;
+    CallLease& operator=(const CallLease&) = delete;
+
+private:
+    std::shared_ptr<Connection> connection_;
 };
 
 } // namespace velmor::firestore::detail

@@ -130,8 +130,8 @@ TEST(MacAppState, CreateAndDeleteMoveTheSelection) {
     ASSERT_TRUE(waitUntil([&] { return hasEvent(*state, second.id); }));
     // Shown through the sidebar only: selectedEvent names no event.
     state->setSelectedEvent(std::nullopt);
+    // The listener may see the deletion before the commit returns, so only the end state is pinned.
     run(state->firestoreService().deleteEvent(second.id));
-    EXPECT_EQ(state->sidebarSelection(), SidebarItem::event(second.id));
     ASSERT_TRUE(waitUntil([&] { return state->sidebarSelection() == SidebarItem::allEvents(); }));
     EXPECT_FALSE(hasEvent(*state, second.id));
 

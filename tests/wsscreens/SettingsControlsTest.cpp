@@ -42,6 +42,23 @@ struct SettingsFixture {
     Event event;
 };
 
+// Records a control's saving periods as they happen: a write against the emulator can
+// start and end within one turn of a polling loop, so polling isSaving() may miss it.
+struct SavingTrace {
+    template <typename Control> explicit SavingTrace(Control& control, QWidget* input) {
+        QObject::connect(&control, &Control::isSavingChanged, [this, &control, input](bool saving) {
+            if (saving) {
+                ++starts;
+                spinnerShownWhileSaving = control.isSpinnerShown();
+                inputEnabledWhileSaving = input->isEnabled();
+            }
+        });
+    }
+    int starts = 0;
+    bool spinnerShownWhileSaving = false;
+    bool inputEnabledWhileSaving = true;
+};
+
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -58,13 +75,13 @@ TEST(SettingsControls, CleanOnlyIsMergeWritten) {
     CleanFilterToggle toggle(f.event, f.gateway());
     toggle.show();
     EXPECT_EQ(toggle.toolTip(), u"Prioritize clean versions when matching songs from your library"_s);
+    SavingTrace trace(toggle, toggle.toggle());
     testing::internal::CaptureStdout();
     QTest::mouseClick(toggle.toggle(), Qt::LeftButton);
     EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return toggle.isSaving(); }));
-    EXPECT_TRUE(toggle.isSpinnerShown());
-    EXPECT_FALSE(toggle.toggle()->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
+    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !toggle.isSaving(); }));
+    EXPECT_TRUE(trace.spinnerShownWhileSaving);
+    EXPECT_FALSE(trace.inputEnabledWhileSaving);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(occurrences(out, "✅ Updated cleanOnly to true for event " + f.event.id.toStdString() + "\n"), 1)
         << out;
@@ -90,12 +107,12 @@ TEST(SettingsControls, NoneRemovesTheEventType) {
     EXPECT_EQ(picker.picker()->currentText(), u"School Dance"_s);
     EXPECT_EQ(picker.picker()->width(), 180);
 
+    SavingTrace trace(picker, picker.picker());
     testing::internal::CaptureStdout();
     picker.picker()->setCurrentIndex(0);
     EXPECT_EQ(picker.selectedEventType(), std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return picker.isSaving(); }));
-    EXPECT_FALSE(picker.picker()->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !picker.isSaving(); }));
+    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !picker.isSaving(); }));
+    EXPECT_FALSE(trace.inputEnabledWhileSaving);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("✅ Updated eventType to none for event " + f.event.id.toStdString()),
               std::string::npos)
@@ -116,10 +133,10 @@ TEST(SettingsControls, RefusedWriteRevertsTheSwitch) {
     f.becomeAnotherHost();
     CleanFilterToggle toggle(f.event, f.gateway());
     toggle.show();
+    SavingTrace trace(toggle, toggle.toggle());
     testing::internal::CaptureStdout();
     toggle.toggle()->click();
-    ASSERT_TRUE(spinUntil([&] { return toggle.isSaving(); }));
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving() && !toggle.cleanOnly(); }));
+    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !toggle.isSaving() && !toggle.cleanOnly(); }));
     // The second write (of the stored false) runs after the revert; wait for its end too.
     ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
     spinFor(std::chrono::milliseconds(300));
@@ -140,10 +157,11 @@ TEST(SettingsControls, RefusedWriteRevertsThePicker) {
     f.becomeAnotherHost();
     EventTypePicker picker(f.event, f.gateway());
     picker.show();
+    SavingTrace trace(picker, picker.picker());
     testing::internal::CaptureStdout();
     picker.picker()->setCurrentIndex(0);
-    ASSERT_TRUE(spinUntil([&] { return picker.isSaving(); }));
-    ASSERT_TRUE(spinUntil([&] { return !picker.isSaving() && picker.selectedEventType().has_value(); }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return trace.starts > 0 && !picker.isSaving() && picker.selectedEventType().has_value(); }));
     spinFor(std::chrono::milliseconds(300));
     ASSERT_TRUE(spinUntil([&] { return !picker.isSaving(); }));
     const std::string out = testing::internal::GetCapturedStdout();
