@@ -6,8 +6,8 @@
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
+#include "workspace/EventSettingsSwitch.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,7 +76,8 @@ CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
     toggleRow->addWidget(shield_);
     toggleRow->addWidget(plainLabel(u"Clean Versions Only"_s, TextStyle::Body, color::primary(), cleanBox));
     toggleRow->addStretch(1);
-    cleanOnly_ = new QCheckBox(cleanBox);
+    // A switch, as in the event's own settings: a check box all but vanishes on the dark sheet.
+    cleanOnly_ = new EventSettingsSwitch(cleanBox);
     cleanOnly_->setAccessibleName(u"Clean Versions Only"_s);
     toggleRow->addWidget(cleanOnly_);
     cleanColumn->addLayout(toggleRow);
@@ -116,7 +117,7 @@ CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(create_, &QPushButton::clicked, this, &CreateEventSheet::create);
     connect(name_, &QLineEdit::textChanged, this, &CreateEventSheet::refresh);
-    connect(cleanOnly_, &QCheckBox::toggled, this, &CreateEventSheet::refresh);
+    connect(cleanOnly_, &QAbstractButton::toggled, this, &CreateEventSheet::refresh);
     refresh();
 }
 

@@ -6,7 +6,7 @@
 
 class QLineEdit;
 class QComboBox;
-class QCheckBox;
+class QAbstractButton;
 class QPushButton;
 
 namespace velmor {
@@ -32,7 +32,7 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     QComboBox* typePicker() const { return type_; }
-    QCheckBox* cleanOnlySwitch() const { return cleanOnly_; }
+    QAbstractButton* cleanOnlySwitch() const { return cleanOnly_; }
     QPushButton* createButton() const { return create_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -53,7 +53,7 @@ private:
     MacAppState& appState_;
     QLineEdit* name_;
     QComboBox* type_;
-    QCheckBox* cleanOnly_;
+    QAbstractButton* cleanOnly_;
     style::SymbolLabel* shield_;
     QPushButton* cancel_;
     QPushButton* create_;

@@ -1,9 +1,12 @@
 #include "app/Screens.h"
 
+#include "app/state/MacAppState.h"
 #include "platform/style/Buttons.h"
-#include "workspace/EventDetailView.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "workspace/EventDetailView.h"
+#include "workspace/EventDetailViewModel.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,6 +16,11 @@ namespace velmor::screens {
 
 namespace {
 
+// The task detaches; the application state reports the outcome itself.
+QCoro::Task<void> deleteThrough(QPointer<MacAppState> state, Event event) {
+    co_await state->deleteEvent(std::move(event));
+}
+
 QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
     return new style::ContentUnavailableView(symbol, title, u"Coming soon"_s, parent);
 }
@@ -20,8 +28,19 @@ QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
 } // namespace
 
 QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent) {
-    Q_UNUSED(appState);
-    return new EventDetailView(event, parent);
+    // The workspace works through the window's own application state, not a process-wide
+    // one the window may not be showing (the same object in the program).
+    EventDetailViewModel::Collaborators collaborators;
+    collaborators.service = &appState.firestoreService();
+    EventDetailViewEnvironment environment;
+    QPointer<MacAppState> state(&appState);
+    environment.service = [state]() -> FirestoreService& { return state->firestoreService(); };
+    environment.deleteEvent = [state](const Event& doomed) {
+        if (state)
+            deleteThrough(state, doomed);
+    };
+    return new EventDetailView(event, EventDetailViewModel::create(event, std::move(collaborators)),
+                               std::move(environment), parent);
 }
 
 QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {

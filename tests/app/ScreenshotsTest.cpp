@@ -6,17 +6,13 @@
 #include "platform/style/Look.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/DevStack.h"
-#include "tests/support/HttpJson.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -78,33 +74,14 @@ TEST(Screenshots, EveryScreen) {
         bool cleanOnly;
         std::optional<QString> type;
     };
-    // Written with the emulator's administrator access, as the backend would hold them.
-    const QString uid = f.state->currentUser()->uid;
-    int n = 0;
+    // Made the way the blank-event sheet makes them, through the application state.
     for (const NewEvent& e : {NewEvent{u"Sarah & Tom's Wedding"_s, true, u"Wedding"_s},
                               NewEvent{u"Lincoln High Prom 2026"_s, true, u"School Dance"_s},
                               NewEvent{u"Acme Corp Winter Gala"_s, false, u"Corporate Event"_s},
-                              NewEvent{u"Maya's 30th Birthday"_s, false, std::nullopt},
+                              NewEvent{u"Maya's 30th Birthday"_s, false, u"Private Party"_s},
                               NewEvent{u"Friday Night Rooftop"_s, false, std::nullopt}}) {
-        const QString code = QUuid::createUuid().toString(QUuid::Id128).toUpper().left(6);
-        QJsonObject fields{
-            {u"name"_s, QJsonObject{{u"stringValue"_s, e.name}}},
-            {u"ownerUid"_s, QJsonObject{{u"stringValue"_s, uid}}},
-            {u"cleanOnly"_s, QJsonObject{{u"booleanValue"_s, e.cleanOnly}}},
-            {u"createdAt"_s,
-             QJsonObject{{u"timestampValue"_s,
-                          QDateTime::currentDateTimeUtc().addDays(-3 * n).toString(Qt::ISODate)}}}};
-        if (e.type) {
-            fields.insert(u"eventType"_s, QJsonObject{{u"stringValue"_s, *e.type}});
-        }
-        const QUrl url(u"http://"_s + devstack::firestoreHost() + u"/v1/projects/"_s +
-                       f.stateFixture.projectId + u"/databases/(default)/documents/events?documentId="_s +
-                       code);
-        const HttpResponse reply =
-            httpCall("POST", url, QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(),
-                     {{"Authorization", "Bearer owner"}, {"Content-Type", "application/json"}});
-        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-        ++n;
+        run(f.state->createEvent(e.name, e.cleanOnly, e.type));
+        ASSERT_FALSE(f.state->errorMessage()) << f.state->errorMessage()->toStdString();
     }
     EXPECT_TRUE(waitUntil([&] { return f.state->myEvents().size() == 5; }, std::chrono::seconds(5)))
         << "the events did not arrive; the picture shows the empty grid";
