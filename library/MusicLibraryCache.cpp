@@ -2,10 +2,18 @@
 
 #include "library/LibraryJson.h"
 
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -239,19 +247,27 @@ public:
     }
     // A string holding standard Base64, decoded; read in place when it has no escapes.
     std::optional<QByteArray> base64String() {
-        skipSpace();
-        if (p_ < end_ && *p_ == '"') {
-            const char* start = p_ + 1;
-            const char* close =
-                static_cast<const char*>(std::memchr(start, '"', static_cast<size_t>(end_ - start)));
-            if (close && !std::memchr(start, '\\', static_cast<size_t>(close - start))) {
-                p_ = close + 1;
-                return libraryjson::strictBase64(QByteArrayView(start, close - start));
-            }
-        }
+        QByteArrayView plain;
+        if (plainString(plain))
+            return libraryjson::strictBase64(plain);
         if (!string(scratch_))
             return std::nullopt;
         return libraryjson::strictBase64(scratch_);
+    }
+    // A string without escapes, as a view of the document; false (nothing consumed) for
+    // any other value.
+    bool plainString(QByteArrayView& out) {
+        skipSpace();
+        if (p_ == end_ || *p_ != '"')
+            return false;
+        const char* start = p_ + 1;
+        const char* close =
+            static_cast<const char*>(std::memchr(start, '"', static_cast<size_t>(end_ - start)));
+        if (!close || std::memchr(start, '\\', static_cast<size_t>(close - start)))
+            return false;
+        p_ = close + 1;
+        out = QByteArrayView(start, close - start);
+        return true;
     }
 
     bool text(QString& out) {
@@ -398,7 +414,16 @@ bool readDate(Reader& reader, QDateTime& out) {
     return true;
 }
 
-bool readFile(Reader& reader, MusicLibraryFile& file) {
+// Artwork whose Base64 text is decoded after the document's structure was read: the
+// images are nearly all of a large cache file, and decoding them on several threads at once
+// is what keeps reading the file short.
+struct PendingArtwork {
+    qsizetype fileIndex;
+    QByteArrayView text;
+};
+
+bool readFile(Reader& reader, MusicLibraryFile& file, qsizetype fileIndex,
+              std::vector<PendingArtwork>& pending) {
     if (!reader.consume('{'))
         return false;
     enum : unsigned { id = 1, path = 2, name = 4, title = 8, artist = 16, size = 32, modified = 64 };
@@ -453,9 +478,17 @@ bool readFile(Reader& reader, MusicLibraryFile& file) {
                 }
             } else if (key == "artworkData") {
                 file.artworkData.reset();
+                // A repeated key replaces what the earlier one gave (still pending, if at all).
+                if (!pending.empty() && pending.back().fileIndex == fileIndex)
+                    pending.pop_back();
+                QByteArrayView text;
                 if (!reader.isNull()) {
-                    file.artworkData = reader.base64String();
-                    good = file.artworkData.has_value();
+                    if (reader.plainString(text)) {
+                        pending.push_back({fileIndex, text});
+                    } else {
+                        file.artworkData = reader.base64String();
+                        good = file.artworkData.has_value();
+                    }
                 }
             } else {
                 good = reader.skipValue();
@@ -469,7 +502,7 @@ bool readFile(Reader& reader, MusicLibraryFile& file) {
     return seen == (id | path | name | title | artist | size | modified);
 }
 
-bool readCache(Reader& reader, MusicLibraryCache& cache) {
+bool readCache(Reader& reader, MusicLibraryCache& cache, std::vector<PendingArtwork>& pending) {
     if (!reader.consume('{'))
         return false;
     enum : unsigned { path = 1, scanned = 2, total = 4, files = 8 };
@@ -491,11 +524,12 @@ bool readCache(Reader& reader, MusicLibraryCache& cache) {
                 seen |= total;
             } else if (key == "files") {
                 cache.files.clear();
+                pending.clear();
                 good = reader.consume('[');
                 if (good && !reader.consume(']')) {
                     do {
                         MusicLibraryFile file;
-                        if (!readFile(reader, file))
+                        if (!readFile(reader, file, cache.files.size(), pending))
                             return false;
                         cache.files.append(std::move(file));
                     } while (reader.consume(','));
@@ -518,63 +552,229 @@ bool readCache(Reader& reader, MusicLibraryCache& cache) {
 
 namespace {
 
-// Builds the text into `chunk`, handing it to `flush` whenever it has grown large (never,
-// without a flush: the whole text then ends up in `chunk`).
-bool buildCacheText(const MusicLibraryCache& cache, QByteArray& chunk,
-                    const std::function<bool(QByteArray&)>& flush) {
-    for (const MusicLibraryFile& file : cache.files) {
-        if (file.duration && !std::isfinite(*file.duration))
-            return false;
-    }
-    chunk.append('{');
-    appendKey(chunk, "libraryPath", true);
-    appendString(chunk, cache.libraryPath);
-    appendKey(chunk, "lastScanned");
-    appendNumber(chunk, libraryjson::toReferenceSeconds(cache.lastScanned));
-    appendKey(chunk, "totalFiles");
-    appendInteger(chunk, cache.totalFiles);
-    appendKey(chunk, "files");
-    chunk.append('[');
-    for (qsizetype i = 0; i < cache.files.size(); ++i) {
+bool hasOnlyFiniteDurations(const MusicLibraryCache& cache) {
+    return std::all_of(cache.files.cbegin(), cache.files.cend(), [](const MusicLibraryFile& file) {
+        return !file.duration || std::isfinite(*file.duration);
+    });
+}
+
+// Everything before the first file.
+void appendHead(QByteArray& out, const MusicLibraryCache& cache) {
+    out.append('{');
+    appendKey(out, "libraryPath", true);
+    appendString(out, cache.libraryPath);
+    appendKey(out, "lastScanned");
+    appendNumber(out, libraryjson::toReferenceSeconds(cache.lastScanned));
+    appendKey(out, "totalFiles");
+    appendInteger(out, cache.totalFiles);
+    appendKey(out, "files");
+    out.append('[');
+}
+
+// The files [begin, end), each but the very first preceded by its comma.
+void appendFiles(QByteArray& out, const MusicLibraryCache& cache, qsizetype begin, qsizetype end) {
+    for (qsizetype i = begin; i < end; ++i) {
         if (i > 0)
-            chunk.append(',');
-        appendFile(chunk, cache.files.at(i));
-        if (flush && chunk.size() > (4 << 20)) {
-            if (!flush(chunk))
-                return false;
-            chunk.resize(0);
+            out.append(',');
+        appendFile(out, cache.files.at(i));
+    }
+}
+
+qsizetype estimatedSize(const MusicLibraryFile& file) {
+    return 512 + (file.artworkData ? file.artworkData->size() * 4 / 3 + 4 : 0);
+}
+
+// The files cut into runs of a few megabytes of text each, as [begin, end) pairs.
+std::vector<std::pair<qsizetype, qsizetype>> batchesOf(const MusicLibraryCache& cache) {
+    constexpr qsizetype batchBytes = 4 << 20;
+    std::vector<std::pair<qsizetype, qsizetype>> batches;
+    qsizetype begin = 0;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < cache.files.size(); ++i) {
+        bytes += estimatedSize(cache.files.at(i));
+        if (bytes >= batchBytes) {
+            batches.emplace_back(begin, i + 1);
+            begin = i + 1;
+            bytes = 0;
         }
     }
-    chunk.append("]}");
-    return !flush || flush(chunk);
+    if (begin < cache.files.size())
+        batches.emplace_back(begin, cache.files.size());
+    return batches;
+}
+
+// Encodes the batches on helper threads, a bounded number ahead of the writer, and hands
+// each to `write` in order on the calling thread: the text of a large library is never
+// whole in memory, and its Base64 is produced on several cores while the file is written.
+bool writeBatchesInOrder(const MusicLibraryCache& cache,
+                         const std::vector<std::pair<qsizetype, qsizetype>>& batches, int threads,
+                         const std::function<bool(const QByteArray&)>& write) {
+    const auto count = static_cast<qsizetype>(batches.size());
+    const qsizetype window = 2 * static_cast<qsizetype>(threads);
+    std::vector<QByteArray> texts(batches.size());
+    std::vector<char> ready(batches.size(), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype written = 0;
+    qsizetype next = 0;
+    bool stopping = false;
+
+    const auto encode = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return stopping || next >= count || next < written + window; });
+            if (stopping || next >= count)
+                return;
+            const qsizetype index = next++;
+            lock.unlock();
+            QByteArray text;
+            text.reserve(4 << 20);
+            appendFiles(text, cache, batches[static_cast<std::size_t>(index)].first,
+                        batches[static_cast<std::size_t>(index)].second);
+            lock.lock();
+            texts[static_cast<std::size_t>(index)] = std::move(text);
+            ready[static_cast<std::size_t>(index)] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 0; t < threads; ++t)
+        helpers.emplace_back(encode);
+
+    bool ok = true;
+    for (qsizetype index = 0; index < count && ok; ++index) {
+        QByteArray text;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready[static_cast<std::size_t>(index)] != 0; });
+            text = std::move(texts[static_cast<std::size_t>(index)]);
+        }
+        ok = write(text);
+        text = QByteArray(); // freed before the next batch is waited for
+        {
+            std::lock_guard lock(mutex);
+            written = index + 1;
+            stopping = !ok;
+        }
+        changed.notify_all();
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    return ok;
 }
 
 } // namespace
 
 bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device) {
-    QByteArray chunk;
-    chunk.reserve(8 << 20);
-    return buildCacheText(cache, chunk,
-                          [&device](QByteArray& bytes) { return device.write(bytes) == bytes.size(); });
+    if (!hasOnlyFiniteDurations(cache))
+        return false;
+    const auto write = [&device](const QByteArray& bytes) { return device.write(bytes) == bytes.size(); };
+    QByteArray head;
+    appendHead(head, cache);
+    if (!write(head))
+        return false;
+    const std::vector<std::pair<qsizetype, qsizetype>> batches = batchesOf(cache);
+    // Writing the text into the file costs about as much as encoding it, so half the cores
+    // keep up with the writer and leave the rest to the window; a small library is not
+    // worth a thread.
+    const int threads = batches.size() < 2 ? 0 : std::max(1, QThread::idealThreadCount() / 2 - 1);
+    if (threads == 0) {
+        QByteArray text;
+        appendFiles(text, cache, 0, cache.files.size());
+        if (!write(text))
+            return false;
+    } else if (!writeBatchesInOrder(cache, batches, threads, write)) {
+        return false;
+    }
+    return write(QByteArrayLiteral("]}"));
 }
 
 std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache) {
+    if (!hasOnlyFiniteDurations(cache))
+        return std::nullopt;
     qsizetype estimate = 256;
     for (const MusicLibraryFile& file : cache.files)
-        estimate += 512 + (file.artworkData ? file.artworkData->size() * 4 / 3 + 4 : 0);
+        estimate += estimatedSize(file);
     QByteArray bytes;
     bytes.reserve(estimate);
-    if (!buildCacheText(cache, bytes, {}))
-        return std::nullopt;
+    appendHead(bytes, cache);
+    appendFiles(bytes, cache, 0, cache.files.size());
+    bytes.append("]}");
     return bytes;
 }
 
-std::optional<MusicLibraryCache> decodeMusicLibraryCache(const QByteArray& json) {
-    Reader reader(json.constData(), json.constData() + json.size());
+namespace {
+
+// Runs work(i) for every i below count on up to `threads` threads (the caller's included).
+void forEachInParallel(qsizetype count, int threads, const std::function<void(qsizetype)>& work) {
+    std::atomic<qsizetype> next{0};
+    const auto loop = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    const auto helperCount = std::min<qsizetype>(threads, count) - 1;
+    for (qsizetype t = 0; t < helperCount; ++t)
+        helpers.emplace_back(loop);
+    loop();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+namespace {
+
+std::optional<MusicLibraryCache> decodeCache(QByteArrayView json) {
+    Reader reader(json.data(), json.data() + json.size());
     MusicLibraryCache cache;
-    if (!readCache(reader, cache) || !reader.atEnd())
+    std::vector<PendingArtwork> pending;
+    if (!readCache(reader, cache, pending) || !reader.atEnd())
+        return std::nullopt;
+    if (pending.empty())
+        return cache;
+    // Each thread writes its own files' artwork; the list itself is not resized meanwhile.
+    MusicLibraryFile* files = cache.files.data();
+    std::atomic<bool> valid{true};
+    const int threads = pending.size() < 8 ? 1 : std::max(1, QThread::idealThreadCount());
+    forEachInParallel(static_cast<qsizetype>(pending.size()), threads, [&](qsizetype i) {
+        if (!valid.load(std::memory_order_relaxed))
+            return;
+        const PendingArtwork& artwork = pending[static_cast<std::size_t>(i)];
+        files[artwork.fileIndex].artworkData = libraryjson::strictBase64(artwork.text);
+        if (!files[artwork.fileIndex].artworkData)
+            valid = false;
+    });
+    if (!valid)
         return std::nullopt;
     return cache;
+}
+
+} // namespace
+
+std::optional<MusicLibraryCache> decodeMusicLibraryCache(const QByteArray& json) {
+    return decodeCache(json);
+}
+
+std::optional<MusicLibraryCache> readMusicLibraryCacheFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size == 0)
+        return decodeCache(QByteArrayView());
+    // Mapped rather than read: the text is never copied, and the decoded artwork is the
+    // only large allocation.
+    if (uchar* mapped = file.map(0, size)) {
+        std::optional<MusicLibraryCache> cache =
+            decodeCache(QByteArrayView(reinterpret_cast<const char*>(mapped), size));
+        file.unmap(mapped);
+        return cache;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeMusicLibraryCache(bytes);
 }
 
 } // namespace velmor

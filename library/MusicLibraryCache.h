@@ -29,5 +29,7 @@ std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache
 // memory); false when it cannot be encoded or written.
 bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device);
 std::optional<MusicLibraryCache> decodeMusicLibraryCache(const QByteArray& json);
+// The cache file at `path`, decoded; nothing when it cannot be read or decoded.
+std::optional<MusicLibraryCache> readMusicLibraryCacheFile(const QString& path);
 
 } // namespace velmor

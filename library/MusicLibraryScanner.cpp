@@ -36,11 +36,14 @@ MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings:
                                                                              u"alac"_s},
       // One core stays free for the window.
       readThreads_(std::max(1, QThread::idealThreadCount() - 1)) {
-    if (auto bytes = files::readWholeFile(cacheFileURL().toLocalFile())) {
-        if (auto cache = decodeMusicLibraryCache(*bytes)) {
-            cache_ = std::move(*cache);
-            matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
-        }
+    // Read before anything else looks at the library (whether a library exists decides what
+    // the window shows first); the reader decodes the artwork on several cores.
+    if (auto cache = readMusicLibraryCacheFile(cacheFileURL().toLocalFile())) {
+        cache_ = std::move(*cache);
+        // The matcher's index is not needed to show the window: built on a worker, waited
+        // for only by a match asked for before it is done.
+        indexBuilding_ = runInBackground(
+            [snapshot = *cache_] { return std::make_shared<const matching::MatchIndex>(snapshot); });
     }
     removeLegacyCacheEntry();
 }
@@ -84,8 +87,18 @@ void MusicLibraryScanner::publishProgress() {
 
 void MusicLibraryScanner::setCache(MusicLibraryCache cache,
                                    std::shared_ptr<const matching::MatchIndex> index) {
+    // Releasing a large library (its artwork above all) takes long enough to freeze the
+    // window: the old one is released on a worker.
+    auto previous = std::make_shared<
+        std::pair<std::optional<MusicLibraryCache>, std::shared_ptr<const matching::MatchIndex>>>(
+        std::move(cache_), std::move(matchIndex_));
+    indexBuilding_ = {};
     cache_ = std::move(cache);
     matchIndex_ = std::move(index);
+    runInBackground([previous] {
+        previous->first.reset();
+        previous->second.reset();
+    });
     Q_EMIT cacheChanged();
 }
 
@@ -152,14 +165,25 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
 
     QList<MusicLibraryFile> records;
     records.reserve(audioFiles.size());
-    auto reader = std::make_unique<OrderedMetadataReader>(audioFiles, readThreads_);
+    // Setting up one pending result per file allocates enough to be felt in the window.
+    QFuture<std::shared_ptr<OrderedMetadataReader>> starting =
+        runInBackground([audioFiles, threads = readThreads_] {
+            return std::make_shared<OrderedMetadataReader>(audioFiles, threads);
+        });
+    std::shared_ptr<OrderedMetadataReader> reader = co_await starting;
     for (qsizetype index = 0; index < audioFiles.size(); ++index) {
         const QByteArray& path = audioFiles.at(index);
         scanProgress_.currentFile = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
         scanProgress_.filesScanned = index + 1;
         publishProgress();
         QFuture<FileReadResult> reading = reader->result(index);
-        FileReadResult result = co_await reading;
+        // The readers are usually ahead: a finished read is taken without a trip through
+        // the event loop (the loop still gets its turn after every tenth file).
+        FileReadResult result;
+        if (reading.isFinished())
+            result = reading.takeResult();
+        else
+            result = co_await reading;
         for (const QString& line : std::as_const(result.logLines))
             libraryLog(line);
         records.append(std::move(result.file));
@@ -167,9 +191,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
             co_await giveWay();
     }
     // Tens of thousands of finished reads take a moment to release: not on the main thread.
-    runInBackground([finished = std::shared_ptr<OrderedMetadataReader>(std::move(reader))]() mutable {
-        finished.reset();
-    });
+    runInBackground([finished = std::move(reader)]() mutable { finished.reset(); });
 
     auto cache = std::make_shared<MusicLibraryCache>(
         MusicLibraryCache{folderPath, QDateTime::currentDateTimeUtc(), records.size(), std::move(records)});
@@ -203,6 +225,8 @@ QList<MusicLibraryFile> MusicLibraryScanner::findMatches(const RequestItem& requ
                                                          bool cleanOnly) const {
     if (!cache_)
         return {};
+    if (!matchIndex_ && indexBuilding_.isValid())
+        matchIndex_ = indexBuilding_.result();
     if (!matchIndex_)
         matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
     return matchIndex_->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);

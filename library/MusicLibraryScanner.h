@@ -6,6 +6,7 @@
 #include "library/ScanProgress.h"
 #include "library/SongMatcher.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -101,6 +102,8 @@ private:
     int readThreads_;
     // The matcher's precomputed view of cache_, built with it.
     mutable std::shared_ptr<const matching::MatchIndex> matchIndex_;
+    // The index of the library read at start-up while a worker builds it.
+    QFuture<std::shared_ptr<const matching::MatchIndex>> indexBuilding_;
 };
 
 } // namespace velmor

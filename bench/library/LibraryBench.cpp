@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -194,17 +195,19 @@ void benchCacheFile(QTemporaryDir& home) {
     long before = procStatus("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    const QByteArray bytes = *files::readWholeFile(path);
-    const std::optional<MusicLibraryCache> cache = decodeMusicLibraryCache(bytes);
+    // What the scanner does when it is created.
+    const std::optional<MusicLibraryCache> cache = readMusicLibraryCacheFile(path);
     const double loadSeconds = timer.elapsed() / 1000.0;
-    std::printf("cache load: %.0f MB file, %lld files, %.2f s, peak RSS +%ld MB\n", bytes.size() / 1048576.0,
-                static_cast<long long>(cache ? cache->files.size() : -1), loadSeconds,
-                procStatus("VmHWM:") - before);
+    std::printf("cache load: %.0f MB file, %lld files, %.2f s, peak RSS +%ld MB\n",
+                QFileInfo(path).size() / 1048576.0, static_cast<long long>(cache ? cache->files.size() : -1),
+                loadSeconds, procStatus("VmHWM:") - before);
     resetPeak();
     before = procStatus("VmRSS:");
     timer.restart();
-    const QByteArray encoded = *encodeMusicLibraryCache(*cache);
-    files::writeFileAtomically(home.filePath(u"app/copy.json"_s), encoded);
+    // What the scanner does after a scan (on a worker there).
+    files::writeFileAtomically(home.filePath(u"app/copy.json"_s), [&cache](QIODevice& device) {
+        return writeMusicLibraryCache(*cache, device);
+    });
     std::printf("cache save: %.2f s, peak RSS +%ld MB\n", timer.elapsed() / 1000.0,
                 procStatus("VmHWM:") - before);
 }

@@ -3,9 +3,11 @@
 #include "library/MusicLibraryFile.h"
 #include "library/SavedSelection.h"
 #include "library/SongMatch.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -159,6 +161,37 @@ TEST(MusicLibraryCacheTest, JsonFormAndRejections) {
         R"({"libraryPath":"\/m\u00fcsic\ud83c\udfb5","lastScanned":0,"totalFiles":0,"files":[],"extra":{"a":[1,null]}})");
     ASSERT_TRUE(escaped);
     EXPECT_EQ(escaped->libraryPath, u"/müsic🎵"_s);
+}
+
+// A library large enough to be written and read on several threads gives the same bytes as the
+// one-piece encoder, reads back equal, and one bad image among many still rejects the file.
+TEST(MusicLibraryCacheTest, LargeCacheFileRoundTrip) {
+    MusicLibraryCache cache{
+        u"/music"_s, QDateTime::fromMSecsSinceEpoch(1'718'000'000'500, QTimeZone::utc()), 60, {}};
+    for (int i = 0; i < 60; ++i) {
+        MusicLibraryFile file = i % 4 == 3 ? bareFile() : fullFile();
+        file.filePath = u"/music/"_s + QString::number(i) + u".mp3"_s;
+        file.id = MusicLibraryFile::makeId(file.filePath);
+        if (file.artworkData)
+            file.artworkData = QByteArray(300 * 1024 + i, static_cast<char>(i));
+        cache.files.append(file);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"MusicLibraryCache.json"_s);
+    ASSERT_TRUE(files::writeFileAtomically(
+        path, [&cache](QIODevice& device) { return writeMusicLibraryCache(cache, device); }));
+    const QByteArray written = *files::readWholeFile(path);
+    EXPECT_EQ(written, *encodeMusicLibraryCache(cache));
+    const auto back = readMusicLibraryCacheFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->files, cache.files);
+
+    QByteArray broken = written;
+    const qsizetype artwork = broken.lastIndexOf("\"artworkData\":\"");
+    broken[artwork + 20] = '!';
+    ASSERT_TRUE(files::writeFileAtomically(path, broken));
+    EXPECT_FALSE(readMusicLibraryCacheFile(path));
+    EXPECT_FALSE(readMusicLibraryCacheFile(folder.filePath(u"missing.json"_s)));
 }
 
 // Saved selections: an array of objects as UTF-8 bytes; one bad element rejects the array.

@@ -4,6 +4,7 @@
 #include "platform/functions/Client.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/HttpJson.h"
+#include "tests/support/RunTask.h"
 #include "tests/workspace/WorkspaceFixtures.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
@@ -136,8 +137,8 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     EXPECT_EQ(viewModel->songMatches()[0].selectedFile, files[0]);
 
     // A guest's submission arrives through the stream and is matched on its own.
-    const RequestItem submitted = QCoro::waitFor(
-        service.submitRequest(eventId, u"Dancing Queen"_s, u"Band"_s, std::nullopt, std::nullopt, false));
+    const RequestItem submitted =
+        run(service.submitRequest(eventId, u"Dancing Queen"_s, u"Band"_s, std::nullopt, std::nullopt, false));
     ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 4 && !viewModel->isMatching(); }));
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s, submitted.id}));
     EXPECT_EQ(viewModel->songMatches()[3].request.title, u"Dancing Queen"_s);
@@ -154,7 +155,7 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     EXPECT_EQ(viewModel->songMatches()[1].selectedFile, files[1]);
 
     // Deleting r2 removes its document and, once the database confirmed, its row.
-    QCoro::waitFor(viewModel->deleteRequest(u"r2"_s));
+    run(viewModel->deleteRequest(u"r2"_s));
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r3"_s, u"r1"_s, submitted.id}));
     EXPECT_EQ(viewModel->requests().size(), 3);
     EXPECT_EQ(httpCall("GET", documentUrl(u"events/"_s + eventId + u"/requests/r2"_s), {}, asOwner).status,
