@@ -1,6 +1,8 @@
 #include "library/MusicLibraryCache.h"
 
 #include "library/LibraryJson.h"
+#include "library/MusicLibraryCacheText.h"
+#include "library/MusicLibraryCacheWriter.h"
 
 #include <QFile>
 #include <QThread>
@@ -8,10 +10,8 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,128 +23,6 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 namespace {
-
-// ---- Writing ----------------------------------------------------------------------------------
-
-void appendString(QByteArray& out, QStringView text) {
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    qsizetype plainStart = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(utf8[i]);
-        if (ch >= 0x20 && ch != '"' && ch != '\\')
-            continue;
-        out.append(utf8.constData() + plainStart, i - plainStart);
-        plainStart = i + 1;
-        switch (ch) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default: {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
-            out.append(escaped);
-        }
-        }
-    }
-    out.append(utf8.constData() + plainStart, utf8.size() - plainStart);
-    out.append('"');
-}
-
-void appendNumber(QByteArray& out, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
-}
-
-void appendInteger(QByteArray& out, qint64 value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
-}
-
-// Standard Base64 straight into the output, without a temporary copy of the image.
-void appendBase64(QByteArray& out, const QByteArray& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const qsizetype start = out.size();
-    const qsizetype length = bytes.size();
-    out.resize(start + (length + 2) / 3 * 4);
-    char* target = out.data() + start;
-    const auto* source = reinterpret_cast<const unsigned char*>(bytes.constData());
-    qsizetype i = 0;
-    for (; i + 2 < length; i += 3) {
-        const unsigned value = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
-        *target++ = alphabet[(value >> 18) & 63];
-        *target++ = alphabet[(value >> 12) & 63];
-        *target++ = alphabet[(value >> 6) & 63];
-        *target++ = alphabet[value & 63];
-    }
-    if (i < length) {
-        const unsigned value =
-            (unsigned(source[i]) << 16) | (i + 1 < length ? unsigned(source[i + 1]) << 8 : 0U);
-        *target++ = alphabet[(value >> 18) & 63];
-        *target++ = alphabet[(value >> 12) & 63];
-        *target++ = i + 1 < length ? alphabet[(value >> 6) & 63] : '=';
-        *target++ = '=';
-    }
-}
-
-void appendKey(QByteArray& out, const char* key, bool first = false) {
-    if (!first)
-        out.append(',');
-    out.append('"');
-    out.append(key);
-    out.append("\":");
-}
-
-void appendFile(QByteArray& out, const MusicLibraryFile& file) {
-    out.append('{');
-    appendKey(out, "id", true);
-    appendString(out, file.id);
-    appendKey(out, "filePath");
-    appendString(out, file.filePath);
-    appendKey(out, "fileName");
-    appendString(out, file.fileName);
-    appendKey(out, "title");
-    appendString(out, file.title);
-    appendKey(out, "artist");
-    appendString(out, file.artist);
-    if (file.album) {
-        appendKey(out, "album");
-        appendString(out, *file.album);
-    }
-    if (file.duration) {
-        appendKey(out, "duration");
-        appendNumber(out, *file.duration);
-    }
-    if (file.bpm) {
-        appendKey(out, "bpm");
-        appendInteger(out, *file.bpm);
-    }
-    appendKey(out, "fileSize");
-    appendInteger(out, file.fileSize);
-    appendKey(out, "lastModified");
-    appendNumber(out, libraryjson::toReferenceSeconds(file.lastModified));
-    if (file.artworkData) {
-        appendKey(out, "artworkData");
-        out.append('"');
-        appendBase64(out, *file.artworkData); // the Base64 alphabet needs no escaping
-        out.append('"');
-    }
-    out.append('}');
-}
 
 // ---- Reading ----------------------------------------------------------------------------------
 
@@ -552,154 +430,33 @@ bool readCache(Reader& reader, MusicLibraryCache& cache, std::vector<PendingArtw
 
 namespace {
 
-bool hasOnlyFiniteDurations(const MusicLibraryCache& cache) {
-    return std::all_of(cache.files.cbegin(), cache.files.cend(), [](const MusicLibraryFile& file) {
-        return !file.duration || std::isfinite(*file.duration);
-    });
-}
-
-// Everything before the first file.
-void appendHead(QByteArray& out, const MusicLibraryCache& cache) {
-    out.append('{');
-    appendKey(out, "libraryPath", true);
-    appendString(out, cache.libraryPath);
-    appendKey(out, "lastScanned");
-    appendNumber(out, libraryjson::toReferenceSeconds(cache.lastScanned));
-    appendKey(out, "totalFiles");
-    appendInteger(out, cache.totalFiles);
-    appendKey(out, "files");
-    out.append('[');
-}
-
-// The files [begin, end), each but the very first preceded by its comma.
-void appendFiles(QByteArray& out, const MusicLibraryCache& cache, qsizetype begin, qsizetype end) {
-    for (qsizetype i = begin; i < end; ++i) {
-        if (i > 0)
-            out.append(',');
-        appendFile(out, cache.files.at(i));
-    }
-}
-
-qsizetype estimatedSize(const MusicLibraryFile& file) {
-    return 512 + (file.artworkData ? file.artworkData->size() * 4 / 3 + 4 : 0);
-}
-
-// The files cut into runs of a few megabytes of text each, as [begin, end) pairs.
-std::vector<std::pair<qsizetype, qsizetype>> batchesOf(const MusicLibraryCache& cache) {
-    constexpr qsizetype batchBytes = 4 << 20;
-    std::vector<std::pair<qsizetype, qsizetype>> batches;
-    qsizetype begin = 0;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < cache.files.size(); ++i) {
-        bytes += estimatedSize(cache.files.at(i));
-        if (bytes >= batchBytes) {
-            batches.emplace_back(begin, i + 1);
-            begin = i + 1;
-            bytes = 0;
-        }
-    }
-    if (begin < cache.files.size())
-        batches.emplace_back(begin, cache.files.size());
-    return batches;
-}
-
-// Encodes the batches on helper threads, a bounded number ahead of the writer, and hands
-// each to `write` in order on the calling thread: the text of a large library is never
-// whole in memory, and its Base64 is produced on several cores while the file is written.
-bool writeBatchesInOrder(const MusicLibraryCache& cache,
-                         const std::vector<std::pair<qsizetype, qsizetype>>& batches, int threads,
-                         const std::function<bool(const QByteArray&)>& write) {
-    const auto count = static_cast<qsizetype>(batches.size());
-    const qsizetype window = 2 * static_cast<qsizetype>(threads);
-    std::vector<QByteArray> texts(batches.size());
-    std::vector<char> ready(batches.size(), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    qsizetype written = 0;
-    qsizetype next = 0;
-    bool stopping = false;
-
-    const auto encode = [&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return stopping || next >= count || next < written + window; });
-            if (stopping || next >= count)
-                return;
-            const qsizetype index = next++;
-            lock.unlock();
-            QByteArray text;
-            text.reserve(4 << 20);
-            appendFiles(text, cache, batches[static_cast<std::size_t>(index)].first,
-                        batches[static_cast<std::size_t>(index)].second);
-            lock.lock();
-            texts[static_cast<std::size_t>(index)] = std::move(text);
-            ready[static_cast<std::size_t>(index)] = 1;
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 0; t < threads; ++t)
-        helpers.emplace_back(encode);
-
-    bool ok = true;
-    for (qsizetype index = 0; index < count && ok; ++index) {
-        QByteArray text;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready[static_cast<std::size_t>(index)] != 0; });
-            text = std::move(texts[static_cast<std::size_t>(index)]);
-        }
-        ok = write(text);
-        text = QByteArray(); // freed before the next batch is waited for
-        {
-            std::lock_guard lock(mutex);
-            written = index + 1;
-            stopping = !ok;
-        }
-        changed.notify_all();
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
-    return ok;
+// Streams the whole cache through the writer that a scan uses while it reads.
+bool writeWhole(const MusicLibraryCache& cache, const MusicLibraryCacheWriter::Sink& sink) {
+    MusicLibraryCacheWriter writer(sink);
+    for (const MusicLibraryFile& file : cache.files)
+        writer.append(file);
+    return writer.finish(cache.libraryPath, cache.lastScanned, cache.totalFiles);
 }
 
 } // namespace
 
 bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device) {
-    if (!hasOnlyFiniteDurations(cache))
-        return false;
-    const auto write = [&device](const QByteArray& bytes) { return device.write(bytes) == bytes.size(); };
-    QByteArray head;
-    appendHead(head, cache);
-    if (!write(head))
-        return false;
-    const std::vector<std::pair<qsizetype, qsizetype>> batches = batchesOf(cache);
-    // Writing the text into the file costs about as much as encoding it, so half the cores
-    // keep up with the writer and leave the rest to the window; a small library is not
-    // worth a thread.
-    const int threads = batches.size() < 2 ? 0 : std::max(1, QThread::idealThreadCount() / 2 - 1);
-    if (threads == 0) {
-        QByteArray text;
-        appendFiles(text, cache, 0, cache.files.size());
-        if (!write(text))
-            return false;
-    } else if (!writeBatchesInOrder(cache, batches, threads, write)) {
-        return false;
-    }
-    return write(QByteArrayLiteral("]}"));
+    return writeWhole(cache, [&device](QByteArrayView text) {
+        return device.write(text.data(), text.size()) == text.size();
+    });
 }
 
 std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache) {
-    if (!hasOnlyFiniteDurations(cache))
-        return std::nullopt;
     qsizetype estimate = 256;
     for (const MusicLibraryFile& file : cache.files)
-        estimate += estimatedSize(file);
+        estimate += cachetext::estimatedSize(file);
     QByteArray bytes;
     bytes.reserve(estimate);
-    appendHead(bytes, cache);
-    appendFiles(bytes, cache, 0, cache.files.size());
-    bytes.append("]}");
+    if (!writeWhole(cache, [&bytes](QByteArrayView text) {
+            bytes.append(text);
+            return true;
+        }))
+        return std::nullopt;
     return bytes;
 }
 

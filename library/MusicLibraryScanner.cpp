@@ -4,11 +4,11 @@
 #include "library/BackgroundTask.h"
 #include "library/FileMetadataReader.h"
 #include "library/LibraryLog.h"
+#include "library/MusicLibraryCacheWriter.h"
 #include "library/UserPreferences.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QDir>
@@ -102,17 +102,22 @@ void MusicLibraryScanner::setCache(MusicLibraryCache cache,
     Q_EMIT cacheChanged();
 }
 
-QCoro::Task<void> MusicLibraryScanner::saveCache() {
+QCoro::Task<void> MusicLibraryScanner::saveCache(std::shared_ptr<MusicLibraryCacheFileWriter> written) {
     if (!cache_)
         co_return;
     const MusicLibraryCache snapshot = *cache_;
     const QString path = cacheFileURL().toLocalFile();
-    // Encoding a large library takes long enough to freeze the window; it runs off the
-    // main thread on a copy (the records share their data with the cache).
-    QFuture<void> saving = runInBackground([snapshot, path] {
-        // A value JSON cannot hold, or a failed write, leaves the previous file; both ignored.
-        files::writeFileAtomically(
-            path, [&snapshot](QIODevice& device) { return writeMusicLibraryCache(snapshot, device); });
+    // Encoding and writing a large library take long enough to freeze the window: off the
+    // main thread, on a copy (the records share their data with the cache). A scan has
+    // written its files already; what is left is the end of the file and its commit.
+    QFuture<void> saving = runInBackground([snapshot, path, file = std::move(written)]() mutable {
+        if (!file) {
+            file = std::make_shared<MusicLibraryCacheFileWriter>(path);
+            for (const MusicLibraryFile& record : snapshot.files)
+                file->append(record);
+        }
+        file->finish(snapshot.libraryPath, snapshot.lastScanned, snapshot.totalFiles);
+        file.reset(); // its threads end here, not on the main thread
     });
     co_await saving;
 }
@@ -165,6 +170,9 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
 
     QList<MusicLibraryFile> records;
     records.reserve(audioFiles.size());
+    // The cache file is written while the files are read, so little is left to write when
+    // the last one is; it replaces the old file only once the scan completes.
+    auto cacheFile = std::make_shared<MusicLibraryCacheFileWriter>(cacheFileURL().toLocalFile());
     // Setting up one pending result per file allocates enough to be felt in the window.
     QFuture<std::shared_ptr<OrderedMetadataReader>> starting =
         runInBackground([audioFiles, threads = readThreads_] {
@@ -186,6 +194,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
             result = co_await reading;
         for (const QString& line : std::as_const(result.logLines))
             libraryLog(line);
+        cacheFile->append(result.file);
         records.append(std::move(result.file));
         if (index % 10 == 0)
             co_await giveWay();
@@ -201,7 +210,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
         runInBackground([cache] { return std::make_shared<const matching::MatchIndex>(*cache); });
     std::shared_ptr<const matching::MatchIndex> index = co_await indexing;
     setCache(std::move(*cache), std::move(index));
-    co_await saveCache();
+    co_await saveCache(std::move(cacheFile));
     scanProgress_.isComplete = true;
     publishProgress();
     setScanning(false);

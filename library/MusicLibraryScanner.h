@@ -17,6 +17,7 @@
 
 namespace velmor {
 
+class MusicLibraryCacheFileWriter;
 class UserPreferences;
 namespace settings {
 class UserDefaults;
@@ -87,7 +88,8 @@ private:
     void setScanning(bool scanning);
     void setCache(MusicLibraryCache cache, std::shared_ptr<const matching::MatchIndex> index);
     void publishProgress();
-    QCoro::Task<void> saveCache();
+    // Writes the cache file; `written` is the file a scan has filled with the cache's files.
+    QCoro::Task<void> saveCache(std::shared_ptr<MusicLibraryCacheFileWriter> written = {});
     void removeLegacyCacheEntry();
     QCoro::Task<std::optional<QByteArrayList>> collectAudioFiles(QString folderPath);
 

@@ -161,6 +161,18 @@ void benchScan(const QString& folder, QTemporaryDir& home) {
     std::printf("bare TagLib loop: %lld files in %.2f s = %.0f files/s (artwork %.0f MB)\n",
                 static_cast<long long>(count), bareSeconds, count / bareSeconds, artworkBytes / 1048576.0);
 
+    // The same loop keeping what it read, as a scan keeps its library: holding a gigabyte of
+    // artwork costs the fresh memory's page faults, which no reader avoids.
+    timer.restart();
+    std::vector<tags::AudioMetadata> kept;
+    kept.reserve(walk->files.size());
+    for (const QByteArray& path : walk->files)
+        kept.push_back(tags::readAudioMetadata(path));
+    const double keepingSeconds = timer.elapsed() / 1000.0;
+    kept = {};
+    std::printf("bare TagLib loop keeping what it read: %.2f s = %.0f files/s\n", keepingSeconds,
+                count / keepingSeconds);
+
     settings::UserDefaults defaults(home.filePath(u"defaults.json"_s));
     defaults.setStringArray(u"music_directories"_s, {});
     UserPreferences preferences(defaults, home.path());

@@ -1,10 +1,12 @@
 #include "library/ExportFormat.h"
 #include "library/MusicLibraryCache.h"
+#include "library/MusicLibraryCacheWriter.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SavedSelection.h"
 #include "library/SongMatch.h"
 #include "platform/files/AtomicFile.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -234,4 +236,52 @@ TEST(SongMatchTest, FreshMatchDefaults) {
     EXPECT_FALSE(empty.selectedFile);
     const SongMatch restored(u"r1"_s, request, {}, std::nullopt, false);
     EXPECT_FALSE(restored.isSkipped);
+}
+
+// A sink that fails part-way, or a writer dropped before it finishes, ends without waiting for
+// the rest; an unfinished or unencodable cache file never replaces the previous one.
+TEST(MusicLibraryCacheTest, FailedOrAbandonedWritesKeepThePreviousFile) {
+    MusicLibraryFile large = fullFile();
+    large.artworkData = QByteArray(1 << 20, 'a'); // shared by all: more text than may wait
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int calls = 0;
+    {
+        MusicLibraryCacheWriter failing([&calls](QByteArrayView) { return ++calls < 5; });
+        for (int i = 0; i < 200; ++i)
+            failing.append(large);
+        EXPECT_FALSE(failing.finish(u"/m"_s, now, 200));
+        EXPECT_EQ(calls, 5);
+    }
+    {
+        MusicLibraryCacheWriter dropped([](QByteArrayView) { return true; });
+        for (int i = 0; i < 200; ++i)
+            dropped.append(large);
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"MusicLibraryCache.json"_s);
+    ASSERT_TRUE(files::writeFileAtomically(path, QByteArray("previous")));
+    {
+        MusicLibraryCacheFileWriter unfinished(path);
+        unfinished.append(large);
+    }
+    MusicLibraryFile odd = bareFile();
+    odd.duration = std::numeric_limits<double>::quiet_NaN();
+    {
+        MusicLibraryCacheFileWriter unencodable(path);
+        unencodable.append(large);
+        unencodable.append(odd);
+        EXPECT_FALSE(unencodable.finish(u"/m"_s, now, 2));
+    }
+    EXPECT_EQ(files::readWholeFile(path), QByteArray("previous"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"MusicLibraryCache.json"_s});
+
+    MusicLibraryCacheFileWriter complete(path);
+    complete.append(large);
+    ASSERT_TRUE(complete.finish(u"/m"_s, now, 1));
+    const auto back = readMusicLibraryCacheFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->files, QList<MusicLibraryFile>{large});
+    EXPECT_EQ(back->lastScanned, now);
 }

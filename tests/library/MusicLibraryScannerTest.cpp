@@ -178,7 +178,9 @@ TEST_F(ScannerFixture, ProgressAndCacheFile) {
     EXPECT_EQ(reloaded->cache()->lastScanned, library->cache()->lastScanned);
 }
 
-// Reading on many threads gives the very library and log lines of a one-at-a-time read.
+// Reading on many threads gives the very library and log lines of a one-at-a-time read. The
+// cache file, written while the files are read, is the encoding of the finished library, and
+// the previous library's file stays in place until the scan completes.
 TEST_F(ScannerFixture, ParallelReadEqualsSequential) {
     for (int i = 0; i < 60; ++i) {
         const auto kind = static_cast<AudioKind>(i % 4);
@@ -192,16 +194,28 @@ TEST_F(ScannerFixture, ParallelReadEqualsSequential) {
     }
     std::vector<MusicLibraryCache> results;
     std::vector<std::string> logs;
+    std::vector<QByteArray> cacheFiles;
+    std::optional<QByteArray> midScanFile;
     for (int threads : {1, 8}) {
         auto library = scanner();
         library->setReadThreadCount(threads);
+        const QString cachePath = library->cacheFileURL().toLocalFile();
+        QObject::connect(library.get(), &MusicLibraryScanner::scanProgressChanged,
+                         [&](const ScanProgress& progress) {
+                             if (threads == 8 && progress.filesScanned == 50)
+                                 midScanFile = files::readWholeFile(cachePath);
+                         });
         testing::internal::CaptureStdout();
         QCoro::waitFor(library->scanLibrary(music));
         logs.push_back(testing::internal::GetCapturedStdout());
         results.push_back(*library->cache());
+        cacheFiles.push_back(files::readWholeFile(cachePath).value_or(QByteArray()));
+        EXPECT_EQ(cacheFiles.back(), *encodeMusicLibraryCache(results.back()));
     }
     EXPECT_EQ(results[0].files, results[1].files);
     EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(midScanFile, cacheFiles[0]);
+    EXPECT_NE(cacheFiles[1], cacheFiles[0]); // a later scan time
 }
 
 // An empty folder completes with a saved library of 0 files and clears the match caches.
