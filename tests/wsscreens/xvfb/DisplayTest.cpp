@@ -49,10 +49,16 @@ QByteArray coverArt(QColor from, QColor to) {
     return bytes;
 }
 
+// The picture is always taken; it is kept only when VELMOR_SCREENSHOTS_DIR names a folder
+// (docs/screenshots for the README), so a test run leaves the tree as it was.
 void save(QWidget* widget, const QString& name) {
-    const QString dir = QString::fromUtf8(VELMOR_SCREENSHOT_DIR);
+    const QPixmap picture = widget->grab();
+    ASSERT_FALSE(picture.isNull()) << name.toStdString();
+    const QString dir = qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
+    if (dir.isEmpty())
+        return;
     QDir().mkpath(dir);
-    ASSERT_TRUE(widget->grab().save(dir + u'/' + name, "PNG")) << name.toStdString();
+    ASSERT_TRUE(picture.save(dir + u'/' + name, "PNG")) << name.toStdString();
 }
 
 } // namespace
