@@ -4,6 +4,43 @@
 
 namespace velmor::recordjson {
 
+namespace {
+
+bool isInteger(const QJsonValue& value) {
+    // toInteger gives its default for a fractional number, so two defaults tell it apart.
+    return value.isDouble() && value.toInteger(0) == value.toInteger(1);
+}
+
+bool isAbsent(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull();
+}
+
+// A value that `accepts` takes, converted by `convert`; anything else sets ok to false.
+template <typename T, typename Accepts, typename Convert>
+T required(const QJsonValue& value, bool& ok, Accepts accepts, Convert convert) {
+    if (!accepts(value)) {
+        ok = false;
+        return T{};
+    }
+    return convert(value);
+}
+
+// The same for an optional key: missing or null is absent.
+template <typename T, typename Accepts, typename Convert>
+std::optional<T> optional(const QJsonValue& value, bool& ok, Accepts accepts, Convert convert) {
+    if (isAbsent(value))
+        return std::nullopt;
+    return required<T>(value, ok, accepts, convert);
+}
+
+const auto isString = [](const QJsonValue& value) { return value.isString(); };
+const auto isNumber = [](const QJsonValue& value) { return value.isDouble(); };
+const auto toText = [](const QJsonValue& value) { return value.toString(); };
+const auto toInteger = [](const QJsonValue& value) { return value.toInteger(); };
+const auto toNumber = [](const QJsonValue& value) { return value.toDouble(); };
+
+} // namespace
+
 QJsonValue fromDate(const QDateTime& date) {
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
@@ -14,31 +51,21 @@ void putOptional(QJsonObject& object, const QString& key, const std::optional<QS
 }
 
 QString text(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString()) {
-        ok = false;
-        return {};
-    }
-    return value.toString();
+    return required<QString>(object.value(key), ok, isString, toText);
 }
 
 bool boolean(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (!value.isBool()) {
-        ok = false;
-        return false;
-    }
-    return value.toBool();
+    return required<bool>(
+        object.value(key), ok, [](const QJsonValue& value) { return value.isBool(); },
+        [](const QJsonValue& value) { return value.toBool(); });
 }
 
 qint64 integer(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    // toInteger gives its default for a fractional number, so two defaults tell it apart.
-    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1)) {
-        ok = false;
-        return 0;
-    }
-    return value.toInteger();
+    return required<qint64>(object.value(key), ok, isInteger, toInteger);
+}
+
+double number(const QJsonObject& object, const QString& key, bool& ok) {
+    return required<double>(object.value(key), ok, isNumber, toNumber);
 }
 
 QDateTime date(const QJsonObject& object, const QString& key, bool& ok) {
@@ -54,14 +81,15 @@ QDateTime date(const QJsonObject& object, const QString& key, bool& ok) {
 }
 
 std::optional<QString> optionalText(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return value.toString();
+    return optional<QString>(object.value(key), ok, isString, toText);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& key, bool& ok) {
+    return optional<qint64>(object.value(key), ok, isInteger, toInteger);
+}
+
+std::optional<double> optionalNumber(const QJsonObject& object, const QString& key, bool& ok) {
+    return optional<double>(object.value(key), ok, isNumber, toNumber);
 }
 
 } // namespace velmor::recordjson

@@ -36,12 +36,17 @@ VELMOR_WEB_STANDIN=127.0.0.1:$web_port
 ENV
 }
 
-# wait_for NAME URL LOG SECONDS: poll until the URL answers or fail with the log.
+# wait_for NAME URL LOG SECONDS [NOT_YET]: poll until the URL answers (with a status other
+# than NOT_YET, when given) or fail with the log.
 wait_for() {
-    local name="$1" url="$2" log="$3" seconds="$4"
-    local deadline=$((SECONDS + seconds))
-    # Any HTTP answer counts: the callable endpoint answers a bare GET with an error status.
-    until [ "$(curl -sS -o /dev/null -w '%{http_code}' --max-time 2 "$url" 2>/dev/null)" != "000" ]; do
+    local name="$1" url="$2" log="$3" seconds="$4" not_yet="${5:-000}"
+    local deadline=$((SECONDS + seconds)) status
+    # Any other HTTP answer counts: the callable endpoint answers a bare GET with an error status.
+    while true; do
+        status="$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 "$url" 2>/dev/null || true)"
+        if [ -n "$status" ] && [ "$status" != "000" ] && [ "$status" != "$not_yet" ]; then
+            return 0
+        fi
         if ((SECONDS >= deadline)); then
             echo "❌ $name did not come up within ${seconds}s; its log:" >&2
             cat "$log" >&2 || true
@@ -121,8 +126,9 @@ start() {
     wait_for "Firestore emulator" "http://127.0.0.1:$firestore_port/" "$run/firestore.log" 60
     wait_for "Authentication emulator" "http://127.0.0.1:$auth_port/" "$run/firebase.log" 60
     if [ "$only" = "auth,functions" ]; then
+        # The emulator answers 404 until it has loaded the functions.
         wait_for "Functions emulator" "http://127.0.0.1:$functions_port/$project_id/us-central1/submitRequest" \
-            "$run/firebase.log" 90
+            "$run/firebase.log" 90 404
     fi
     if [ -f "$run/web.pid" ]; then
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30

@@ -17,46 +17,6 @@ QDateTime fromReferenceSeconds(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(msecs + referenceDateOffsetSeconds * 1000, Qt::UTC);
 }
 
-namespace {
-
-bool isInteger(const QJsonValue& value) {
-    // toInteger gives its default for a fractional number, so two defaults tell it apart.
-    return value.isDouble() && value.toInteger(0) == value.toInteger(1);
-}
-
-bool isAbsent(const QJsonValue& value) {
-    return value.isUndefined() || value.isNull();
-}
-
-} // namespace
-
-QString text(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString()) {
-        ok = false;
-        return {};
-    }
-    return value.toString();
-}
-
-qint64 integer(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (!isInteger(value)) {
-        ok = false;
-        return 0;
-    }
-    return value.toInteger();
-}
-
-double number(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble()) {
-        ok = false;
-        return 0;
-    }
-    return value.toDouble();
-}
-
 QDateTime date(const QJsonObject& object, const QString& key, bool& ok) {
     bool found = true;
     const double seconds = number(object, key, found);
@@ -65,39 +25,6 @@ QDateTime date(const QJsonObject& object, const QString& key, bool& ok) {
         return {};
     }
     return fromReferenceSeconds(seconds);
-}
-
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isString()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
-std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!isInteger(value)) {
-        ok = false;
-        return std::nullopt;
-    }
-    return value.toInteger();
-}
-
-std::optional<double> optionalNumber(const QJsonObject& object, const QString& key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isDouble()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return value.toDouble();
 }
 
 std::optional<QByteArray> optionalBytes(const QJsonObject& object, const QString& key, bool& ok) {

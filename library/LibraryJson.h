@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/RecordJson.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,16 +20,17 @@ inline constexpr qint64 referenceDateOffsetSeconds = 978307200;
 double toReferenceSeconds(const QDateTime& date);
 QDateTime fromReferenceSeconds(double seconds);
 
-// Each sets ok to false when the key is missing, null or of another kind.
-QString text(const QJsonObject& object, const QString& key, bool& ok);
-qint64 integer(const QJsonObject& object, const QString& key, bool& ok);
-double number(const QJsonObject& object, const QString& key, bool& ok);
-QDateTime date(const QJsonObject& object, const QString& key, bool& ok);
+// The kinds the records share; each sets ok to false when a required key is missing, null
+// or of another kind, and reads a missing or null optional key as absent.
+using recordjson::integer;
+using recordjson::number;
+using recordjson::optionalInteger;
+using recordjson::optionalNumber;
+using recordjson::optionalText;
+using recordjson::text;
 
-// Absent when the key is missing or null; a value of another kind sets ok to false.
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key, bool& ok);
-std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& key, bool& ok);
-std::optional<double> optionalNumber(const QJsonObject& object, const QString& key, bool& ok);
+// Seconds since the reference date.
+QDateTime date(const QJsonObject& object, const QString& key, bool& ok);
 // Base64 text; text that is not valid standard Base64 sets ok to false.
 std::optional<QByteArray> optionalBytes(const QJsonObject& object, const QString& key, bool& ok);
 

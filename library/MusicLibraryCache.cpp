@@ -300,130 +300,111 @@ struct PendingArtwork {
     QByteArrayView text;
 };
 
-bool readFile(Reader& reader, MusicLibraryFile& file, qsizetype fileIndex,
-              std::vector<PendingArtwork>& pending) {
+// One JSON object: each key is handed to `member`, which reads its value; false on any fault.
+template <typename Member> bool readObject(Reader& reader, Member&& member) {
     if (!reader.consume('{'))
         return false;
+    if (reader.consume('}'))
+        return true;
+    QByteArray key;
+    do {
+        if (!reader.string(key) || !reader.consume(':') || !member(key))
+            return false;
+    } while (reader.consume(','));
+    return reader.consume('}');
+}
+
+// An optional member: null or a value of its kind.
+template <typename T> bool readOptional(Reader& reader, std::optional<T>& out, bool (*read)(Reader&, T&)) {
+    out.reset();
+    if (reader.isNull())
+        return true;
+    T value{};
+    if (!read(reader, value))
+        return false;
+    out = std::move(value);
+    return true;
+}
+
+// A required member's value, noted as seen.
+bool marked(unsigned& seen, unsigned member, bool read) {
+    seen |= member;
+    return read;
+}
+
+bool readFile(Reader& reader, MusicLibraryFile& file, qsizetype fileIndex,
+              std::vector<PendingArtwork>& pending) {
     enum : unsigned { id = 1, path = 2, name = 4, title = 8, artist = 16, size = 32, modified = 64 };
     unsigned seen = 0;
-    QByteArray key;
-    if (!reader.consume('}')) {
-        do {
-            if (!reader.string(key) || !reader.consume(':'))
-                return false;
-            bool good = true;
-            if (key == "id") {
-                good = readText(reader, file.id);
-                seen |= id;
-            } else if (key == "filePath") {
-                good = readText(reader, file.filePath);
-                seen |= path;
-            } else if (key == "fileName") {
-                good = readText(reader, file.fileName);
-                seen |= name;
-            } else if (key == "title") {
-                good = readText(reader, file.title);
-                seen |= title;
-            } else if (key == "artist") {
-                good = readText(reader, file.artist);
-                seen |= artist;
-            } else if (key == "fileSize") {
-                good = readInteger(reader, file.fileSize);
-                seen |= size;
-            } else if (key == "lastModified") {
-                good = readDate(reader, file.lastModified);
-                seen |= modified;
-            } else if (key == "album") {
-                file.album.reset();
-                if (!reader.isNull()) {
-                    QString album;
-                    good = readText(reader, album);
-                    file.album = album;
-                }
-            } else if (key == "duration") {
-                file.duration.reset();
-                if (!reader.isNull()) {
-                    double duration = 0;
-                    good = readNumber(reader, duration);
-                    file.duration = duration;
-                }
-            } else if (key == "bpm") {
-                file.bpm.reset();
-                if (!reader.isNull()) {
-                    qint64 bpm = 0;
-                    good = readInteger(reader, bpm);
-                    file.bpm = bpm;
-                }
-            } else if (key == "artworkData") {
-                file.artworkData.reset();
-                // A repeated key replaces what the earlier one gave (still pending, if at all).
-                if (!pending.empty() && pending.back().fileIndex == fileIndex)
-                    pending.pop_back();
-                QByteArrayView text;
-                if (!reader.isNull()) {
-                    if (reader.plainString(text)) {
-                        pending.push_back({fileIndex, text});
-                    } else {
-                        file.artworkData = reader.base64String();
-                        good = file.artworkData.has_value();
-                    }
-                }
-            } else {
-                good = reader.skipValue();
+    const bool read = readObject(reader, [&](const QByteArray& key) {
+        if (key == "id")
+            return marked(seen, id, readText(reader, file.id));
+        if (key == "filePath")
+            return marked(seen, path, readText(reader, file.filePath));
+        if (key == "fileName")
+            return marked(seen, name, readText(reader, file.fileName));
+        if (key == "title")
+            return marked(seen, title, readText(reader, file.title));
+        if (key == "artist")
+            return marked(seen, artist, readText(reader, file.artist));
+        if (key == "fileSize")
+            return marked(seen, size, readInteger(reader, file.fileSize));
+        if (key == "lastModified")
+            return marked(seen, modified, readDate(reader, file.lastModified));
+        if (key == "album")
+            return readOptional(reader, file.album, readText);
+        if (key == "duration")
+            return readOptional(reader, file.duration, readNumber);
+        if (key == "bpm")
+            return readOptional(reader, file.bpm, readInteger);
+        if (key == "artworkData") {
+            file.artworkData.reset();
+            // A repeated key replaces what the earlier one gave (still pending, if at all).
+            if (!pending.empty() && pending.back().fileIndex == fileIndex)
+                pending.pop_back();
+            if (reader.isNull())
+                return true;
+            QByteArrayView text;
+            if (reader.plainString(text)) {
+                pending.push_back({fileIndex, text});
+                return true;
             }
-            if (!good)
-                return false;
-        } while (reader.consume(','));
-        if (!reader.consume('}'))
-            return false;
-    }
-    return seen == (id | path | name | title | artist | size | modified);
+            file.artworkData = reader.base64String();
+            return file.artworkData.has_value();
+        }
+        return reader.skipValue();
+    });
+    return read && seen == (id | path | name | title | artist | size | modified);
 }
 
 bool readCache(Reader& reader, MusicLibraryCache& cache, std::vector<PendingArtwork>& pending) {
-    if (!reader.consume('{'))
-        return false;
     enum : unsigned { path = 1, scanned = 2, total = 4, files = 8 };
     unsigned seen = 0;
-    QByteArray key;
-    if (!reader.consume('}')) {
-        do {
-            if (!reader.string(key) || !reader.consume(':'))
-                return false;
-            bool good = true;
-            if (key == "libraryPath") {
-                good = readText(reader, cache.libraryPath);
-                seen |= path;
-            } else if (key == "lastScanned") {
-                good = readDate(reader, cache.lastScanned);
-                seen |= scanned;
-            } else if (key == "totalFiles") {
-                good = readInteger(reader, cache.totalFiles);
-                seen |= total;
-            } else if (key == "files") {
-                cache.files.clear();
-                pending.clear();
-                good = reader.consume('[');
-                if (good && !reader.consume(']')) {
-                    do {
-                        MusicLibraryFile file;
-                        if (!readFile(reader, file, cache.files.size(), pending))
-                            return false;
-                        cache.files.append(std::move(file));
-                    } while (reader.consume(','));
-                    good = reader.consume(']');
-                }
-                seen |= files;
-            } else {
-                good = reader.skipValue();
-            }
-            if (!good)
-                return false;
-        } while (reader.consume(','));
-        if (!reader.consume('}'))
+    const bool read = readObject(reader, [&](const QByteArray& key) {
+        if (key == "libraryPath")
+            return marked(seen, path, readText(reader, cache.libraryPath));
+        if (key == "lastScanned")
+            return marked(seen, scanned, readDate(reader, cache.lastScanned));
+        if (key == "totalFiles")
+            return marked(seen, total, readInteger(reader, cache.totalFiles));
+        if (key != "files")
+            return reader.skipValue();
+        seen |= files;
+        cache.files.clear();
+        pending.clear();
+        if (!reader.consume('['))
             return false;
-    }
-    return seen == (path | scanned | total | files);
+        if (reader.consume(']'))
+            return true;
+        do {
+            MusicLibraryFile file;
+            if (!readFile(reader, file, cache.files.size(), pending))
+                return false;
+            cache.files.append(std::move(file));
+        } while (reader.consume(','));
+        return reader.consume(']');
+    });
+    return read && seen == (path | scanned | total | files);
 }
 
 } // namespace
