@@ -58,11 +58,13 @@ bool MusicLibraryCacheWriter::finish(const QString& libraryPath, const QDateTime
 }
 
 MusicLibraryCacheFileWriter::MusicLibraryCacheFileWriter(const QString& path)
-    : file_(path), text_([this](QByteArrayView text) { return file_.write(text); }) {}
+    : file_(path, files::AtomicFileWriter::Durability::handedOver),
+      text_([this](QByteArrayView text) { return file_.write(text); }) {}
 
 bool MusicLibraryCacheFileWriter::finish(const QString& libraryPath, const QDateTime& lastScanned,
                                          qint64 totalFiles) {
-    // A failure leaves the previous file in place; nobody is told.
+    // A failure leaves the previous file in place; nobody is told. The file can be rebuilt
+    // by a scan, so the scan does not wait the seconds a gigabyte takes to reach the disk.
     return text_.finish(libraryPath, lastScanned, totalFiles) && file_.commit();
 }
 

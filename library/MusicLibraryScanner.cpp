@@ -110,16 +110,20 @@ QCoro::Task<void> MusicLibraryScanner::saveCache(std::shared_ptr<MusicLibraryCac
     // Encoding and writing a large library take long enough to freeze the window: off the
     // main thread, on a copy (the records share their data with the cache). A scan has
     // written its files already; what is left is the end of the file and its commit.
-    QFuture<void> saving = runInBackground([snapshot, path, file = std::move(written)]() mutable {
-        if (!file) {
-            file = std::make_shared<MusicLibraryCacheFileWriter>(path);
-            for (const MusicLibraryFile& record : snapshot.files)
-                file->append(record);
-        }
-        file->finish(snapshot.libraryPath, snapshot.lastScanned, snapshot.totalFiles);
-        file.reset(); // its threads end here, not on the main thread
-    });
-    co_await saving;
+    QFuture<std::shared_ptr<MusicLibraryCacheFileWriter>> saving =
+        runInBackground([snapshot, path, file = std::move(written)]() mutable {
+            if (!file) {
+                file = std::make_shared<MusicLibraryCacheFileWriter>(path);
+                for (const MusicLibraryFile& record : snapshot.files)
+                    file->append(record);
+            }
+            file->finish(snapshot.libraryPath, snapshot.lastScanned, snapshot.totalFiles);
+            return std::move(file);
+        });
+    std::shared_ptr<MusicLibraryCacheFileWriter> saved = co_await saving;
+    saving = {}; // its copy would be released here, on the main thread
+    // Releasing it frees the replaced file's space: nobody needs to wait for that.
+    runInBackground([finished = std::move(saved)]() mutable { finished.reset(); });
 }
 
 QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFiles(QString folderPath) {
@@ -171,14 +175,22 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     QList<MusicLibraryFile> records;
     records.reserve(audioFiles.size());
     // The cache file is written while the files are read, so little is left to write when
-    // the last one is; it replaces the old file only once the scan completes.
-    auto cacheFile = std::make_shared<MusicLibraryCacheFileWriter>(cacheFileURL().toLocalFile());
-    // Setting up one pending result per file allocates enough to be felt in the window.
-    QFuture<std::shared_ptr<OrderedMetadataReader>> starting =
-        runInBackground([audioFiles, threads = readThreads_] {
-            return std::make_shared<OrderedMetadataReader>(audioFiles, threads);
+    // the last one is; it replaces the old file only once the scan completes. Setting up
+    // one pending result per file allocates enough to be felt in the window, and creating a
+    // file can wait for the disk: both on a worker.
+    struct Pipeline {
+        std::shared_ptr<OrderedMetadataReader> reader;
+        std::shared_ptr<MusicLibraryCacheFileWriter> cacheFile;
+    };
+    QFuture<Pipeline> starting =
+        runInBackground([audioFiles, threads = readThreads_, path = cacheFileURL().toLocalFile()] {
+            return Pipeline{std::make_shared<OrderedMetadataReader>(audioFiles, threads),
+                            std::make_shared<MusicLibraryCacheFileWriter>(path)};
         });
-    std::shared_ptr<OrderedMetadataReader> reader = co_await starting;
+    Pipeline pipeline = co_await starting;
+    starting = {}; // the future holds a copy, which would outlive the release below
+    std::shared_ptr<OrderedMetadataReader> reader = std::move(pipeline.reader);
+    std::shared_ptr<MusicLibraryCacheFileWriter> cacheFile = std::move(pipeline.cacheFile);
     for (qsizetype index = 0; index < audioFiles.size(); ++index) {
         const QByteArray& path = audioFiles.at(index);
         scanProgress_.currentFile = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));

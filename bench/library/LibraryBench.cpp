@@ -4,10 +4,10 @@
 #include "AudioFixtures.h"
 #include "MatcherReference.h"
 #include "library/AudioFileWalk.h"
+#include "library/MusicLibraryCacheWriter.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/SongMatcher.h"
 #include "library/UserPreferences.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/tags/AudioMetadata.h"
 
@@ -216,10 +216,12 @@ void benchCacheFile(QTemporaryDir& home) {
     resetPeak();
     before = procStatus("VmRSS:");
     timer.restart();
-    // What the scanner does after a scan (on a worker there).
-    files::writeFileAtomically(home.filePath(u"app/copy.json"_s), [&cache](QIODevice& device) {
-        return writeMusicLibraryCache(*cache, device);
-    });
+    // What the scanner does with a library it has not written while reading (on a worker
+    // there): the whole cache through the scan's writer.
+    MusicLibraryCacheFileWriter writer(home.filePath(u"app/copy.json"_s));
+    for (const MusicLibraryFile& file : cache->files)
+        writer.append(file);
+    writer.finish(cache->libraryPath, cache->lastScanned, cache->totalFiles);
     std::printf("cache save: %.2f s, peak RSS +%ld MB\n", timer.elapsed() / 1000.0,
                 procStatus("VmHWM:") - before);
 }

@@ -1,7 +1,14 @@
 #include "platform/files/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -9,49 +16,183 @@ namespace velmor::files {
 
 namespace {
 
-// Left to the kernel, gigabytes of written text would stay in memory until the commit
-// waits for the disk to take all of it.
+constexpr qint64 bufferSize = 1 << 20;
+// Left to the kernel, gigabytes of written text would wait in memory until the commit.
 constexpr qint64 handToDiskEvery = 16 << 20;
+
+QByteArray randomSuffix() {
+    return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// A device over the writer, for producers that write into a QIODevice.
+class WriterDevice : public QIODevice {
+public:
+    explicit WriterDevice(AtomicFileWriter& writer) : writer_(writer) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        return writer_.write(QByteArrayView(data, size)) ? size : -1;
+    }
+
+private:
+    AtomicFileWriter& writer_;
+};
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path) : file_(path) {
-    file_.open(QIODevice::WriteOnly);
+AtomicFileWriter::AtomicFileWriter(const QString& path, Durability durability)
+    : target_(QFile::encodeName(path)), durability_(durability) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        // File systems without unnamed temporary files get a named one next to the target.
+        for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
+            namedTemporary_ = target_ + randomSuffix();
+            fd_ = ::open(namedTemporary_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0) {
+            namedTemporary_.clear();
+            fail("Cannot create a temporary file");
+            return;
+        }
+    }
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat(target_.constData(), &existing) == 0)
+        ::fchmod(fd_, existing.st_mode & 07777);
+    buffer_.reserve(bufferSize);
 }
 
-bool AtomicFileWriter::write(QByteArrayView bytes) {
-    if (!file_.isOpen() || file_.write(bytes.data(), bytes.size()) != bytes.size())
-        return false;
-    written_ += bytes.size();
-    if (written_ - handedToDisk_ >= handToDiskEvery && file_.flush()) {
-        // Starts the disk's work without waiting for it; the commit still waits for all.
-        ::sync_file_range(file_.handle(), handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (replaced_ >= 0)
+        ::close(replaced_);
+    if (!namedTemporary_.isEmpty())
+        ::unlink(namedTemporary_.constData());
+}
+
+bool AtomicFileWriter::fail(const char* what) {
+    error_ = QString::fromUtf8(what) + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool AtomicFileWriter::writeOut(const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, data, static_cast<size_t>(size));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("Cannot write");
+        }
+        data += done;
+        size -= done;
+        written_ += done;
+    }
+    if (durability_ == Durability::onDisk && written_ - handedToDisk_ >= handToDiskEvery) {
+        // Starts the disk's work without waiting for it.
+        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
         handedToDisk_ = written_;
     }
     return true;
 }
 
+bool AtomicFileWriter::flushBuffer() {
+    const bool ok = writeOut(buffer_.constData(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+bool AtomicFileWriter::write(QByteArrayView bytes) {
+    if (fd_ < 0 || !error_.isEmpty())
+        return false;
+    if (buffer_.size() + bytes.size() <= bufferSize) {
+        buffer_.append(bytes);
+        return true;
+    }
+    return flushBuffer() && writeOut(bytes.data(), bytes.size());
+}
+
+bool AtomicFileWriter::replaceTarget(const QByteArray& name) {
+    if (durability_ == Durability::handedOver) {
+        // Held open, the replaced file's space is freed when the writer is destroyed, not
+        // during the commit (freeing a gigabyte takes a while).
+        replaced_ = ::open(target_.constData(), O_RDONLY | O_CLOEXEC);
+        if (replaced_ >= 0 &&
+            ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, target_.constData(), RENAME_EXCHANGE) == 0) {
+            // Swapped in one step: the old content now has the temporary name. A plain rename
+            // over a file makes some file systems (ext4) write the new one out first, which
+            // is exactly the wait this durability spares.
+            ::unlink(name.constData());
+            return true;
+        }
+    }
+    // No target yet, or a file system that cannot swap.
+    if (::rename(name.constData(), target_.constData()) != 0)
+        return fail("Cannot replace the file");
+    return true;
+}
+
+bool AtomicFileWriter::placeAtTarget() {
+    if (!namedTemporary_.isEmpty()) {
+        if (!replaceTarget(namedTemporary_))
+            return false;
+        namedTemporary_.clear();
+        return true;
+    }
+    // The unnamed file gets a name next to the target, which then replaces the target.
+    const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QByteArray name = target_ + randomSuffix();
+        if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail("Cannot name the temporary file");
+        }
+        if (!replaceTarget(name)) {
+            ::unlink(name.constData());
+            return false;
+        }
+        return true;
+    }
+    return fail("Cannot name the temporary file");
+}
+
 WriteResult AtomicFileWriter::commit() {
-    if (!file_.isOpen())
-        return {false, file_.errorString()};
-    if (!file_.commit())
-        return {false, file_.errorString()};
+    if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
+        return {false, error_};
+    if (durability_ == Durability::onDisk && ::fdatasync(fd_) != 0) {
+        fail("Cannot write to the disk");
+        return {false, error_};
+    }
+    const bool placed = placeAtTarget();
+    ::close(fd_);
+    fd_ = -1;
+    if (!placed)
+        return {false, error_};
     return {true, {}};
 }
 
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& produce) {
     AtomicFileWriter writer(path);
-    if (!writer.device().isOpen())
-        return {false, writer.device().errorString()};
-    if (!produce(writer.device()))
-        return {false, writer.device().error() != QFileDevice::NoError ? writer.device().errorString()
-                                                                       : u"Write abandoned"_s};
+    if (!writer.isOpen())
+        return {false, writer.errorString()};
+    WriterDevice device(writer);
+    if (!produce(device))
+        return {false, writer.errorString().isEmpty() ? u"Write abandoned"_s : writer.errorString()};
     return writer.commit();
 }
 
 WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    return writeFileAtomically(path,
-                               [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); });
+    AtomicFileWriter writer(path);
+    if (!writer.write(bytes))
+        return {false, writer.errorString()};
+    return writer.commit();
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path) {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,21 +26,46 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& produce);
 
 // An atomic write that stays open while its content is produced, possibly over minutes.
-// What is written goes to the disk every few megabytes instead of all at once when the
-// file is committed, so committing a large file does not wait for all of it. Destroyed
-// without a successful commit, it leaves the target as it was. One thread at a time.
+// Written to be on the disk, its content goes there every few megabytes instead of all at
+// once at the end.
+// The temporary file has no name until the commit, so a crash leaves nothing behind;
+// destroyed without a successful commit, it leaves the target as it was. One thread at a
+// time.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const QString& path);
+    enum class Durability {
+        onDisk,    // the commit returns once the content is on the disk
+        handedOver // it returns at once and the system writes the content out on its own
+                   // schedule, within half a minute: for large files that can be rebuilt.
+                   // Nobody waits seconds for the disk, and the file system's other users
+                   // (the window among them) are not held up by a gigabyte sent at once.
+    };
+
+    explicit AtomicFileWriter(const QString& path, Durability durability = Durability::onDisk);
+    ~AtomicFileWriter(); // frees a replaced file's space: a moment for a large one
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool write(QByteArrayView bytes);       // false once the file could not be opened or written
-    WriteResult commit();                   // replaces the target; nothing more can be written
-    QFileDevice& device() { return file_; } // for writers that need no early hand-over
+    bool isOpen() const { return fd_ >= 0; }
+    QString errorString() const { return error_; }
+    bool write(QByteArrayView bytes); // false once the file could not be opened or written
+    // Replaces the target; nothing more can be written afterwards.
+    WriteResult commit();
 
 private:
-    QSaveFile file_;
+    bool fail(const char* what);
+    bool flushBuffer();
+    bool writeOut(const char* data, qint64 size);
+    bool placeAtTarget();
+    bool replaceTarget(const QByteArray& name);
+
+    QByteArray target_;
+    QByteArray namedTemporary_; // only where the file system has no unnamed temporary files
+    Durability durability_;
+    int fd_ = -1;
+    int replaced_ = -1; // the file the commit replaced, until the writer is destroyed
+    QString error_;
+    QByteArray buffer_;
     qint64 written_ = 0;
     qint64 handedToDisk_ = 0;
 };

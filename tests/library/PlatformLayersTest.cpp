@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -66,6 +67,38 @@ TEST(ApplicationFolderTest, FolderAndAtomicWrites) {
         files::writeFileAtomically(dir.filePath(u"file/child.json"_s), QByteArray("x"));
     EXPECT_FALSE(failed);
     EXPECT_FALSE(failed.error.isEmpty());
+}
+
+// A long write in pieces small and large lands whole with either durability, keeps the
+// replaced file's permissions and leaves no temporary file behind; abandoned, it changes nothing.
+TEST(ApplicationFolderTest, StreamedAtomicWrites) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"big.json"_s);
+    ASSERT_TRUE(files::writeFileAtomically(target, QByteArray("old")));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    {
+        files::AtomicFileWriter abandoned(target);
+        ASSERT_TRUE(abandoned.write(QByteArray(3 << 20, 'x')));
+    }
+    EXPECT_EQ(files::readWholeFile(target), QByteArray("old"));
+    using Durability = files::AtomicFileWriter::Durability;
+    for (const Durability durability : {Durability::onDisk, Durability::handedOver}) {
+        files::AtomicFileWriter writer(target, durability);
+        QByteArray expected;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray piece(i * 37 * 1024 + 1, static_cast<char>('a' + i % 26));
+            ASSERT_TRUE(writer.write(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(writer.commit());
+        EXPECT_FALSE(writer.write("more"));
+        EXPECT_EQ(files::readWholeFile(target), expected);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{u"big.json"_s});
 }
 
 // A bookmark resolves to its folder, turns stale when another folder takes the path, fails when gone.
