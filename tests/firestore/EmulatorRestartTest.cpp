@@ -82,10 +82,12 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
     ASSERT_TRUE(waitUntilServing(writer));
     // The restarted emulator starts empty.
     ASSERT_TRUE(commit(writer, {Write::set("events/E/requests/b", {{"score", 2}})}));
+    // A slow restart (a loaded machine) lets the listener's backoff grow: its next attempt can
+    // then be up to 90 s away (60 s at most, plus half of it as jitter).
     ASSERT_TRUE(spinUntil(
         [&] {
             return recorder.received.back().ok() && ids(recorder.last()) == std::vector<std::string>{"b"};
         },
-        90s));
+        120s));
     EXPECT_EQ(recorder.errors(), 0u);
 }
