@@ -57,15 +57,9 @@ bool MusicLibraryCacheWriter::finish(const QString& libraryPath, const QDateTime
     return !failed_;
 }
 
-MusicLibraryCacheFileWriter::MusicLibraryCacheFileWriter(const QString& path)
-    : file_(path, files::AtomicFileWriter::Durability::handedOver),
-      text_([this](QByteArrayView text) { return file_.write(text); }) {}
-
-bool MusicLibraryCacheFileWriter::finish(const QString& libraryPath, const QDateTime& lastScanned,
-                                         qint64 totalFiles) {
-    // A failure leaves the previous file in place; nobody is told. The file can be rebuilt
-    // by a scan, so the scan does not wait the seconds a gigabyte takes to reach the disk.
-    return text_.finish(libraryPath, lastScanned, totalFiles) && file_.commit();
+void MusicLibraryCacheWriter::failLocked() {
+    failed_ = stopping_ = true;
+    changed_.notify_all();
 }
 
 void MusicLibraryCacheWriter::encode() {
@@ -95,11 +89,8 @@ void MusicLibraryCacheWriter::encode() {
         }
         file = {}; // released off the lock
         lock.lock();
-        if (!encodable) {
-            failed_ = stopping_ = true;
-            changed_.notify_all();
-            return;
-        }
+        if (!encodable)
+            return failLocked();
         bytesInFlight_ += text.size() - estimate;
         ready_.emplace(index, std::move(text));
         changed_.notify_all();
@@ -107,13 +98,10 @@ void MusicLibraryCacheWriter::encode() {
 }
 
 void MusicLibraryCacheWriter::write() {
-    if (!sink_(QByteArrayView(cachetext::opening))) {
-        std::lock_guard lock(mutex_);
-        failed_ = stopping_ = true;
-        changed_.notify_all();
-        return;
-    }
+    const bool opened = sink_(QByteArrayView(cachetext::opening));
     std::unique_lock lock(mutex_);
+    if (!opened)
+        return failLocked();
     while (true) {
         changed_.wait(lock, [this] {
             return stopping_ || (!ready_.empty() && ready_.begin()->first == written_) ||
@@ -132,11 +120,8 @@ void MusicLibraryCacheWriter::write() {
         lock.lock();
         ++written_;
         bytesInFlight_ -= size;
-        if (!ok) {
-            failed_ = stopping_ = true;
-            changed_.notify_all();
-            return;
-        }
+        if (!ok)
+            return failLocked();
         changed_.notify_all();
     }
     const QByteArray closing = closing_;
@@ -147,6 +132,17 @@ void MusicLibraryCacheWriter::write() {
         failed_ = true;
     stopping_ = true; // the encoders are done
     changed_.notify_all();
+}
+
+MusicLibraryCacheFileWriter::MusicLibraryCacheFileWriter(const QString& path)
+    : file_(path, files::AtomicFileWriter::Durability::handedOver),
+      text_([this](QByteArrayView text) { return file_.write(text); }) {}
+
+bool MusicLibraryCacheFileWriter::finish(const QString& libraryPath, const QDateTime& lastScanned,
+                                         qint64 totalFiles) {
+    // A failure leaves the previous file in place; nobody is told. The file can be rebuilt
+    // by a scan, so the scan does not wait the seconds a gigabyte takes to reach the disk.
+    return text_.finish(libraryPath, lastScanned, totalFiles) && file_.commit();
 }
 
 } // namespace velmor

@@ -41,6 +41,7 @@ public:
 private:
     void encode();
     void write();
+    void failLocked(); // ends the writing as failed; with the mutex held
 
     Sink sink_;
     std::mutex mutex_;

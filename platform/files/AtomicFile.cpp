@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +16,6 @@ namespace velmor::files {
 namespace {
 
 constexpr qint64 bufferSize = 1 << 20;
-// Left to the kernel, gigabytes of written text would wait in memory until the commit.
-constexpr qint64 handToDiskEvery = 16 << 20;
 
 QByteArray randomSuffix() {
     return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -92,12 +89,6 @@ bool AtomicFileWriter::writeOut(const char* data, qint64 size) {
         }
         data += done;
         size -= done;
-        written_ += done;
-    }
-    if (durability_ == Durability::onDisk && written_ - handedToDisk_ >= handToDiskEvery) {
-        // Starts the disk's work without waiting for it.
-        ::sync_file_range(fd_, handedToDisk_, written_ - handedToDisk_, SYNC_FILE_RANGE_WRITE);
-        handedToDisk_ = written_;
     }
     return true;
 }

@@ -26,8 +26,6 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 WriteResult writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& produce);
 
 // An atomic write that stays open while its content is produced, possibly over minutes.
-// Written to be on the disk, its content goes there every few megabytes instead of all at
-// once at the end.
 // The temporary file has no name until the commit, so a crash leaves nothing behind;
 // destroyed without a successful commit, it leaves the target as it was. One thread at a
 // time.
@@ -66,8 +64,6 @@ private:
     int replaced_ = -1; // the file the commit replaced, until the writer is destroyed
     QString error_;
     QByteArray buffer_;
-    qint64 written_ = 0;
-    qint64 handedToDisk_ = 0;
 };
 
 // The whole file, or nothing when it cannot be opened or read.
