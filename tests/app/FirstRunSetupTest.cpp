@@ -1,7 +1,9 @@
-#include "library/FirstRunSetup.h"
-
 #include "AudioFixtures.h"
 #include "library/ScanProgress.h"
+#include "library/setup/ScanningView.h"
+#include "library/setup/SelectDirectoryView.h"
+#include "library/setup/SetupCompleteView.h"
+#include "library/setup/SetupView.h"
 #include "tests/app/ShellFixture.h"
 
 #include <QDir>

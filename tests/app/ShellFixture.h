@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/state/AppleAuth.h"
-#include "app/state/MacAppState.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/settings/UserDefaults.h"

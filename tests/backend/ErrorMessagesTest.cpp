@@ -1,7 +1,7 @@
-#include "backend/AppError.h"
-#include "backend/ErrorContext.h"
-#include "backend/RetryPolicy.h"
 #include "backend/ServiceErrorMessages.h"
+#include "backend/catalogue/AppError.h"
+#include "backend/catalogue/ErrorContext.h"
+#include "backend/catalogue/RetryPolicy.h"
 #include "tests/backend/BackendStack.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
-#include "app/state/AppleAuth.h"
+#include "appstate/AppleAuth.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/appcheck/AppCheck.h"
+#include "platform/appcheck/DeviceCheckProviderFactory.h"
 #include "platform/websession/InstanceChannel.h"
 #include "tests/identity/IdentityTestSupport.h"
 #include "tests/support/DevStack.h"

@@ -1,4 +1,5 @@
 #include "platform/auth/AuthErrors.h"
+#include "platform/auth/MemorySessionStore.h"
 #include "tests/identity/IdentityTestSupport.h"
 #include "tests/support/DevStack.h"
 

@@ -118,7 +118,7 @@ private:
 
 } // namespace velmor::test
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace velmor::test {

@@ -1,6 +1,6 @@
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 
-#include "app/state/SidebarItem.h"
+#include "appstate/SidebarItem.h"
 #include "backend/FirestoreService.h"
 #include "tests/identity/IdentityTestSupport.h"
 #include "tests/support/DevStack.h"

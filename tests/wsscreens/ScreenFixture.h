@@ -4,7 +4,7 @@
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewEnvironment.h"
 #include "workspace/EventDetailViewModel.h"
-#include "workspace/EventHeaderSavePanel.h"
+#include "workspace/ExportSavePanel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"
 

@@ -2,10 +2,10 @@
 #include "tests/backend/BackendStack.h"
 #include "tests/workspace/WorkspaceFixtures.h"
 #include "tests/wsscreens/ScreenFixture.h"
-#include "workspace/EventDetailViewRequestQueue.h"
 #include "workspace/EventSettingsControls.h"
 #include "workspace/EventSettingsSwitch.h"
-#include "workspace/RequestRow.h"
+#include "workspace/RequestQueueWithMatchesView.h"
+#include "workspace/RequestWithMatchRow.h"
 
 #include <QApplication>
 #include <QComboBox>

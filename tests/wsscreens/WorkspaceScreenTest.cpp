@@ -3,10 +3,12 @@
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
 #include "tests/wsscreens/ScreenFixture.h"
-#include "workspace/EventDetailViewRequestQueue.h"
-#include "workspace/EventHeader.h"
+#include "workspace/EventHeaderView.h"
 #include "workspace/FileSelectionRow.h"
-#include "workspace/RequestRow.h"
+#include "workspace/MatchingBanner.h"
+#include "workspace/RequestQueueWithMatchesView.h"
+#include "workspace/RequestStatus.h"
+#include "workspace/RequestWithMatchRow.h"
 
 #include <QFile>
 #include <QLabel>

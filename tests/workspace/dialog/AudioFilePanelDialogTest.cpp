@@ -1,4 +1,4 @@
-#include "workspace/AudioFilePanel.h"
+#include "workspace/QtAudioFilePanel.h"
 
 #include <QApplication>
 #include <QFile>

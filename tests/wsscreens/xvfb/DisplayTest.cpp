@@ -1,10 +1,10 @@
 #include "platform/style/Look.h"
 #include "tests/wsscreens/ScreenFixture.h"
-#include "workspace/EventDetailViewRequestQueue.h"
-#include "workspace/EventHeader.h"
+#include "workspace/EventHeaderView.h"
 #include "workspace/QRCodeView.h"
 #include "workspace/QRCodeWindow.h"
-#include "workspace/RequestRow.h"
+#include "workspace/RequestQueueWithMatchesView.h"
+#include "workspace/RequestWithMatchRow.h"
 
 #include <QApplication>
 #include <QBuffer>
