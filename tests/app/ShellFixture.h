@@ -5,7 +5,8 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/settings/UserDefaults.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/appstate/fixtures/StateFixture.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "backend/catalogue/AppError.h"
 #include "backend/catalogue/ErrorContext.h"
 #include "backend/catalogue/RetryPolicy.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -18,9 +18,9 @@
 #include "library/setup/SetupCompleteView.h"
 #include "library/setup/SetupView.h"
 #include "platform/style/Look.h"
-#include "tests/identity/IdentityTestSupport.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/HttpJson.h"
+#include "tests/support/SessionFixtures.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventHeaderView.h"
 
