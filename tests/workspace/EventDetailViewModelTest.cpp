@@ -53,7 +53,7 @@ protected:
     void stopAll() {
         for (const auto& viewModel : viewModels)
             viewModel->stopListening();
-        spinUntil(
+        waitUntil(
             [&] {
                 return std::all_of(viewModels.begin(), viewModels.end(),
                                    [](const auto& vm) { return vm.use_count() == 1; });
@@ -104,11 +104,11 @@ protected:
         const auto expected = static_cast<qsizetype>(list.size());
         const QList<RequestItem> before = viewModel->requests();
         feed.send(std::move(list));
-        ASSERT_TRUE(spinUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return viewModel->requests() != before && viewModel->songMatches().size() == expected &&
                    !viewModel->isMatching();
         })) << "the list was not handled";
-        spinFor(5ms);
+        pause(5ms);
     }
 
     void saveChoice(const QString& requestId, const QString& eventId, const QString& path) {
@@ -184,7 +184,7 @@ TEST_F(Workspace, FreshMatchingGivesWayAfterPositionsZeroFiveAndTen) {
     postToMainThread(probe);
     deliver(viewModel, twelveRequests());
     *probing = false;
-    spinFor(5ms);
+    pause(5ms);
     EXPECT_EQ(seenWhileMatching, (QList<MatchingProgress>{{1, 12}, {6, 12}, {11, 12}}));
 }
 
@@ -264,14 +264,14 @@ TEST_F(Workspace, StopDuringMatchingStillStoresAndHandlesListsAlreadyReceived) {
     });
     feed.send(twelveRequests());
 
-    ASSERT_TRUE(spinUntil([&] { return feed.terminated() && viewModel->songMatches().size() == 13; }));
-    spinFor(20ms);
+    ASSERT_TRUE(waitUntil([&] { return feed.terminated() && viewModel->songMatches().size() == 13; }));
+    pause(20ms);
     EXPECT_FALSE(viewModel->isMatching());
     EXPECT_EQ(viewModel->songMatches().first().id, u"late"_s);
     EXPECT_EQ(entry()->requestIds.size(), 13);
 
     feed.send(twelveRequests());
-    spinFor(30ms);
+    pause(30ms);
     EXPECT_EQ(viewModel->requests().size(), 13);
 }
 
@@ -356,8 +356,8 @@ TEST_F(Workspace, PicksAndSkipsSurviveTheNextList) {
         }
     });
     feed.send(bigger);
-    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 14 && !viewModel->isMatching(); }));
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 14 && !viewModel->isMatching(); }));
+    pause(5ms);
     const auto& matches = viewModel->songMatches();
     const auto b =
         std::find_if(matches.begin(), matches.end(), [](const SongMatch& m) { return m.id == u"b"_s; });
@@ -384,7 +384,7 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     deliver(before, list);
     ASSERT_EQ(before->songMatches()[0].potentialMatches.size(), 2);
     before->stopListening();
-    spinUntil([&] { return feed.terminated(); });
+    waitUntil([&] { return feed.terminated(); });
 
     RequestFeed afterFeed;
     auto after = open(event(u"EVT001"_s, true), afterFeed);
@@ -392,8 +392,8 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     QObject::connect(after.get(), &EventDetailViewModel::isMatchingChanged, [&] { ++matchingChanges; });
     after->startListening();
     afterFeed.send(list);
-    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 1 && !after->isMatching(); }));
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return after->songMatches().size() == 1 && !after->isMatching(); }));
+    pause(5ms);
     EXPECT_EQ(matchingChanges, 2);
     ASSERT_EQ(after->songMatches()[0].potentialMatches.size(), 1);
     EXPECT_EQ(after->songMatches()[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);

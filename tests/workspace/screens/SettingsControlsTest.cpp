@@ -79,7 +79,7 @@ TEST(SettingsControls, CleanOnlyIsMergeWritten) {
     testing::internal::CaptureStdout();
     QTest::mouseClick(toggle.toggle(), Qt::LeftButton);
     EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !toggle.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return trace.starts > 0 && !toggle.isSaving(); }));
     EXPECT_TRUE(trace.spinnerShownWhileSaving);
     EXPECT_FALSE(trace.inputEnabledWhileSaving);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -111,7 +111,7 @@ TEST(SettingsControls, NoneRemovesTheEventType) {
     testing::internal::CaptureStdout();
     picker.picker()->setCurrentIndex(0);
     EXPECT_EQ(picker.selectedEventType(), std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !picker.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return trace.starts > 0 && !picker.isSaving(); }));
     EXPECT_FALSE(trace.inputEnabledWhileSaving);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("✅ Updated eventType to none for event " + f.event.id.toStdString()),
@@ -122,7 +122,7 @@ TEST(SettingsControls, NoneRemovesTheEventType) {
     EXPECT_EQ(stored.data.at("cleanOnly"), firestore::Value(true));
 
     picker.picker()->setCurrentIndex(picker.picker()->findText(u"Private Party"_s));
-    ASSERT_TRUE(spinUntil([&] { return !picker.isSaving() && f.stored().data.contains("eventType"); }));
+    ASSERT_TRUE(waitUntil([&] { return !picker.isSaving() && f.stored().data.contains("eventType"); }));
     EXPECT_EQ(f.stored().data.at("eventType"), firestore::Value("Private Party"));
 }
 
@@ -136,11 +136,11 @@ TEST(SettingsControls, RefusedWriteRevertsTheSwitch) {
     SavingTrace trace(toggle, toggle.toggle());
     testing::internal::CaptureStdout();
     toggle.toggle()->click();
-    ASSERT_TRUE(spinUntil([&] { return trace.starts > 0 && !toggle.isSaving() && !toggle.cleanOnly(); }));
+    ASSERT_TRUE(waitUntil([&] { return trace.starts > 0 && !toggle.isSaving() && !toggle.cleanOnly(); }));
     // The second write (of the stored false) runs after the revert; wait for its end too.
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
-    spinFor(std::chrono::milliseconds(300));
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toggle.isSaving(); }));
+    pause(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return !toggle.isSaving(); }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(occurrences(out, "❌ Failed to update cleanOnly: "), 2) << out;
     EXPECT_FALSE(toggle.cleanOnly());
@@ -160,10 +160,10 @@ TEST(SettingsControls, RefusedWriteRevertsThePicker) {
     SavingTrace trace(picker, picker.picker());
     testing::internal::CaptureStdout();
     picker.picker()->setCurrentIndex(0);
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(waitUntil(
         [&] { return trace.starts > 0 && !picker.isSaving() && picker.selectedEventType().has_value(); }));
-    spinFor(std::chrono::milliseconds(300));
-    ASSERT_TRUE(spinUntil([&] { return !picker.isSaving(); }));
+    pause(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return !picker.isSaving(); }));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_GE(occurrences(out, "❌ Failed to update eventType: "), 1) << out;
     EXPECT_EQ(picker.selectedEventType(), std::optional<QString>(u"Corporate Event"_s));
@@ -180,12 +180,12 @@ TEST(SettingsControls, FollowsTheStoredValueOnlyWhileIdle) {
     changed.cleanOnly = true;
     toggle.setEvent(changed);
     EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return toggle.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return toggle.isSaving(); }));
     Event back = changed;
     back.cleanOnly = false;
     toggle.setEvent(back); // ignored: a write runs
     EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toggle.isSaving(); }));
     EXPECT_EQ(f.stored().data.at("cleanOnly"), firestore::Value(true));
 }
 
@@ -203,7 +203,7 @@ TEST(RequestRowDeletion, TrashDeletesTheRequestWithoutConfirmation) {
     EXPECT_EQ(row->deleteButton()->toolTip(), u"Delete request"_s);
     QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return screen.viewModel->songMatches().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen.viewModel->songMatches().isEmpty(); }));
     EXPECT_TRUE(screen.viewModel->requests().isEmpty());
     EXPECT_TRUE(view->requestList()->rows().isEmpty());
     EXPECT_TRUE(readCollection(*f.service.owner, path(f.event.id) + "/requests").empty());

@@ -99,7 +99,7 @@ TEST(WorkspaceDisplay, TwoClicksOpenTwoQRCodeWindows) {
     }
     for (QWidget* window : windows)
         window->close();
-    spinFor(std::chrono::milliseconds(50));
+    pause(std::chrono::milliseconds(50));
 }
 
 // Screenshots of a populated workspace for the documentation: rows expanded and collapsed,
@@ -130,7 +130,7 @@ TEST(WorkspaceDisplay, Screenshots) {
     }
     ASSERT_NE(night, nullptr);
     night->setExpanded(false);
-    spinFor(std::chrono::milliseconds(100));
+    pause(std::chrono::milliseconds(100));
     save(view.get(), u"workspace-rows.png"_s);
 
     // New requests arrive: the banner shows over the list while they are matched.
@@ -151,7 +151,7 @@ TEST(WorkspaceDisplay, Screenshots) {
     QTest::mouseClick(view->header()->qrCodeButton(), Qt::LeftButton);
     QList<QWidget*> windows = qrWindows();
     ASSERT_EQ(windows.size(), 1);
-    spinFor(std::chrono::milliseconds(100));
+    pause(std::chrono::milliseconds(100));
     save(windows.first(), u"workspace-qr-window.png"_s);
     windows.first()->close();
 
@@ -161,6 +161,6 @@ TEST(WorkspaceDisplay, Screenshots) {
     emptyView->resize(1280, 700);
     emptyView->show();
     ASSERT_TRUE(empty->send({}, 0));
-    spinFor(std::chrono::milliseconds(100));
+    pause(std::chrono::milliseconds(100));
     save(emptyView.get(), u"workspace-empty.png"_s);
 }
