@@ -203,9 +203,9 @@ void EventHeaderView::copyEventCode() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     // Plain text only: no rich or other forms of the code.
-    auto* data = new QMimeData;
-    data->setText(event_.id);
-    clipboard->setMimeData(data);
+    auto* plain = new QMimeData;
+    plain->setText(event_.id);
+    clipboard->setMimeData(plain);
 }
 
 void EventHeaderView::showQRCodeWindow() {
