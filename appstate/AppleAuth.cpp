@@ -6,6 +6,7 @@
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthErrors.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
@@ -211,18 +212,13 @@ QCoro::Task<void> AppleAuth::completeWebAuthSession(std::optional<QUrl> callback
     }
     if (callback) {
         std::exception_ptr failure;
-        std::optional<QString> failureText;
         try {
             co_await handleCallback(*callback, rawNonce);
-        } catch (const DomainError& e) {
+        } catch (const std::exception&) {
             failure = std::current_exception();
-            failureText = e.localizedDescription();
-        } catch (const std::exception& e) {
-            failure = std::current_exception();
-            failureText = QString::fromUtf8(e.what());
         }
         if (failure)
-            setSignInError(failureText);
+            setSignInError(localizedDescription(failure));
         result->fulfil(failure);
         co_return;
     }
@@ -320,7 +316,7 @@ void AppleAuth::signOut() {
     try {
         services_.auth->signOut();
     } catch (const std::exception& e) {
-        logLine(u"Sign-out failed: "_s + QString::fromUtf8(e.what()));
+        logLine(u"Sign-out failed: "_s + errorDescription(e));
     }
     reauthenticateAnonymously();
 }
@@ -333,7 +329,7 @@ QCoro::Task<void> AppleAuth::reauthenticateAnonymously() {
     try {
         user = co_await services_.auth->signInAnonymously();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = errorDescription(e);
     }
     if (user) {
         setPublishedUser(user);

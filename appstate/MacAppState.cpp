@@ -5,6 +5,7 @@
 #include "backend/ServiceErrorMessages.h"
 #include "platform/async/GiveWay.h"
 #include "platform/auth/AuthClient.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/functions/Client.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -22,17 +23,6 @@ const QString deviceIdKey = u"MacAppDeviceId"_s;
 
 QString flagText(bool value) {
     return value ? u"true"_s : u"false"_s;
-}
-
-// The error's full description for a log line: domain, code and message, nothing more.
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
 }
 
 template <typename T, typename Signal> void assign(MacAppState* self, T& field, T value, Signal signal) {
@@ -155,7 +145,7 @@ QCoro::Task<void> MacAppState::createEvent(QString name, bool cleanOnly, std::op
                 u", eventType: "_s + eventType.value_or(u"none"_s) + u')');
     } else {
         setErrorMessage(u"Failed to create event: "_s + userFacingMessage(failure));
-        logLine(u"❌ Error creating event: "_s + describe(failure));
+        logLine(u"❌ Error creating event: "_s + errorDescription(failure));
     }
     setIsLoading(false);
 }
@@ -176,7 +166,7 @@ QCoro::Task<void> MacAppState::deleteEvent(Event event) {
         logLine(u"✅ Deleted event: "_s + event.name);
     } else {
         setErrorMessage(u"Failed to delete event: "_s + userFacingMessage(failure));
-        logLine(u"❌ Error deleting event: "_s + describe(failure));
+        logLine(u"❌ Error deleting event: "_s + errorDescription(failure));
     }
     setIsLoading(false);
 }

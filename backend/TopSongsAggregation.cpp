@@ -3,6 +3,7 @@
 #include "backend/FirestoreCalls.h"
 #include "backend/FirestoreService.h"
 #include "backend/RecordOrder.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
 #include <limits>
@@ -89,7 +90,7 @@ QCoro::Task<> FirestoreService::aggregateTopSongs(std::vector<QString> eventIds,
         auto result = co_await runQueryOnce(db, std::move(query));
         if (!result) {
             logLine(u"Error fetching requests for event "_s + eventId + u": "_s +
-                    QString::fromUtf8(toDomainError(result.error()).what()));
+                    errorDescription(toDomainError(result.error())));
             continue;
         }
         for (const auto& document : result->documents)

@@ -4,6 +4,7 @@
 #include "backend/FirestoreService.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "workspace/MatchCacheActor.h"
@@ -345,7 +346,7 @@ QCoro::Task<void> EventDetailViewModel::deleteRequest(QString requestId) {
             throw std::runtime_error("no database service");
         co_await service_->deleteRequest(event_.id, requestId);
     } catch (const std::exception& error) {
-        logLine(u"❌ Failed to delete request: "_s + QString::fromUtf8(error.what()));
+        logLine(u"❌ Failed to delete request: "_s + errorDescription(error));
         co_return;
     }
     QList<SongMatch> matches = songMatches_;

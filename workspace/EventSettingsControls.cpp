@@ -2,7 +2,7 @@
 
 #include "backend/FirestoreService.h"
 #include "platform/async/GiveWay.h"
-#include "platform/errors/DomainError.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
@@ -29,24 +29,6 @@ style::Spinner* makeSpinner(QWidget* parent) {
     style::setTextColor(spinner, style::color::secondary());
     spinner->hide();
     return spinner;
-}
-
-// The text a failed write leaves: the localized description of what was thrown.
-struct Failure {
-    QString localized;
-    QString described;
-};
-
-Failure failureOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DomainError& e) {
-        return {e.localizedDescription(), QString::fromUtf8(e.what())};
-    } catch (const std::exception& e) {
-        return {QString::fromUtf8(e.what()), QString::fromUtf8(e.what())};
-    } catch (...) {
-        return {u"Unknown error"_s, u"Unknown error"_s};
-    }
 }
 
 QString boolText(bool value) {
@@ -146,13 +128,12 @@ QCoro::Task<void> CleanFilterToggle::saveCleanOnly(QPointer<CleanFilterToggle> s
             self->setIsSaving(false);
         co_return;
     }
-    const Failure failure = failureOf(error);
     // A control that was rebuilt meanwhile has nothing to put back; the log line stays.
     if (self) {
         self->setCleanOnly(self->event_.cleanOnly);
-        self->errorMessage_ = u"Failed to update: "_s + failure.localized;
+        self->errorMessage_ = u"Failed to update: "_s + localizedDescription(error);
     }
-    logLine(u"❌ Failed to update cleanOnly: "_s + failure.described);
+    logLine(u"❌ Failed to update cleanOnly: "_s + errorDescription(error));
     if (self)
         self->setIsSaving(false);
 }
@@ -251,12 +232,11 @@ QCoro::Task<void> EventTypePicker::saveEventType(QPointer<EventTypePicker> self,
             self->setIsSaving(false);
         co_return;
     }
-    const Failure failure = failureOf(error);
     if (self) {
         self->setSelectedEventType(self->event_.eventType);
-        self->errorMessage_ = u"Failed to update: "_s + failure.localized;
+        self->errorMessage_ = u"Failed to update: "_s + localizedDescription(error);
     }
-    logLine(u"❌ Failed to update eventType: "_s + failure.described);
+    logLine(u"❌ Failed to update eventType: "_s + errorDescription(error));
     if (self)
         self->setIsSaving(false);
 }
