@@ -12,6 +12,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/Text.h"
 
@@ -79,15 +80,12 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
     accountMenu_ = new QToolButton(header);
     accountMenu_->setText(u"Signed In"_s);
     accountMenu_->setFont(textFont(TextStyle::Title2));
-    accountMenu_->setIcon(symbolIcon(u"circle.fill"_s, QColor::fromRgbF(0.2f, 1.0f, 0.2f), 16));
+    accountMenu_->setIcon(symbolIcon(u"circle.fill"_s, color::signedInMark(), 16));
     accountMenu_->setIconSize(QSize(16, 16));
     accountMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     accountMenu_->setPopupMode(QToolButton::InstantPopup);
     accountMenu_->setCursor(Qt::PointingHandCursor);
-    accountMenu_->setStyleSheet(
-        u"QToolButton { color: rgba(255,255,255,217); background: rgba(51,51,51,77);"
-        " border: 2px solid rgba(255,255,255,77); border-radius: 8px; padding: 8px 16px; }"
-        "QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    accountMenu_->setStyleSheet(accountButtonSheet());
     auto* menu = new QMenu(accountMenu_);
     QAction* signOut = menu->addAction(u"Sign Out"_s);
     connect(signOut, &QAction::triggered, this, [this] { appleAuth_.signOut(); });

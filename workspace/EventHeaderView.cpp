@@ -3,6 +3,7 @@
 #include "platform/errors/DomainError.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
@@ -157,8 +158,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);
     // The menu opens from the whole button; no separate arrow.
-    export_->setStyleSheet(export_->styleSheet() +
-                           u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    export_->setStyleSheet(export_->styleSheet() + style::noMenuIndicatorSheet());
     auto* exportMenu = new QMenu(export_);
     for (ExportFormat format : PlaylistExportService::offeredFormats()) {
         QAction* entry = exportMenu->addAction(rawValue(format));

@@ -2,9 +2,9 @@
 
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Text.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,11 +25,7 @@ MatchingBanner::MatchingBanner(QWidget* parent) : QWidget(parent) {
     row->addWidget(spinner, 0, Qt::AlignVCenter);
     text_ = style::plainLabel(QString(), style::TextStyle::Subheadline, style::color::secondary(), this);
     row->addWidget(text_, 0, Qt::AlignVCenter);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(8); // a radius of 4 points
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    setGraphicsEffect(shadow);
+    style::addSoftShadow(this, 4);
 }
 
 void MatchingBanner::setProgress(int current, int total) {
@@ -48,8 +44,8 @@ void MatchingBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, QColor(58, 58, 62, 215));
-    painter.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    painter.fillPath(shape, style::color::materialFill());
+    painter.setPen(QPen(style::color::materialStroke(), 1));
     painter.drawPath(shape);
 }
 
