@@ -49,8 +49,8 @@ private:
 
 } // namespace
 
-DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth) {
+DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, const Screens& screens, QWidget* parent)
+    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), screens_(screens) {
     using namespace style;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +102,7 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
     column->addWidget(header);
     column->addWidget(divider(Qt::Horizontal, this));
 
-    column->addWidget(screens::updateBanner(this));
+    column->addWidget(screens_.updateBanner(this));
 
     contentSlot_ = new QVBoxLayout;
     contentSlot_->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +160,7 @@ void DetailView::refreshContent() {
         switch (key.selection->kind()) {
         case SidebarItem::Kind::event:
             screen = key.event
-                         ? screens::eventWorkspace(appState_, *key.event, this)
+                         ? screens_.eventWorkspace(*key.event, this)
                          : new ContentUnavailableView(u"exclamationmark.triangle"_s, u"Event Not Found"_s,
                                                       u"This event may have been deleted."_s, this);
             break;
@@ -168,16 +168,16 @@ void DetailView::refreshContent() {
             screen = new AllEventsView(appState_, this);
             break;
         case SidebarItem::Kind::top100Global:
-            screen = screens::topSongs(appState_, true, this);
+            screen = screens_.topSongs(true, this);
             break;
         case SidebarItem::Kind::top100My:
-            screen = screens::topSongs(appState_, false, this);
+            screen = screens_.topSongs(false, this);
             break;
         case SidebarItem::Kind::moreCharts:
-            screen = screens::moreCharts(appState_, this);
+            screen = screens_.moreCharts(this);
             break;
         case SidebarItem::Kind::settings:
-            screen = screens::preferences(appState_, this);
+            screen = screens_.preferences(this);
             break;
         }
     }

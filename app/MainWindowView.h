@@ -16,6 +16,7 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
+class Screens;
 
 // The main window's content: the sign-in screen while no Apple-ID user is signed in, the
 // signed-in layout otherwise. Each change of the signed-in flag replaces the whole face.
@@ -28,6 +29,7 @@ public:
         AppleAuth& appleAuth;
         UserPreferences& preferences;
         MusicLibraryScanner& scanner;
+        const Screens& screens;
         QUrl siteUrl;
         WindowList windows = applicationWindows();
     };

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace velmor::screens {
+namespace velmor {
 
 namespace {
 
@@ -27,46 +27,45 @@ QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
 
 } // namespace
 
-QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent) {
-    // The workspace works through the window's own application state, not a process-wide
-    // one the window may not be showing (the same object in the program).
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &appState.firestoreService();
-    EventDetailViewEnvironment environment;
-    QPointer<MacAppState> state(&appState);
-    environment.service = [state]() -> FirestoreService& { return state->firestoreService(); };
-    environment.deleteEvent = [state](const Event& doomed) {
-        if (state)
-            deleteThrough(state, doomed);
-    };
-    return new EventDetailView(event, EventDetailViewModel::create(event, std::move(collaborators)),
-                               std::move(environment), parent);
+QWidget* Screens::eventWorkspace(const Event& event, QWidget* parent) const {
+    // One gateway for the whole screen: the application state's service.
+    auto viewModel = EventDetailViewModel::create(event, {.scanner = services_.scanner,
+                                                          .matchCache = services_.matchCache,
+                                                          .savedChoices = services_.savedChoices,
+                                                          .filePanel = services_.filePanel,
+                                                          .service = &services_.appState.firestoreService()});
+    QPointer<MacAppState> state(&services_.appState);
+    EventDetailViewEnvironment environment{.deleteEvent =
+                                               [state](const Event& doomed) {
+                                                   if (state)
+                                                       deleteThrough(state, doomed);
+                                               },
+                                           .joinPageBaseAddress = services_.joinPageBaseAddress,
+                                           .savePanel = services_.savePanel,
+                                           .network = services_.network};
+    return new EventDetailView(event, std::move(viewModel), std::move(environment), parent);
 }
 
-QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {
-    Q_UNUSED(appState);
+QWidget* Screens::topSongs(bool isGlobal, QWidget* parent) const {
     return pending(isGlobal ? u"globe"_s : u"person"_s,
                    isGlobal ? u"All Events Top 100"_s : u"My Events Top 100"_s, parent);
 }
 
-QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
-    Q_UNUSED(appState);
+QWidget* Screens::moreCharts(QWidget* parent) const {
     return pending(u"chart.bar.fill"_s, u"More Charts"_s, parent);
 }
 
-QWidget* preferences(MacAppState& appState, QWidget* parent) {
-    Q_UNUSED(appState);
+QWidget* Screens::preferences(QWidget* parent) const {
     return pending(u"gearshape"_s, u"Settings"_s, parent);
 }
 
-QWidget* updateBanner(QWidget* parent) {
+QWidget* Screens::updateBanner(QWidget* parent) const {
     auto* strip = new QWidget(parent);
     strip->hide();
     return strip;
 }
 
-QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent) {
-    Q_UNUSED(appState);
+QDialog* Screens::importSheet(ImportKind kind, QWidget* parent) const {
     auto* sheet = new QDialog(parent);
     const QString title = kind == ImportKind::appleMusicPlaylist ? u"From Apple Music Playlist"_s
                           : kind == ImportKind::spotifyPlaylist  ? u"From Spotify Playlist"_s
@@ -82,4 +81,4 @@ QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent) {
     return sheet;
 }
 
-} // namespace velmor::screens
+} // namespace velmor

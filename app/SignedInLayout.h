@@ -15,6 +15,7 @@ class MusicLibraryScanner;
 class SidebarView;
 class DetailView;
 class SheetPresenter;
+class Screens;
 
 // The signed-in face of the main window: sidebar, divider and detail pane, with the sheets
 // the state's flags open, the first-run setup and the "Error" alert. Built anew on every
@@ -23,7 +24,7 @@ class SignedInLayout : public QWidget {
     Q_OBJECT
 public:
     SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                   MusicLibraryScanner& scanner, QWidget* parent = nullptr);
+                   MusicLibraryScanner& scanner, const Screens& screens, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
     DetailView* detail() const { return detail_; }

@@ -1,12 +1,12 @@
 #include "appstate/AppleAuth.h"
 
-#include "appstate/HostedServices.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthErrors.h"
 #include "platform/errors/ErrorText.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
@@ -46,11 +46,6 @@ QString nameList(const QStringList& names) {
     return u'[' + quoted.join(u", "_s) + u']';
 }
 
-AppleAuth::Settings settingsFromConfig(const config::ServiceConfig& config) {
-    return AppleAuth::Settings{config.appleServicesId, config.appleAuthorizeUrl, config.signInCallbackUrl,
-                               config.urlScheme, config.signInRedirectDomain};
-}
-
 } // namespace
 
 // The one-shot result a sign-in waits on; only the session's completion fulfils it, once.
@@ -77,21 +72,12 @@ struct AppleAuth::PendingResult {
 };
 
 AppleAuth& AppleAuth::shared() {
-    static AppleAuth* const instance = [] {
-        HostedServices& hosted = HostedServices::instance();
-        Services services;
-        services.auth = &hosted.auth();
-        services.appCheck = &hosted.appCheck();
-        services.channel = &hosted.instanceChannel();
-        services.browser = websession::systemBrowser();
-        const QString scheme = hosted.config().urlScheme;
-        services.prepareCallbackHandler = [scheme] {
-            if (!websession::installSchemeHandler(scheme, QCoreApplication::applicationFilePath()))
-                logLine(u"⚠️ [AppleAuth] Could not register the sign-in callback handler"_s);
-        };
-        return new AppleAuth(settingsFromConfig(hosted.config()), std::move(services));
-    }();
-    return *instance;
+    return SharedInstance<AppleAuth>::get(u"AppleAuth");
+}
+
+AppleAuth::Settings AppleAuth::settingsFrom(const config::ServiceConfig& config) {
+    return Settings{config.appleServicesId, config.appleAuthorizeUrl, config.signInCallbackUrl,
+                    config.urlScheme, config.signInRedirectDomain};
 }
 
 AppleAuth::AppleAuth(Settings settings, Services services, QObject* parent)

@@ -1,12 +1,11 @@
 #include "appstate/MacAppState.h"
 
-#include "appstate/HostedServices.h"
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
 #include "platform/async/GiveWay.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/errors/ErrorText.h"
-#include "platform/functions/Client.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -32,32 +31,10 @@ template <typename T, typename Signal> void assign(MacAppState* self, T& field, 
     Q_EMIT(self->*signal)();
 }
 
-MacAppState::Services hostedServices() {
-    HostedServices& hosted = HostedServices::instance();
-    MacAppState::Services services;
-    services.auth = &hosted.auth();
-    services.defaults = &settings::UserDefaults::standard();
-    services.makeFirestoreService = [](std::function<QString()> deviceId) {
-        HostedServices& h = HostedServices::instance();
-        const config::ServiceConfig& config = h.config();
-        functions::Settings callable;
-        callable.projectId = config.projectId;
-        callable.region = config.functionsRegion;
-        callable.emulatorHost = config.functionsEmulatorHost;
-        auto functionsClient = std::make_shared<functions::Client>(h.network(), callable, h.authShared(),
-                                                                   h.attestationTokens(), deviceId);
-        return std::make_unique<FirestoreService>(h.firestore(), h.authShared(), deviceId,
-                                                  std::move(functionsClient));
-    };
-    return services;
-}
-
 } // namespace
 
 MacAppState& MacAppState::shared() {
-    // Created on first use, on the main thread, and never destroyed.
-    static MacAppState* const instance = new MacAppState(hostedServices());
-    return *instance;
+    return SharedInstance<MacAppState>::get(u"MacAppState");
 }
 
 MacAppState::MacAppState(Services services, QObject* parent)

@@ -8,6 +8,7 @@
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -51,9 +52,7 @@ MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings:
 MusicLibraryScanner::~MusicLibraryScanner() = default;
 
 MusicLibraryScanner& MusicLibraryScanner::shared() {
-    static auto* instance =
-        new MusicLibraryScanner(UserPreferences::shared(), settings::UserDefaults::standard());
-    return *instance;
+    return SharedInstance<MusicLibraryScanner>::get(u"MusicLibraryScanner");
 }
 
 QUrl MusicLibraryScanner::cacheFileURL() const {

@@ -1,14 +1,13 @@
 #include "workspace/EventDetailViewModel.h"
 
-#include "appstate/MacAppState.h"
 #include "backend/FirestoreService.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
 #include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
+#include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
-#include "workspace/QtAudioFilePanel.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QDateTime>
@@ -47,28 +46,14 @@ qsizetype indexOfMatch(const QList<SongMatch>& matches, const QString& matchId) 
 
 } // namespace
 
-std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event) {
-    return create(std::move(event), {});
-}
-
 std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event, Collaborators collaborators) {
     return std::make_shared<EventDetailViewModel>(PassKey{}, std::move(event), std::move(collaborators));
 }
 
 EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators collaborators)
-    : event_(std::move(event)),
-      // With a request stream of its own and no service (tests), no database is needed.
-      service_(collaborators.service         ? collaborators.service
-               : collaborators.requestStream ? nullptr
-                                             : &MacAppState::shared().firestoreService()),
-      scanner_(collaborators.scanner ? collaborators.scanner : &MusicLibraryScanner::shared()),
-      matchCache_(collaborators.matchCache ? collaborators.matchCache : &MatchCacheActor::shared()),
-      savedChoices_(collaborators.savedChoices ? collaborators.savedChoices : &UserDefaultsActor::shared()),
-      filePanel_(collaborators.filePanel), requestStream_(std::move(collaborators.requestStream)) {
-    if (!filePanel_) {
-        ownedFilePanel_ = std::make_unique<QtAudioFilePanel>();
-        filePanel_ = ownedFilePanel_.get();
-    }
+    : event_(std::move(event)), service_(collaborators.service), scanner_(&collaborators.scanner),
+      matchCache_(&collaborators.matchCache), savedChoices_(&collaborators.savedChoices),
+      filePanel_(&collaborators.filePanel), requestStream_(std::move(collaborators.requestStream)) {
     if (!requestStream_) {
         FirestoreService* service = service_;
         requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };

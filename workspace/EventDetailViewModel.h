@@ -47,24 +47,26 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
 public:
     using RequestStream = AsyncStream<std::vector<RequestItem>>;
 
-    // What the view model works with. Members left empty take the process-wide objects:
-    // the application state's FirestoreService, the shared scanner, match cache and saved
-    // choices, the standard user defaults and the real open panel.
+    // What the view model works with, handed down by whoever builds the screen (the
+    // application's composition root, or a test); each must outlive the view model.
     struct Collaborators {
+        MusicLibraryScanner& scanner;
+        MatchCacheActor& matchCache;
+        UserDefaultsActor& savedChoices;
+        AudioFilePanel& filePanel;
+        // The database gateway: the event's requests, their deletion and the event's
+        // settings. None only where the lists come from requestStream and nothing is written.
         FirestoreService* service = nullptr;
-        MusicLibraryScanner* scanner = nullptr;
-        MatchCacheActor* matchCache = nullptr;
-        UserDefaultsActor* savedChoices = nullptr;
-        AudioFilePanel* filePanel = nullptr;
         // The event's live request lists; the service's request stream unless given.
-        std::function<RequestStream(const QString& eventId)> requestStream;
+        std::function<RequestStream(const QString& eventId)> requestStream = {};
     };
 
-    static std::shared_ptr<EventDetailViewModel> create(Event event);
     static std::shared_ptr<EventDetailViewModel> create(Event event, Collaborators collaborators);
     ~EventDetailViewModel() override;
 
     const Event& event() const { return event_; }
+    // The database gateway the screen writes through (none in tests that write nothing).
+    FirestoreService* service() const { return service_; }
     const QList<RequestItem>& requests() const { return requests_; }
     const QList<SongMatch>& songMatches() const { return songMatches_; }
     bool isMatching() const { return isMatching_; }
@@ -144,7 +146,6 @@ private:
     MatchCacheActor* matchCache_;
     UserDefaultsActor* savedChoices_;
     AudioFilePanel* filePanel_;
-    std::unique_ptr<AudioFilePanel> ownedFilePanel_;
     std::function<RequestStream(const QString&)> requestStream_;
 
     QList<RequestItem> requests_;

@@ -78,7 +78,7 @@ QString statusText(const QueueCounts& counts) {
 EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                                  EventDetailViewEnvironment environment, QWidget* parent)
     : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
-      environment_(resolvedEnvironment(std::move(environment))) {
+      environment_(std::move(environment)) {
     setObjectName(u"eventHeader"_s);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 20, 20, 20);
@@ -119,9 +119,13 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     codeRow->addStretch(1);
     identity->addLayout(codeRow);
 
-    cleanFilter_ = new CleanFilterToggle(event_, environment_.service, this);
+    // The settings write through the screen's one database gateway.
+    const SettingsService gateway = [service = viewModel_->service()]() -> FirestoreService& {
+        return *service;
+    };
+    cleanFilter_ = new CleanFilterToggle(event_, gateway, this);
     identity->addWidget(cleanFilter_, 0, Qt::AlignLeft);
-    eventType_ = new EventTypePicker(event_, environment_.service, this);
+    eventType_ = new EventTypePicker(event_, gateway, this);
     identity->addWidget(eventType_, 0, Qt::AlignLeft);
     row_->addLayout(identity);
 
@@ -210,7 +214,7 @@ void EventHeaderView::copyEventCode() {
 
 void EventHeaderView::showQRCodeWindow() {
     // Every click opens one more window; nobody keeps it, its close button ends it.
-    openQRCodeWindow(event_.id, *environment_.joinPageBaseAddress);
+    openQRCodeWindow(event_.id, environment_.joinPageBaseAddress);
 }
 
 void EventHeaderView::exportPlaylist(ExportFormat format) {
@@ -224,7 +228,7 @@ void EventHeaderView::runExport(ExportFormat format) {
     const QList<MusicLibraryFile> files = PlaylistExportService::chosenFiles(viewModel_->songMatches());
     const QString proposed = PlaylistExportService::proposedFileName(event_.name, format);
     const QPointer<EventHeaderView> self(this);
-    const std::optional<QString> destination = environment_.savePanel->runModal(proposed, window());
+    const std::optional<QString> destination = environment_.savePanel.runModal(proposed, window());
     if (!self || !destination)
         return;
     try {

@@ -3,6 +3,7 @@
 #include "library/BackgroundTask.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/json/StrictJson.h"
 #include "platform/log/Log.h"
 
@@ -47,8 +48,7 @@ MatchCacheActor::~MatchCacheActor() {
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
-    static auto* instance = new MatchCacheActor(files::applicationFolderPath() + u"/MatchCache"_s);
-    return *instance;
+    return SharedInstance<MatchCacheActor>::get(u"MatchCacheActor");
 }
 
 QString MatchCacheActor::cacheDirectory() const {

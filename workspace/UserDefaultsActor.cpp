@@ -1,12 +1,12 @@
 #include "workspace/UserDefaultsActor.h"
 
+#include "platform/instance/SharedInstance.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace velmor {
 
 UserDefaultsActor& UserDefaultsActor::shared() {
-    static UserDefaultsActor instance(settings::UserDefaults::standard());
-    return instance;
+    return SharedInstance<UserDefaultsActor>::get(u"UserDefaultsActor");
 }
 
 QList<SavedSelection> UserDefaultsActor::loadSelections(const QString& key) const {

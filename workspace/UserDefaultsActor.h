@@ -19,7 +19,8 @@ inline constexpr char16_t savedSelectionsKey[] = u"SavedExportSelections";
 // a save included, runs whole before any other.
 class UserDefaultsActor {
 public:
-    // The process-wide store over the standard user defaults, created on first use.
+    // The process-wide store (over the standard user defaults): the one the application's
+    // composition root built.
     static UserDefaultsActor& shared();
 
     explicit UserDefaultsActor(settings::UserDefaults& defaults) : defaults_(defaults) {}

@@ -60,7 +60,7 @@ TEST(Screenshots, EveryScreen) {
     style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
     ShellFixture f;
     MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,
-                                                       QUrl(u"https://velmor.app"_s)});
+                                                       *f.screens, QUrl(u"https://velmor.app"_s)});
     window.setWindowTitle(u"Velmor DJ Host"_s);
     window.resize(1200, 780);
     window.show();

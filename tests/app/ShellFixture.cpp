@@ -22,6 +22,17 @@ ShellFixture::ShellFixture() {
     libraryDefaults = std::make_unique<settings::UserDefaults>(home.filePath(u"library-defaults.json"_s));
     preferences = std::make_unique<UserPreferences>(*libraryDefaults, home.filePath(u"home"_s));
     scanner = std::make_unique<MusicLibraryScanner>(*preferences, *libraryDefaults, home.filePath(u"app"_s));
+    matchCache = std::make_unique<MatchCacheActor>(home.filePath(u"app/MatchCache"_s));
+    savedChoices = std::make_unique<UserDefaultsActor>(*libraryDefaults);
+    screens =
+        std::make_unique<Screens>(Screens::Services{.appState = *state,
+                                                    .scanner = *scanner,
+                                                    .matchCache = *matchCache,
+                                                    .savedChoices = *savedChoices,
+                                                    .filePanel = filePanel,
+                                                    .savePanel = savePanel,
+                                                    .network = nullptr,
+                                                    .joinPageBaseAddress = u"https://velmor.example"_s});
 }
 
 ShellFixture::~ShellFixture() = default;

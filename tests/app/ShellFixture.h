@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Screens.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
@@ -7,6 +8,10 @@
 #include "platform/settings/UserDefaults.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/support/SessionFixtures.h"
+#include "workspace/MatchCacheActor.h"
+#include "workspace/QtAudioFilePanel.h"
+#include "workspace/QtExportSavePanel.h"
+#include "workspace/UserDefaultsActor.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -14,8 +19,9 @@
 namespace velmor::test {
 
 // What the shell's screens stand on, over the test stack: an authentication client, the
-// application state in a fresh database project, the Apple sign-in object, and music
-// folders and a scanner in a temporary home with no library yet.
+// application state in a fresh database project, the Apple sign-in object, music folders
+// and a scanner in a temporary home with no library yet, a match cache and saved choices
+// there, and the subsystems' screens over them (as the composition root builds them).
 struct ShellFixture {
     ShellFixture();
     ~ShellFixture();
@@ -31,6 +37,12 @@ struct ShellFixture {
     std::unique_ptr<settings::UserDefaults> libraryDefaults;
     std::unique_ptr<UserPreferences> preferences;
     std::unique_ptr<MusicLibraryScanner> scanner;
+    std::unique_ptr<MatchCacheActor> matchCache;
+    std::unique_ptr<UserDefaultsActor> savedChoices;
+    QtAudioFilePanel filePanel;
+    QtExportSavePanel savePanel;
+    // The subsystems' screens over all of the above.
+    std::unique_ptr<Screens> screens;
 };
 
 } // namespace velmor::test

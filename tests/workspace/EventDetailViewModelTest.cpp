@@ -83,12 +83,11 @@ protected:
     }
 
     std::shared_ptr<EventDetailViewModel> open(const Event& shown, RequestFeed& source) {
-        EventDetailViewModel::Collaborators collaborators;
-        collaborators.scanner = &library->scanner;
-        collaborators.matchCache = matchCache.get();
-        collaborators.savedChoices = savedChoices.get();
-        collaborators.filePanel = &panel;
-        collaborators.requestStream = source.source();
+        EventDetailViewModel::Collaborators collaborators{.scanner = library->scanner,
+                                                          .matchCache = *matchCache,
+                                                          .savedChoices = *savedChoices,
+                                                          .filePanel = panel,
+                                                          .requestStream = source.source()};
         auto viewModel = EventDetailViewModel::create(shown, std::move(collaborators));
         viewModels.push_back(viewModel);
         return viewModel;

@@ -39,12 +39,11 @@ protected:
         library = std::make_unique<TestLibrary>(home.path(), files);
         savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
         matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
-        EventDetailViewModel::Collaborators collaborators;
-        collaborators.scanner = &library->scanner;
-        collaborators.matchCache = matchCache.get();
-        collaborators.savedChoices = savedChoices.get();
-        collaborators.filePanel = &panel;
-        collaborators.requestStream = feed.source();
+        EventDetailViewModel::Collaborators collaborators{.scanner = library->scanner,
+                                                          .matchCache = *matchCache,
+                                                          .savedChoices = *savedChoices,
+                                                          .filePanel = panel,
+                                                          .requestStream = feed.source()};
         viewModel = EventDetailViewModel::create(event(), std::move(collaborators));
         viewModel->startListening();
         feed.send(

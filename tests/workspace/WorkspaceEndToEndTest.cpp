@@ -121,12 +121,11 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     writeDocument(u"events/"_s + eventId + u"/requests/r3"_s,
                   requestFields(u"Crimson Tide"_s, u"Band"_s, 1, 3));
 
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &service;
-    collaborators.scanner = &library.scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.filePanel = &panel;
+    EventDetailViewModel::Collaborators collaborators{.scanner = library.scanner,
+                                                      .matchCache = matchCache,
+                                                      .savedChoices = savedChoices,
+                                                      .filePanel = panel,
+                                                      .service = &service};
     auto viewModel = EventDetailViewModel::create(
         Event{eventId, u"Workspace Party"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt},
         collaborators);
@@ -186,13 +185,12 @@ TEST(WorkspaceEndToEnd, RefusedDeletionKeepsTheRowAndOnlyLogs) {
     writeDocument(u"events/"_s + eventId + u"/requests/r1"_s,
                   requestFields(u"Alpha Storm"_s, u"Band"_s, 5, 1));
 
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &stranger;
-    collaborators.scanner = &library.scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.filePanel = &panel;
-    collaborators.requestStream = feed.source();
+    EventDetailViewModel::Collaborators collaborators{.scanner = library.scanner,
+                                                      .matchCache = matchCache,
+                                                      .savedChoices = savedChoices,
+                                                      .filePanel = panel,
+                                                      .service = &stranger,
+                                                      .requestStream = feed.source()};
     auto viewModel = EventDetailViewModel::create(
         Event{eventId, u"Not Mine"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt}, collaborators);
     viewModel->startListening();
