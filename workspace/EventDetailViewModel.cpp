@@ -177,9 +177,10 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
             toMatch.append(request);
     }
     const int total = static_cast<int>(toMatch.size());
+    const QList<SavedSelection> saved = savedSelections();
     setMatchingProgress({0, total});
     for (int i = 0; i < total; ++i) {
-        kept.append(matchOneRequest(toMatch[i]));
+        kept.append(matchOneRequest(toMatch[i], saved));
         setMatchingProgress({i + 1, total});
         if (i % 5 == 0)
             co_await giveWay();
@@ -202,10 +203,11 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests() {
     setIsMatching(true);
     setMatchingProgress({0, static_cast<int>(requests_.size())});
     const QList<RequestItem> toMatch = requests_;
+    const QList<SavedSelection> saved = savedSelections();
     QList<SongMatch> matched;
     matched.reserve(toMatch.size());
     for (qsizetype i = 0; i < toMatch.size(); ++i) {
-        matched.append(matchOneRequest(toMatch[i]));
+        matched.append(matchOneRequest(toMatch[i], saved));
         setMatchingProgress({static_cast<int>(i + 1), static_cast<int>(requests_.size())});
         if (i % 5 == 0)
             co_await giveWay();
@@ -214,10 +216,11 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests() {
     setIsMatching(false);
 }
 
-SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request) const {
+SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request,
+                                                const QList<SavedSelection>& saved) const {
     SongMatch match(request, scanner_->findMatches(request, candidateLimit, event_.cleanOnly));
-    if (auto saved = loadSavedSelection(match))
-        match.selectedFile = std::move(*saved);
+    if (auto file = savedSelectionOf(match, saved))
+        match.selectedFile = std::move(*file);
     return match;
 }
 
@@ -356,18 +359,23 @@ QCoro::Task<void> EventDetailViewModel::saveSelection(QString requestId, MusicLi
     logLine(u"💾 Selection saved to UserDefaults"_s);
 }
 
+QList<SavedSelection> EventDetailViewModel::savedSelections() const {
+    // Nothing stored, or bytes that do not decode: no saved choice.
+    return savedChoices_->loadSelections(QString::fromUtf16(savedSelectionsKey));
+}
+
 std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const SongMatch& match) const {
-    const auto bytes = savedChoices_->defaults().data(QString::fromUtf16(savedSelectionsKey));
-    if (!bytes)
-        return std::nullopt;
-    const auto selections = decodeSavedSelections(*bytes);
-    if (!selections)
-        return std::nullopt;
+    return savedSelectionOf(match, savedSelections());
+}
+
+std::optional<MusicLibraryFile>
+EventDetailViewModel::savedSelectionOf(const SongMatch& match,
+                                       const QList<SavedSelection>& selections) const {
     const auto saved =
-        std::find_if(selections->begin(), selections->end(), [&](const SavedSelection& selection) {
+        std::find_if(selections.begin(), selections.end(), [&](const SavedSelection& selection) {
             return selection.requestId == match.id && selection.eventId == event_.id;
         });
-    if (saved == selections->end())
+    if (saved == selections.end())
         return std::nullopt;
     const auto& library = scanner_->cache();
     if (!library)

@@ -3,6 +3,7 @@
 #include "backend/Event.h"
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
+#include "library/SavedSelection.h"
 #include "library/SongMatch.h"
 #include "platform/async/AsyncStream.h"
 #include "platform/async/CancellationToken.h"
@@ -87,6 +88,7 @@ public:
 
     // Saved file choices.
     QCoro::Task<void> saveSelection(QString requestId, MusicLibraryFile file);
+    // The library file of the match's saved choice, if the library holds it.
     std::optional<MusicLibraryFile> loadSavedSelection(const SongMatch& match) const;
 
     // For each request, in order, its first match; matches of other requests are dropped.
@@ -126,7 +128,11 @@ private:
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
     QCoro::Task<void> matchAllRequests();
-    SongMatch matchOneRequest(const RequestItem& request) const;
+    // The saved choices, decoded once for a whole list.
+    QList<SavedSelection> savedSelections() const;
+    std::optional<MusicLibraryFile> savedSelectionOf(const SongMatch& match,
+                                                     const QList<SavedSelection>& saved) const;
+    SongMatch matchOneRequest(const RequestItem& request, const QList<SavedSelection>& saved) const;
     // Cached matches rebuilt with the current values of their requests, in cached order.
     QList<SongMatch> rebuildFromRequests(const QList<SongMatch>& cachedMatches,
                                          const QSet<QString>& removed) const;

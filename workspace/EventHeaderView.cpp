@@ -1,6 +1,5 @@
 #include "workspace/EventHeaderView.h"
 
-#include "platform/errors/DomainError.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/StyleSheets.h"
@@ -8,12 +7,12 @@
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
+#include "workspace/CleanFilterToggle.h"
 #include "workspace/EventDetailViewModel.h"
-#include "workspace/EventSettingsControls.h"
-#include "workspace/ExportSavePanel.h"
+#include "workspace/EventHeaderModel.h"
+#include "workspace/EventTypePicker.h"
 #include "workspace/PlaylistExportService.h"
 #include "workspace/QRCodeWindow.h"
-#include "workspace/SongMatchChoice.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,37 +47,11 @@ QPushButton* labelledButton(const QString& text, const QString& symbol, QWidget*
 
 } // namespace
 
-QueueCounts countQueue(const QList<SongMatch>& matches) {
-    QueueCounts counts;
-    counts.requests = static_cast<int>(matches.size());
-    bool allDealtWith = true;
-    for (const SongMatch& match : matches) {
-        // Counted as matched only when its file goes into the playlist: a skip wins.
-        if (chosenFile(match))
-            ++counts.matched;
-        if (match.isSkipped)
-            ++counts.skipped;
-        if (!match.selectedFile && !match.isSkipped) {
-            ++counts.pending;
-            allDealtWith = false;
-        }
-    }
-    counts.isReadyToExport = !matches.isEmpty() && allDealtWith;
-    return counts;
-}
-
-QString statusText(const QueueCounts& counts) {
-    if (counts.isReadyToExport) {
-        return QString::number(counts.matched) + u" matched, "_s + QString::number(counts.skipped) +
-               u" skipped - Ready to export"_s;
-    }
-    return QString::number(counts.pending) + u" songs need selection"_s;
-}
-
 EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                                  EventDetailViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
-      environment_(std::move(environment)) {
+    : QWidget(parent), event_(std::move(event)), environment_(std::move(environment)),
+      model_(new EventHeaderModel(std::move(viewModel), environment_.savePanel, environment_.deleteEvent,
+                                  this)) {
     setObjectName(u"eventHeader"_s);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 20, 20, 20);
@@ -119,13 +92,9 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     codeRow->addStretch(1);
     identity->addLayout(codeRow);
 
-    // The settings write through the screen's one database gateway.
-    const SettingsService gateway = [service = viewModel_->service()]() -> FirestoreService& {
-        return *service;
-    };
-    cleanFilter_ = new CleanFilterToggle(event_, gateway, this);
+    cleanFilter_ = new CleanFilterToggle(model_->settings(), this);
     identity->addWidget(cleanFilter_, 0, Qt::AlignLeft);
-    eventType_ = new EventTypePicker(event_, gateway, this);
+    eventType_ = new EventTypePicker(model_->settings(), this);
     identity->addWidget(eventType_, 0, Qt::AlignLeft);
     row_->addLayout(identity);
 
@@ -179,8 +148,8 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     connect(delete_, &QPushButton::clicked, this, &EventHeaderView::confirmDeletion);
     row_->addWidget(delete_);
 
-    connect(viewModel_.get(), &EventDetailViewModel::songMatchesChanged, this,
-            &EventHeaderView::refreshCounts);
+    connect(model_, &EventHeaderModel::countsChanged, this, &EventHeaderView::refreshCounts);
+    connect(model_, &EventHeaderModel::exportFailed, this, &EventHeaderView::showExportFailure);
     refreshCounts();
 }
 
@@ -191,16 +160,20 @@ void EventHeaderView::setImportMenu(QWidget* menu) {
 }
 
 QueueCounts EventHeaderView::counts() const {
-    return countQueue(viewModel_->songMatches());
+    return model_->counts();
+}
+
+ExportFormat EventHeaderView::selectedFormat() const {
+    return model_->selectedFormat();
 }
 
 void EventHeaderView::refreshCounts() {
-    const QueueCounts c = counts();
-    requestCount_->setText(QString::number(c.requests) + u" requests"_s);
-    status_->setVisible(c.requests > 0);
-    status_->setText(statusText(c));
-    style::setTextColor(status_, c.isReadyToExport ? style::color::green() : style::color::orange());
-    export_->setEnabled(c.isReadyToExport);
+    const bool ready = model_->counts().isReadyToExport;
+    requestCount_->setText(model_->requestCountText());
+    status_->setVisible(model_->isStatusShown());
+    status_->setText(model_->statusText());
+    style::setTextColor(status_, ready ? style::color::green() : style::color::orange());
+    export_->setEnabled(ready);
 }
 
 void EventHeaderView::copyEventCode() {
@@ -218,33 +191,21 @@ void EventHeaderView::showQRCodeWindow() {
 }
 
 void EventHeaderView::exportPlaylist(ExportFormat format) {
-    selectedFormat_ = format;
+    model_->setSelectedFormat(format);
     // The menu returns at once; the panel and the writer run right after it closed.
-    QTimer::singleShot(0, this, [this, format] { runExport(format); });
+    QTimer::singleShot(0, this, [this, format] { model_->runExport(format, window()); });
 }
 
-void EventHeaderView::runExport(ExportFormat format) {
-    // Collected once, before the panel opens.
-    const QList<MusicLibraryFile> files = PlaylistExportService::chosenFiles(viewModel_->songMatches());
-    const QString proposed = PlaylistExportService::proposedFileName(event_.name, format);
-    const QPointer<EventHeaderView> self(this);
-    const std::optional<QString> destination = environment_.savePanel.runModal(proposed, window());
-    if (!self || !destination)
-        return;
-    try {
-        PlaylistExportService::exportPlaylist(format, files, *destination);
-    } catch (const DomainError& error) {
-        // The DJ is told, not only the log.
-        if (exportFailure_)
-            exportFailure_->close();
-        auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
-                                      QMessageBox::Ok, window());
-        alert->setTextFormat(Qt::PlainText);
-        alert->setInformativeText(error.localizedDescription());
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        exportFailure_ = alert;
-        alert->open();
-    }
+void EventHeaderView::showExportFailure(const QString& description) {
+    if (exportFailure_)
+        exportFailure_->close();
+    auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
+                                  QMessageBox::Ok, window());
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(description);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    exportFailure_ = alert;
+    alert->open();
 }
 
 void EventHeaderView::confirmDeletion() {
@@ -274,8 +235,7 @@ void EventHeaderView::confirmDeletion() {
 }
 
 void EventHeaderView::deleteEvent() {
-    // The application state reports a failure and moves the selection away on success.
-    environment_.deleteEvent(event_);
+    model_->deleteEvent();
 }
 
 } // namespace velmor

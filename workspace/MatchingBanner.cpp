@@ -19,10 +19,7 @@ MatchingBanner::MatchingBanner(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    // The small indeterminate indicator, scaled to 0.7.
-    auto* spinner = new style::Spinner(11, this);
-    style::setTextColor(spinner, style::color::secondary());
-    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    row->addWidget(style::smallSpinner(this), 0, Qt::AlignVCenter);
     text_ = style::plainLabel(QString(), style::TextStyle::Subheadline, style::color::secondary(), this);
     row->addWidget(text_, 0, Qt::AlignVCenter);
     style::addSoftShadow(this, 4);
