@@ -7,7 +7,7 @@
 #include "app/SignedInLayout.h"
 #include "library/setup/FirstRunSetup.h"
 #include "platform/style/ContentUnavailableView.h"
-#include "tests/app/ShellFixture.h"
+#include "tests/app/fixtures/ShellFixture.h"
 
 #include <QDir>
 #include <QPushButton>
