@@ -5,7 +5,6 @@
 #include "platform/async/GiveWay.h"
 #include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
-#include "platform/settings/UserDefaults.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"

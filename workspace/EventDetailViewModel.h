@@ -27,9 +27,6 @@ class FirestoreService;
 class MatchCacheActor;
 class MusicLibraryScanner;
 class UserDefaultsActor;
-namespace settings {
-class UserDefaults;
-}
 
 // The live state of one event's workspace: the event's requests in score order, one
 // SongMatch per request with the DJ's file choice or skip, and the progress of matching.

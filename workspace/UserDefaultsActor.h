@@ -35,9 +35,6 @@ public:
     // at the end and writes the array back.
     void replaceSelection(const SavedSelection& selection, const QString& key);
 
-    // The defaults it writes; lookups during matching read them directly.
-    settings::UserDefaults& defaults() const { return defaults_; }
-
 private:
     settings::UserDefaults& defaults_;
 };
