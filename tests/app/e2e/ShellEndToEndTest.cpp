@@ -11,6 +11,7 @@
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
 #include "app/VelmorDJHostApp.h"
+#include "app/state/HostedServices.h"
 #include "app/state/MacAppState.h"
 #include "library/FirstRunSetup.h"
 #include "library/UserPreferences.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -85,19 +85,6 @@ QString writeStackConfig(const QString& folder) {
         file.write(QJsonDocument(config).toJson());
     return path;
 }
-
-// Stands in for the desktop's web browser: the program's "open this address" lands here.
-class BrowserHandler : public QObject {
-    Q_OBJECT
-public:
-    StandInBrowser browser;
-    int opened = 0;
-public Q_SLOTS:
-    void openUrl(const QUrl& url) {
-        ++opened;
-        browser.open(url);
-    }
-};
 
 // Answers the next folder panel with the folder, as the DJ picking it would.
 void answerFolderPanel(const QString& folder) {
@@ -164,16 +151,19 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.isReady());
     qputenv("VELMOR_CONFIG", QFile::encodeName(writeStackConfig(home.path())));
-    BrowserHandler handler;
-    handler.browser.appleSubject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QDesktopServices::setUrlHandler(u"http"_s, &handler, "openUrl");
-    const std::shared_ptr<void> unsetHandler(nullptr,
-                                             [](void*) { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    // Stands in for the desktop's web browser: the program's "open this address" lands here.
+    StandInBrowser browser;
+    browser.appleSubject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    int opened = 0;
 
     QApplication::setApplicationName(u"Velmor DJ Host"_s);
     QApplication::setOrganizationDomain(u"Halvorn.Pelbrook.Mac"_s);
     style::applyDarkAppearance(*qApp);
     auto app = std::make_unique<VelmorDJHostApp>();
+    HostedServices::instance().setBrowserOpener([&](const QUrl& url) {
+        ++opened;
+        return browser.open(url);
+    });
     app->start();
     MainWindow* window = app->mainWindow();
     ASSERT_NE(window, nullptr);
@@ -185,8 +175,8 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     ASSERT_NE(signIn, nullptr);
     QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state.isSignedIn(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(handler.opened, 1);
-    EXPECT_EQ(handler.browser.lastForwarderExit, 0) << "the callback came through the second process";
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(browser.lastForwarderExit, 0) << "the callback came through the second process";
     ASSERT_TRUE(waitUntil([&] { return window->view()->signedInLayout() != nullptr; }));
     SignedInLayout* layout = window->view()->signedInLayout();
 
@@ -285,5 +275,3 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
 
     window->close();
 }
-
-#include "ShellEndToEndTest.moc"
