@@ -3,6 +3,7 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/ScanProgress.h"
 #include "library/UserPreferences.h"
+#include "platform/files/PanelFolder.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
@@ -59,6 +60,14 @@ bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryS
                                scanner.isScanning());
 }
 
+std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences,
+                                      const MusicLibraryScanner& scanner) {
+    if (preferences.musicDirectories().isEmpty() || scanner.cache() || scanner.isScanning()) {
+        return std::nullopt;
+    }
+    return preferences.musicDirectories().first();
+}
+
 QString scanCountText(const ScanProgress& progress) {
     return QString::number(progress.filesScanned) + u" of "_s + QString::number(progress.totalFiles) +
            u" files"_s;
@@ -79,6 +88,7 @@ FolderChooser systemFolderChooser() {
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setWindowTitle(u"Select your music library folder"_s);
         panel.setLabelText(QFileDialog::Accept, u"Select"_s);
+        panel.setDirectory(files::panelStartFolder());
         if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) {
             return std::nullopt;
         }
@@ -315,9 +325,13 @@ void SetupView::refresh() {
 }
 
 void SetupView::startScanOfChosenFolder(QUrl folder) {
+    preferences_.addDirectory(folder);
+    scanMusicFolder(std::move(folder));
+}
+
+void SetupView::scanMusicFolder(QUrl folder) {
     selectedDirectory_ = folder;
     select_->setError(QString());
-    preferences_.addDirectory(folder);
     runScan(folder.toLocalFile());
     refresh();
 }

@@ -20,6 +20,10 @@ struct ScanProgress;
 // Whether the first-run setup is due: no music folder, no library cache and no scan running.
 bool firstRunSetupNeeded(bool hasMusicDirectories, bool hasLibraryCache, bool isScanning);
 bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryScanner& scanner);
+// The music folder to scan as the window comes on screen: the first of the DJ's folders
+// while there is no library cache and no scan running (folders adopted on a first run, or
+// a scan that never completed). Nothing when the library needs no scan.
+std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences, const MusicLibraryScanner& scanner);
 
 // The texts of the scan step for a progress value: "<n> of <total> files" and the
 // whole-number percentage ("0%" while the total is 0).
@@ -109,6 +113,9 @@ public:
 
     // The chooser's callback: remember the folder, add it to the preferences, start its scan.
     void startScanOfChosenFolder(QUrl folder);
+    // Scans a folder that is already one of the DJ's music folders; the sheet shows the
+    // scan, then its result (or the chooser with the reason when it cannot be read).
+    void scanMusicFolder(QUrl folder);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
