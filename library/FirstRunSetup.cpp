@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -237,6 +238,12 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
     texts->addWidget(
         centred(plainLabel(u"Setup Complete!"_s, TextStyle::Title2, color::primary(), this, QFont::Bold)));
     count_ = centred(plainLabel(QString(), TextStyle::Callout, color::secondary(), this));
+    // Its line is kept while it is hidden, so the step is laid out for the count it shows
+    // once the scan has made the library.
+    count_->setMinimumHeight(count_->fontMetrics().height());
+    QSizePolicy countPolicy = count_->sizePolicy();
+    countPolicy.setRetainSizeWhenHidden(true);
+    count_->setSizePolicy(countPolicy);
     texts->addWidget(count_);
     column->addLayout(texts);
     button_ = largeButton(u"Get Started"_s, this);
@@ -267,7 +274,6 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
     : QDialog(parent), scanner_(scanner), preferences_(preferences) {
     using namespace style;
     setWindowTitle(u"Welcome to Velmor DJ Host"_s);
-    setFixedSize(700, 500);
     setModal(true);
 
     auto* column = new QVBoxLayout(this);
@@ -295,6 +301,8 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
     steps_->addWidget(complete_);
     column->addWidget(steps_);
     column->addStretch(1);
+    // 700 × 500, taller only where the fonts at hand need more to show every line whole.
+    setFixedSize(700, std::max(500, column->totalMinimumSize().height()));
 
     connect(&scanner_, &MusicLibraryScanner::isScanningChanged, this, &SetupView::refresh);
     refresh();

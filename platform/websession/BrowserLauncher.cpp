@@ -16,7 +16,10 @@ BrowserLauncher::BrowserLauncher(QObject* context, std::function<void()> onFailu
     process_->setProcessChannelMode(QProcess::MergedChannels);
     // Nothing is asked of the browser on its standard input.
     process_->setStandardInputFile(QProcess::nullDevice());
-    connect(process_, &QProcess::readyReadStandardOutput, this, &BrowserLauncher::relayOutput);
+    if (output_.open())
+        process_->setStandardOutputFile(output_.fileName());
+    else
+        process_->setStandardOutputFile(QProcess::nullDevice());
     connect(process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         relayOutput();
         if (status != QProcess::NormalExit || exitCode != 0) {
@@ -46,11 +49,14 @@ bool BrowserLauncher::open(const QUrl& url, QObject* context, std::function<void
 }
 
 void BrowserLauncher::relayOutput() {
-    while (process_->canReadLine() ||
-           (process_->state() == QProcess::NotRunning && process_->bytesAvailable())) {
-        const QString line = QString::fromLocal8Bit(process_->readLine()).trimmed();
+    if (!output_.isOpen() || !output_.seek(0))
+        return;
+    // A bounded read: a browser that xdg-open waits for may have written a lot by then.
+    const QByteArray text = output_.read(64 * 1024);
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
         if (!line.isEmpty())
-            logLine(u"⚠️ [Browser] "_s + redactedAddresses(line));
+            logLine(u"🌐 [Browser] "_s + redactedAddresses(line));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <functional>
 
@@ -26,6 +27,9 @@ private:
     BrowserLauncher(QObject* context, std::function<void()> onFailure);
     void relayOutput();
 
+    // Its output goes to a file, not a pipe: a browser xdg-open starts keeps that output,
+    // and writing into a pipe nobody reads once the program has ended would end it.
+    QTemporaryFile output_;
     QProcess* process_;
     QPointer<QObject> context_;
     std::function<void()> onFailure_;
