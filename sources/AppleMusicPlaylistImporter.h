@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/config/ServiceConfig.h"
 #include "platform/http/HttpClient.h"
 #include "sources/AppleMusicPlaylistData.h"
 #include "sources/MusicKitTokenProvider.h"
@@ -12,10 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace velmor {
-
-namespace config {
-struct ServiceConfig;
-}
 
 // Reads an Apple Music playlist link into its tracks from the catalog web API, with a
 // developer token of the music token provider, following the catalog's page links until

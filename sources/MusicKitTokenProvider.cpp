@@ -34,8 +34,10 @@ void MusicKitTokenProvider::rejectToken(const QString& rejected) {
 }
 
 QCoro::Task<QString> MusicKitTokenProvider::token(bool forceRefresh) {
-    if (!forceRefresh && cachedToken_ && tokenExpiration_ && *tokenExpiration_ > clock_())
-        co_return *cachedToken_;
+    if (!forceRefresh && cachedToken_ && tokenExpiration_ && *tokenExpiration_ > clock_()) {
+        QString stored = *cachedToken_;
+        co_return stored;
+    }
 
     // Sent exactly as configured: no path or query is added, no header of our own.
     http::HttpRequest request;

@@ -44,7 +44,8 @@ QCoro::Task<std::optional<SpotifyAppCredentials>> runtimeSpotifyCredentials() {
     const std::optional<QString> secret = co_await keychainText(u"spotify.clientSecret"_s);
     if (!secret)
         co_return std::nullopt;
-    co_return SpotifyAppCredentials{*id, *secret};
+    SpotifyAppCredentials fromKeychain{*id, *secret};
+    co_return fromKeychain;
 }
 
 } // namespace velmor

@@ -32,12 +32,14 @@ void SpotifyClientCredentials::setShared(SpotifyClientCredentials& credentials) 
 }
 
 QCoro::Task<QString> SpotifyClientCredentials::getToken() {
-    if (store_.isValid())
-        co_return *store_.accessToken();
-    co_await requestToken();
-    if (!store_.accessToken())
-        throw SpotifyClientCredentialsError::authenticationFailed();
-    co_return *store_.accessToken();
+    if (!store_.isValid()) {
+        co_await requestToken();
+        if (!store_.accessToken())
+            throw SpotifyClientCredentialsError::authenticationFailed();
+    }
+    // A copy: the stored token stays where it is.
+    QString token = *store_.accessToken();
+    co_return token;
 }
 
 QCoro::Task<void> SpotifyClientCredentials::requestToken() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/config/ServiceConfig.h"
 #include "platform/http/HttpClient.h"
 #include "sources/SpotifyClientCredentials.h"
 #include "sources/SpotifyPlaylistData.h"
@@ -12,10 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace velmor {
-
-namespace config {
-struct ServiceConfig;
-}
 
 // Reads a Spotify playlist through the Web API with the application token, following the
 // page links until the whole playlist is loaded or a later page cannot be read. Holds no

@@ -23,7 +23,7 @@
 // (GET /_control/<test id>/requests; DELETE /_control/<test id> forgets both). A rule:
 //   {"method": "GET", "path": "/v1/playlists/x/tracks", "queryContains": "offset=200",
 //    "times": 1,                       how many requests it answers (default: all)
-//    "status": 500, "headers": {...}, "body": "text" | "json": {...},
+//    "status": 500, "headers": {...}, "body": "text" | "json": {...} | "bodyBase64": "...",
 //    "action": "drop"                  close the connection without an answer
 //            | "drop-mid-body"         send the status line and part of the body, then close
 //            | "stall"                 answer nothing and keep the connection open
@@ -176,7 +176,10 @@ function answerByRule(rule, req, res) {
   const act = () => {
     if (rule.action === 'drop') return req.socket.destroy();
     if (rule.action === 'stall') return undefined;
-    const body = rule.json !== undefined ? JSON.stringify(rule.json) : rule.body !== undefined ? String(rule.body) : '';
+    let body = '';
+    if (rule.json !== undefined) body = JSON.stringify(rule.json);
+    else if (rule.bodyBase64 !== undefined) body = Buffer.from(rule.bodyBase64, 'base64');
+    else if (rule.body !== undefined) body = String(rule.body);
     const headers = { 'Content-Type': rule.json !== undefined ? 'application/json; charset=utf-8' : 'text/plain; charset=utf-8', ...(rule.headers || {}) };
     if (rule.action === 'drop-mid-body') {
       res.writeHead(rule.status || 200, { ...headers, 'Content-Length': String(Buffer.byteLength(body) + 1000) });

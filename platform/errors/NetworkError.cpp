@@ -65,11 +65,13 @@ QString describe(int code) {
     }
 }
 
-// Failures below HTTP: the connection, a proxy or the protocol itself. The others are
-// statuses the server sent (content and server errors) and arrive with the status.
+// Failures below HTTP: the connection, a proxy, or an answer that breaks the protocol.
+// The others stand for a status the server sent (400 reads as an invalid operation) and
+// arrive with that status.
 bool isBelowHttp(QNetworkReply::NetworkError error) {
     const int value = int(error);
-    return (value > 0 && value < 200) || (value >= 300 && value < 400);
+    return (value > 0 && value < 200) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
 }
 
 } // namespace
