@@ -1,6 +1,8 @@
 #include "sources/M3U8Parser.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
+#include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -66,8 +68,25 @@ QStringView fileName(QStringView path) {
     return name;
 }
 
+// A version-4 UUID in its upper-case text form. The generator is seeded from the system
+// once: asking the system for every id would cost most of a large file's read.
 QString freshId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    std::array<quint32, 4> words;
+    QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
+    std::array<quint8, 16> bytes;
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40); // version 4: random
+    bytes[8] = quint8((bytes[8] & 0x3F) | 0x80); // the RFC 4122 variant
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString id(36, Qt::Uninitialized);
+    QChar* out = id.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = QChar(digits[bytes[i] >> 4]);
+        *out++ = QChar(digits[bytes[i] & 0x0F]);
+    }
+    return id;
 }
 
 } // namespace

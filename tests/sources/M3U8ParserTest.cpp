@@ -155,6 +155,8 @@ TEST(M3U8Parser, FreshIdsAndOneLogLine) {
     for (const QString& id : ids) {
         EXPECT_EQ(id.size(), 36);
         EXPECT_EQ(id, id.toUpper());
-        EXPECT_FALSE(QUuid::fromString(id).isNull());
+        const QUuid uuid = QUuid::fromString(id);
+        EXPECT_EQ(uuid.version(), QUuid::Random) << id.toStdString();
+        EXPECT_EQ(uuid.variant(), QUuid::DCE) << id.toStdString();
     }
 }
