@@ -180,3 +180,20 @@ TEST_F(AppleMusicImporterLive, LinkPartsAreOneSegmentEach) {
     EXPECT_FALSE(empty.description);
     EXPECT_EQ(log.lines(), QStringList{u"✅ Total tracks loaded: 0"_s});
 }
+
+// A slow answer within the time-out is waited for; a page that stops answering fails the
+// import with the time-out, unchanged.
+TEST_F(AppleMusicImporterLive, TimeOutPassesThrough) {
+    http::HttpClient impatient(network, std::chrono::milliseconds(1500));
+    const AppleMusicPlaylistImporter patient(standIn.config(), musicTokens, impatient);
+    standIn.script(
+        {rule(laterPages, {{u"delayMs"_s, 300}, {u"json"_s, QJsonObject{{u"data"_s, QJsonArray()}}}},
+              u"offset=100"_s)});
+    EXPECT_EQ(test::run(patient.importPlaylist(wedding)).trackCount, 100);
+
+    standIn.script({rule(laterPages, {{u"action"_s, u"stall"_s}}, u"offset=200"_s)});
+    const auto error = failureOf(patient.importPlaylist(wedding));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), errordomain::network);
+    EXPECT_EQ(error->code(), urlerror::timedOut);
+}

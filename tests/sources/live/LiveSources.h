@@ -8,6 +8,7 @@
 #include "tests/sources/support/MusicStandIn.h"
 #include "tests/support/RunTask.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <exception>
