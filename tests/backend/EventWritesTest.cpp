@@ -1,6 +1,6 @@
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -12,7 +12,7 @@ using namespace velmor;
 namespace {
 
 QString shipped(const QString& name) {
-    return qEnvironmentVariable("VELMOR_SOURCE_DIR") + u"/config/"_s + name;
+    return QStringLiteral(VELMOR_TREE) + u"/config/"_s + name;
 }
 
 } // namespace
