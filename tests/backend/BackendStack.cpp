@@ -17,11 +17,12 @@
 
 namespace velmor::test {
 
-TestClient makeClient(const QString& projectId, std::function<std::optional<QString>()> token) {
+TestClient makeClient(const QString& projectId, std::function<std::optional<QString>()> token,
+                      const QString& endpoint) {
     TestClient result;
     firestore::ClientSettings settings;
     settings.projectId = projectId.toStdString();
-    settings.endpoint = devstack::firestoreHost().toStdString();
+    settings.endpoint = (endpoint.isEmpty() ? devstack::firestoreHost() : endpoint).toStdString();
     settings.useTls = false;
     settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
     auto counter = result.tokenRequests;

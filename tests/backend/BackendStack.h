@@ -2,6 +2,7 @@
 
 #include "backend/FirestoreService.h"
 #include "platform/auth/UserSession.h"
+#include "platform/errors/DomainError.h"
 #include "platform/firestore/Client.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/RunTask.h"
@@ -45,13 +46,14 @@ private:
     std::optional<QString> token_;
 };
 
-// A database client on the test emulator for one project; every call carries the given
-// bearer token. tokenRequests counts the calls the client made.
+// A database client on the test emulator (or the given endpoint) for one project; every
+// call carries the given bearer token. tokenRequests counts the calls the client made.
 struct TestClient {
     std::shared_ptr<firestore::Client> client;
     std::shared_ptr<std::atomic<int>> tokenRequests = std::make_shared<std::atomic<int>>(0);
 };
-TestClient makeClient(const QString& projectId, std::function<std::optional<QString>()> token);
+TestClient makeClient(const QString& projectId, std::function<std::optional<QString>()> token,
+                      const QString& endpoint = {});
 // A client whose calls bypass the access rules (the emulator's "owner" token).
 std::shared_ptr<firestore::Client> makeOwnerClient(const QString& projectId);
 
@@ -78,6 +80,17 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
 void pump(int ms);
 
 firestore::Timestamp timestampAt(const QString& isoUtc);
+
+// Runs the task and hands back the DomainError it threw (fails when it did not throw one).
+template <typename T> std::optional<DomainError> failureOf(QCoro::Task<T> task) {
+    try {
+        run(std::move(task));
+    } catch (const DomainError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the operation did not fail";
+    return std::nullopt;
+}
 
 // Captures standard output for the guard's life; released also when an assertion returns early.
 class StdoutCaptureGuard {

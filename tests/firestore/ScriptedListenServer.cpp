@@ -4,6 +4,61 @@ namespace velmor::test {
 
 namespace v1 = google::firestore::v1;
 
+namespace {
+
+google::protobuf::Timestamp now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    google::protobuf::Timestamp stamp;
+    stamp.set_seconds(seconds.count());
+    stamp.set_nanos(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()));
+    return stamp;
+}
+
+// One write applied to the store, as the service applies it (top-level field paths only).
+grpc::Status apply(std::map<std::string, v1::Document>& store, const v1::Write& write,
+                   const google::protobuf::Timestamp& time) {
+    if (write.has_delete_()) {
+        store.erase(write.delete_());
+        return grpc::Status::OK;
+    }
+    const v1::Document& update = write.update();
+    const auto found = store.find(update.name());
+    const bool exists = found != store.end();
+    if (write.has_current_document() && write.current_document().has_exists()) {
+        if (write.current_document().exists() && !exists)
+            return {grpc::StatusCode::NOT_FOUND, "No document to update: " + update.name()};
+        if (!write.current_document().exists() && exists)
+            return {grpc::StatusCode::ALREADY_EXISTS, "Document already exists: " + update.name()};
+    }
+    v1::Document document;
+    if (exists && write.has_update_mask())
+        document = found->second;
+    else
+        *document.mutable_create_time() = exists ? found->second.create_time() : time;
+    document.set_name(update.name());
+    if (write.has_update_mask()) {
+        for (const auto& path : write.update_mask().field_paths()) {
+            const auto value = update.fields().find(path);
+            if (value == update.fields().end())
+                document.mutable_fields()->erase(path);
+            else
+                (*document.mutable_fields())[path] = value->second;
+        }
+    } else {
+        *document.mutable_fields() = update.fields();
+    }
+    for (const auto& transform : write.update_transforms())
+        if (transform.set_to_server_value() == v1::DocumentTransform::FieldTransform::REQUEST_TIME)
+            *(*document.mutable_fields())[transform.field_path()].mutable_timestamp_value() = time;
+    *document.mutable_update_time() = time;
+    store[update.name()] = std::move(document);
+    return grpc::Status::OK;
+}
+
+} // namespace
+
 class ScriptedListenServer::Stream final
     : public grpc::ServerBidiReactor<v1::ListenRequest, v1::ListenResponse> {
 public:
@@ -86,9 +141,55 @@ private:
 };
 
 class ScriptedListenServer::Service final
-    : public v1::Firestore::WithCallbackMethod_Listen<v1::Firestore::Service> {
+    : public v1::Firestore::WithCallbackMethod_Commit<v1::Firestore::WithCallbackMethod_GetDocument<
+          v1::Firestore::WithCallbackMethod_Listen<v1::Firestore::Service>>> {
 public:
     explicit Service(ScriptedListenServer* server) : server_(server) {}
+
+    grpc::ServerUnaryReactor* GetDocument(grpc::CallbackServerContext* context,
+                                          const v1::GetDocumentRequest* request,
+                                          v1::Document* response) override {
+        auto* reactor = context->DefaultReactor();
+        if (auto stored = server_->document(request->name())) {
+            *response = std::move(*stored);
+            reactor->Finish(grpc::Status::OK);
+        } else {
+            reactor->Finish({grpc::StatusCode::NOT_FOUND, "No document: " + request->name()});
+        }
+        return reactor;
+    }
+
+    grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* context, const v1::CommitRequest* request,
+                                     v1::CommitResponse* response) override {
+        auto* reactor = context->DefaultReactor();
+        CommitScript script;
+        {
+            std::lock_guard lock(server_->mutex_);
+            ++server_->commitsReceived_;
+            if (!server_->commitScripts_.empty()) {
+                script = std::move(server_->commitScripts_.front());
+                server_->commitScripts_.pop_front();
+            }
+            for (const auto& document : script.meanwhile)
+                server_->documents_[document.name()] = document;
+        }
+        const grpc::Status outcome = script.apply ? server_->applyWrites(request->writes())
+                                                  : grpc::Status(grpc::StatusCode::ABORTED, "Not applied");
+        if (script.dropConnection) {
+            server_->relay_->dropConnections();
+            reactor->Finish(grpc::Status::CANCELLED);
+        } else if (script.failure) {
+            reactor->Finish(*script.failure);
+        } else {
+            if (outcome.ok()) {
+                *response->mutable_commit_time() = now();
+                for (int i = 0; i < request->writes_size(); ++i)
+                    *response->add_write_results()->mutable_update_time() = response->commit_time();
+            }
+            reactor->Finish(outcome);
+        }
+        return reactor;
+    }
 
     grpc::ServerBidiReactor<v1::ListenRequest, v1::ListenResponse>*
     Listen(grpc::CallbackServerContext* context) override {
@@ -114,9 +215,11 @@ ScriptedListenServer::ScriptedListenServer() : service_(std::make_unique<Service
     builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port_);
     builder.RegisterService(service_.get());
     server_ = builder.BuildAndStart();
+    relay_ = std::make_unique<ConnectionRelay>(port_);
 }
 
 ScriptedListenServer::~ScriptedListenServer() {
+    relay_->dropConnections();
     server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
     server_->Wait();
 }
@@ -155,6 +258,40 @@ bool ScriptedListenServer::waitForStreamEnd(std::chrono::milliseconds timeout) {
 std::multimap<std::string, std::string> ScriptedListenServer::metadata() {
     std::lock_guard lock(mutex_);
     return metadata_;
+}
+
+void ScriptedListenServer::scriptCommit(CommitScript script) {
+    std::lock_guard lock(mutex_);
+    commitScripts_.push_back(std::move(script));
+}
+
+int ScriptedListenServer::commitsReceived() {
+    std::lock_guard lock(mutex_);
+    return commitsReceived_;
+}
+
+std::optional<v1::Document> ScriptedListenServer::document(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(name);
+    if (found == documents_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ScriptedListenServer::putDocument(const v1::Document& document) {
+    std::lock_guard lock(mutex_);
+    documents_[document.name()] = document;
+}
+
+grpc::Status ScriptedListenServer::applyWrites(const google::protobuf::RepeatedPtrField<v1::Write>& writes) {
+    std::lock_guard lock(mutex_);
+    auto store = documents_;
+    const auto time = now();
+    for (const auto& write : writes)
+        if (auto status = apply(store, write, time); !status.ok())
+            return status;
+    documents_ = std::move(store);
+    return grpc::Status::OK;
 }
 
 namespace script {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/firestore/ConnectionRelay.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,19 +12,35 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor::test {
 
-// An in-process stand-in for the hosted service's Listen call on 127.0.0.1: it records
-// what the client sends and replays the responses a test scripts, so the paths the
-// emulator never takes (incremental changes, deletes, removes, existence filters,
-// stream failures) can be driven message by message.
+// How the server ends the next Commit. By default it applies the writes and answers.
+struct CommitScript {
+    // Stored first, as if another client's commit had come just before.
+    std::vector<google::firestore::v1::Document> meanwhile;
+    // Whether the commit's own writes are applied (when their preconditions hold).
+    bool apply = true;
+    // Ends the call with this status instead of the commit's own outcome.
+    std::optional<grpc::Status> failure;
+    // Cuts the client's connection instead of answering.
+    bool dropConnection = false;
+};
+
+// An in-process stand-in for the hosted service on 127.0.0.1, reached through a relay
+// that can cut the connection. Its Listen call records what the client sends and
+// replays the responses a test scripts, so the paths the emulator never takes
+// (incremental changes, deletes, removes, existence filters, stream failures) can be
+// driven message by message. Commit and GetDocument work on a small store of documents
+// (top-level fields only), and each Commit can be scripted to fail after or without
+// applying its writes.
 class ScriptedListenServer {
 public:
     ScriptedListenServer();
     ~ScriptedListenServer();
 
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(relay_->port()); }
 
     // The next request the client sent on any stream, in order.
     std::optional<google::firestore::v1::ListenRequest>
@@ -38,11 +56,21 @@ public:
     // The metadata the newest stream came with.
     std::multimap<std::string, std::string> metadata();
 
+    // Scripts for the coming commits, one each, in order; later commits are answered.
+    void scriptCommit(CommitScript script);
+    int commitsReceived();
+    // A stored document by full name.
+    std::optional<google::firestore::v1::Document> document(const std::string& name);
+    void putDocument(const google::firestore::v1::Document& document);
+
     class Stream;
 
 private:
     class Service;
     friend class Stream;
+
+    // Applies the writes atomically to the store; the status of the first one refused.
+    grpc::Status applyWrites(const google::protobuf::RepeatedPtrField<google::firestore::v1::Write>& writes);
 
     // Recursive: a stream's completion may come while a test call holds it.
     std::recursive_mutex mutex_;
@@ -52,9 +80,13 @@ private:
     bool newestEnded_ = false;
     int streamsOpened_ = 0;
     std::multimap<std::string, std::string> metadata_;
+    std::deque<CommitScript> commitScripts_;
+    int commitsReceived_ = 0;
+    std::map<std::string, google::firestore::v1::Document> documents_;
     std::unique_ptr<Service> service_;
     std::unique_ptr<grpc::Server> server_;
     int port_ = 0;
+    std::unique_ptr<ConnectionRelay> relay_;
 };
 
 namespace script {
