@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "backend/ServiceLog.h"
 #include "platform/auth/AuthClient.h"
+#include "platform/log/Log.h"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "app/ApplicationEntry.h"
 
 #include "app/VelmorDJHostApp.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 #include "platform/style/Look.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/state/AppleAuth.h"
 #include "app/state/MacAppState.h"
 #include "backend/ServiceErrorMessages.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"

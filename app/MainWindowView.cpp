@@ -3,7 +3,7 @@
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
 #include "app/state/MacAppState.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 
 #include <QStackedLayout>
 #include <QTimer>

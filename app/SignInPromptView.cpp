@@ -2,7 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/state/AppleAuth.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"

@@ -4,7 +4,7 @@
 #include "app/ErrorText.h"
 #include "app/state/AppleAuth.h"
 #include "backend/ServiceErrorMessages.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Card.h"
 #include "platform/style/Colors.h"

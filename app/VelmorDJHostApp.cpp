@@ -6,13 +6,13 @@
 #include "app/state/AppleAuth.h"
 #include "app/state/HostedServices.h"
 #include "app/state/MacAppState.h"
-#include "backend/ServiceLog.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/log/Log.h"
 #include "platform/websession/InstanceChannel.h"
 #include "workspace/MatchCacheActor.h"
 
@@ -39,7 +39,8 @@ VelmorDJHostApp::VelmorDJHostApp() {
     logLine(u"🔥 Hosted services configured for the desktop"_s);
 
     // Matches made against an older library are worthless once a scan completes.
-    MusicLibraryScanner::shared().setScanCompletedHandler([] { return MatchCacheActor::shared().clearAll(); });
+    MusicLibraryScanner::shared().setScanCompletedHandler(
+        [] { return MatchCacheActor::shared().clearAll(); });
 
     auth::AuthClient* auth = &services.auth();
     appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), auth, [] {

@@ -1,6 +1,6 @@
 #include "backend/Event.h"
 
-#include "backend/RecordJson.h"
+#include "platform/json/StrictJson.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,17 +15,18 @@ size_t qHash(const Event& event, size_t seed) {
 QJsonObject toJson(const Event& event) {
     QJsonObject object{{u"id"_s, event.id},
                        {u"name"_s, event.name},
-                       {u"createdAt"_s, recordjson::fromDate(event.createdAt)},
+                       {u"createdAt"_s, strictjson::isoDateValue(event.createdAt)},
                        {u"cleanOnly"_s, event.cleanOnly}};
-    recordjson::putOptional(object, u"eventType"_s, event.eventType);
+    strictjson::putOptional(object, u"eventType"_s, event.eventType);
     return object;
 }
 
 std::optional<Event> eventFromJson(const QJsonObject& object) {
     bool ok = true;
-    Event event{recordjson::text(object, u"id"_s, ok), recordjson::text(object, u"name"_s, ok),
-                recordjson::date(object, u"createdAt"_s, ok), recordjson::boolean(object, u"cleanOnly"_s, ok),
-                recordjson::optionalText(object, u"eventType"_s, ok)};
+    Event event{strictjson::text(object, u"id"_s, ok), strictjson::text(object, u"name"_s, ok),
+                strictjson::isoDate(object, u"createdAt"_s, ok),
+                strictjson::boolean(object, u"cleanOnly"_s, ok),
+                strictjson::optionalText(object, u"eventType"_s, ok)};
     if (!ok)
         return std::nullopt;
     return event;

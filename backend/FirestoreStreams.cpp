@@ -1,7 +1,7 @@
 #include "backend/ClientCall.h"
 #include "backend/FirestoreService.h"
 #include "backend/RecordOrder.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 
 using namespace Qt::StringLiterals;
 

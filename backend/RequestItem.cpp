@@ -1,6 +1,6 @@
 #include "backend/RequestItem.h"
 
-#include "backend/RecordJson.h"
+#include "platform/json/StrictJson.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,27 +11,27 @@ QJsonObject toJson(const RequestItem& request) {
                        {u"eventId"_s, request.eventId},
                        {u"title"_s, request.title},
                        {u"artist"_s, request.artist}};
-    recordjson::putOptional(object, u"notes"_s, request.notes);
-    object.insert(u"createdAt"_s, recordjson::fromDate(request.createdAt));
+    strictjson::putOptional(object, u"notes"_s, request.notes);
+    object.insert(u"createdAt"_s, strictjson::isoDateValue(request.createdAt));
     object.insert(u"score"_s, request.score);
     object.insert(u"likeCount"_s, request.likeCount);
     object.insert(u"dislikeCount"_s, request.dislikeCount);
-    recordjson::putOptional(object, u"artworkURL"_s, request.artworkURL);
+    strictjson::putOptional(object, u"artworkURL"_s, request.artworkURL);
     return object;
 }
 
 std::optional<RequestItem> requestItemFromJson(const QJsonObject& object) {
     bool ok = true;
-    RequestItem request{recordjson::text(object, u"id"_s, ok),
-                        recordjson::text(object, u"eventId"_s, ok),
-                        recordjson::text(object, u"title"_s, ok),
-                        recordjson::text(object, u"artist"_s, ok),
-                        recordjson::optionalText(object, u"notes"_s, ok),
-                        recordjson::date(object, u"createdAt"_s, ok),
-                        recordjson::integer(object, u"score"_s, ok),
-                        recordjson::integer(object, u"likeCount"_s, ok),
-                        recordjson::integer(object, u"dislikeCount"_s, ok),
-                        recordjson::optionalText(object, u"artworkURL"_s, ok)};
+    RequestItem request{strictjson::text(object, u"id"_s, ok),
+                        strictjson::text(object, u"eventId"_s, ok),
+                        strictjson::text(object, u"title"_s, ok),
+                        strictjson::text(object, u"artist"_s, ok),
+                        strictjson::optionalText(object, u"notes"_s, ok),
+                        strictjson::isoDate(object, u"createdAt"_s, ok),
+                        strictjson::integer(object, u"score"_s, ok),
+                        strictjson::integer(object, u"likeCount"_s, ok),
+                        strictjson::integer(object, u"dislikeCount"_s, ok),
+                        strictjson::optionalText(object, u"artworkURL"_s, ok)};
     if (!ok)
         return std::nullopt;
     return request;

@@ -1,6 +1,6 @@
 #include "backend/TopSong.h"
 
-#include "backend/RecordJson.h"
+#include "platform/json/StrictJson.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,16 +16,16 @@ QJsonObject toJson(const TopSong& song) {
                        {u"artist"_s, song.artist},
                        {u"totalVotes"_s, song.totalVotes},
                        {u"requestCount"_s, song.requestCount}};
-    recordjson::putOptional(object, u"artworkURL"_s, song.artworkURL);
+    strictjson::putOptional(object, u"artworkURL"_s, song.artworkURL);
     return object;
 }
 
 std::optional<TopSong> topSongFromJson(const QJsonObject& object) {
     bool ok = true;
-    TopSong song{recordjson::text(object, u"title"_s, ok), recordjson::text(object, u"artist"_s, ok),
-                 recordjson::integer(object, u"totalVotes"_s, ok),
-                 recordjson::integer(object, u"requestCount"_s, ok),
-                 recordjson::optionalText(object, u"artworkURL"_s, ok)};
+    TopSong song{strictjson::text(object, u"title"_s, ok), strictjson::text(object, u"artist"_s, ok),
+                 strictjson::integer(object, u"totalVotes"_s, ok),
+                 strictjson::integer(object, u"requestCount"_s, ok),
+                 strictjson::optionalText(object, u"artworkURL"_s, ok)};
     if (!ok)
         return std::nullopt;
     return song;

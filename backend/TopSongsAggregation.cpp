@@ -3,7 +3,7 @@
 #include "backend/FirestoreCalls.h"
 #include "backend/FirestoreService.h"
 #include "backend/RecordOrder.h"
-#include "backend/ServiceLog.h"
+#include "platform/log/Log.h"
 
 #include <limits>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "library/MusicLibraryCache.h"
 
-#include "library/LibraryJson.h"
 #include "library/MusicLibraryCacheText.h"
 #include "library/MusicLibraryCacheWriter.h"
+#include "platform/json/StrictJson.h"
 
 #include <QFile>
 #include <QThread>
@@ -127,10 +127,10 @@ public:
     std::optional<QByteArray> base64String() {
         QByteArrayView plain;
         if (plainString(plain))
-            return libraryjson::strictBase64(plain);
+            return strictjson::strictBase64(plain);
         if (!string(scratch_))
             return std::nullopt;
-        return libraryjson::strictBase64(scratch_);
+        return strictjson::strictBase64(scratch_);
     }
     // A string without escapes, as a view of the document; false (nothing consumed) for
     // any other value.
@@ -288,7 +288,7 @@ bool readDate(Reader& reader, QDateTime& out) {
     double seconds = 0;
     if (!readNumber(reader, seconds) || !std::isfinite(seconds))
         return false;
-    out = libraryjson::fromReferenceSeconds(seconds);
+    out = strictjson::fromReferenceSeconds(seconds);
     return true;
 }
 
@@ -479,7 +479,7 @@ std::optional<MusicLibraryCache> decodeCache(QByteArrayView json) {
         if (!valid.load(std::memory_order_relaxed))
             return;
         const PendingArtwork& artwork = pending[static_cast<std::size_t>(i)];
-        files[artwork.fileIndex].artworkData = libraryjson::strictBase64(artwork.text);
+        files[artwork.fileIndex].artworkData = strictjson::strictBase64(artwork.text);
         if (!files[artwork.fileIndex].artworkData)
             valid = false;
     });

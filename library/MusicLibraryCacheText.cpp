@@ -1,6 +1,6 @@
 #include "library/MusicLibraryCacheText.h"
 
-#include "library/LibraryJson.h"
+#include "platform/json/StrictJson.h"
 
 #include <charconv>
 #include <cstdio>
@@ -121,7 +121,7 @@ void appendFileText(QByteArray& out, const MusicLibraryFile& file) {
     appendKey(out, "fileSize");
     appendInteger(out, file.fileSize);
     appendKey(out, "lastModified");
-    appendNumber(out, libraryjson::toReferenceSeconds(file.lastModified));
+    appendNumber(out, strictjson::toReferenceSeconds(file.lastModified));
     if (file.artworkData) {
         appendKey(out, "artworkData");
         out.append('"');
@@ -137,7 +137,7 @@ void appendClosing(QByteArray& out, const QString& libraryPath, const QDateTime&
     appendKey(out, "libraryPath");
     appendString(out, libraryPath);
     appendKey(out, "lastScanned");
-    appendNumber(out, libraryjson::toReferenceSeconds(lastScanned));
+    appendNumber(out, strictjson::toReferenceSeconds(lastScanned));
     appendKey(out, "totalFiles");
     appendInteger(out, totalFiles);
     out.append('}');

@@ -1,6 +1,6 @@
 #include "library/MusicLibraryFile.h"
 
-#include "library/LibraryJson.h"
+#include "platform/json/StrictJson.h"
 
 #include <QHashFunctions>
 #include <QStringDecoder>
@@ -75,7 +75,7 @@ std::optional<QJsonObject> toJson(const MusicLibraryFile& file) {
                        {u"title"_s, file.title},
                        {u"artist"_s, file.artist},
                        {u"fileSize"_s, file.fileSize},
-                       {u"lastModified"_s, libraryjson::toReferenceSeconds(file.lastModified)}};
+                       {u"lastModified"_s, strictjson::toReferenceSeconds(file.lastModified)}};
     if (file.album)
         object.insert(u"album"_s, *file.album);
     if (file.duration)
@@ -89,17 +89,17 @@ std::optional<QJsonObject> toJson(const MusicLibraryFile& file) {
 
 std::optional<MusicLibraryFile> musicLibraryFileFromJson(const QJsonObject& object) {
     bool ok = true;
-    MusicLibraryFile file{libraryjson::text(object, u"id"_s, ok),
-                          libraryjson::text(object, u"filePath"_s, ok),
-                          libraryjson::text(object, u"fileName"_s, ok),
-                          libraryjson::text(object, u"title"_s, ok),
-                          libraryjson::text(object, u"artist"_s, ok),
-                          libraryjson::optionalText(object, u"album"_s, ok),
-                          libraryjson::optionalNumber(object, u"duration"_s, ok),
-                          libraryjson::optionalInteger(object, u"bpm"_s, ok),
-                          libraryjson::integer(object, u"fileSize"_s, ok),
-                          libraryjson::date(object, u"lastModified"_s, ok),
-                          libraryjson::optionalBytes(object, u"artworkData"_s, ok)};
+    MusicLibraryFile file{strictjson::text(object, u"id"_s, ok),
+                          strictjson::text(object, u"filePath"_s, ok),
+                          strictjson::text(object, u"fileName"_s, ok),
+                          strictjson::text(object, u"title"_s, ok),
+                          strictjson::text(object, u"artist"_s, ok),
+                          strictjson::optionalText(object, u"album"_s, ok),
+                          strictjson::optionalNumber(object, u"duration"_s, ok),
+                          strictjson::optionalInteger(object, u"bpm"_s, ok),
+                          strictjson::integer(object, u"fileSize"_s, ok),
+                          strictjson::referenceDate(object, u"lastModified"_s, ok),
+                          strictjson::optionalBytes(object, u"artworkData"_s, ok)};
     if (!ok)
         return std::nullopt;
     return file;

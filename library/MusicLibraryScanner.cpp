@@ -3,12 +3,12 @@
 #include "library/AudioFileWalk.h"
 #include "library/BackgroundTask.h"
 #include "library/FileMetadataReader.h"
-#include "library/LibraryLog.h"
 #include "library/MusicLibraryCacheWriter.h"
 #include "library/UserPreferences.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QDir>
@@ -70,10 +70,10 @@ QUrl MusicLibraryScanner::cacheFileURL() const {
 void MusicLibraryScanner::removeLegacyCacheEntry() {
     if (!defaults_.data(legacyCacheKey))
         return;
-    libraryLog(u"🔄 Migrating music library cache from UserDefaults to file storage..."_s);
+    logLine(u"🔄 Migrating music library cache from UserDefaults to file storage..."_s);
     defaults_.remove(legacyCacheKey);
-    libraryLog(u"✅ Removed oversized cache from UserDefaults"_s);
-    libraryLog(u"ℹ️  Music library will be rescanned on next use"_s);
+    logLine(u"✅ Removed oversized cache from UserDefaults"_s);
+    logLine(u"ℹ️  Music library will be rescanned on next use"_s);
 }
 
 void MusicLibraryScanner::setScanning(bool scanning) {
@@ -127,7 +127,7 @@ QCoro::Task<void> MusicLibraryScanner::saveCache(std::shared_ptr<MusicLibraryCac
 }
 
 QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFiles(QString folderPath) {
-    libraryLog(u"🔍 Scanning directory: "_s + folderPath);
+    logLine(u"🔍 Scanning directory: "_s + folderPath);
     // The walk is pure file-system work; on a worker the event loop keeps running.
     const QStringList extensions = supportedExtensions_;
     const QByteArray root = QFile::encodeName(folderPath);
@@ -135,11 +135,11 @@ QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFile
         runInBackground([root, extensions] { return walkAudioFiles(root, extensions); });
     const std::optional<AudioFileWalk> walk = co_await walking;
     if (!walk) {
-        libraryLog(u"❌ Failed to create enumerator for: "_s + folderPath);
+        logLine(u"❌ Failed to create enumerator for: "_s + folderPath);
         co_return std::nullopt;
     }
-    libraryLog(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
-    libraryLog(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
+    logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
+    logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
     co_return walk->files;
 }
 
@@ -150,10 +150,10 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     setScanning(true);
     publishProgress();
 
-    libraryLog(u"🎵 Starting library scan at: "_s + folderPath);
+    logLine(u"🎵 Starting library scan at: "_s + folderPath);
     const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
     if (!preferences_.startAccessingDirectory(folderUrl)) {
-        libraryLog(u"❌ Failed to access directory: "_s + folderPath);
+        logLine(u"❌ Failed to access directory: "_s + folderPath);
         setScanning(false);
         co_return;
     }
@@ -169,8 +169,8 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     const QByteArrayList& audioFiles = *found;
     scanProgress_.totalFiles = audioFiles.size();
     publishProgress();
-    libraryLog(u"🎵 Found "_s + QString::number(audioFiles.size()) +
-               u" audio files (including subdirectories)"_s);
+    logLine(u"🎵 Found "_s + QString::number(audioFiles.size()) +
+            u" audio files (including subdirectories)"_s);
 
     QList<MusicLibraryFile> records;
     records.reserve(audioFiles.size());
@@ -205,7 +205,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
         else
             result = co_await reading;
         for (const QString& line : std::as_const(result.logLines))
-            libraryLog(line);
+            logLine(line);
         cacheFile->append(result.file);
         records.append(std::move(result.file));
         if (index % 10 == 0)
@@ -231,8 +231,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
         QCoro::Task<void> clearing = scanCompleted_();
         co_await clearing;
     }
-    libraryLog(u"✅ Scan complete: "_s + QString::number(cache_ ? cache_->files.size() : 0) +
-               u" files cached"_s);
+    logLine(u"✅ Scan complete: "_s + QString::number(cache_ ? cache_->files.size() : 0) + u" files cached"_s);
 
     // Ends the folder's access in a later job of the main thread, once the scanner is idle.
     QPointer<UserPreferences> preferences(&preferences_);

@@ -1,6 +1,6 @@
 #include "library/SavedSelection.h"
 
-#include "library/LibraryJson.h"
+#include "platform/json/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,14 +13,14 @@ QJsonObject toJson(const SavedSelection& selection) {
     return QJsonObject{{u"requestId"_s, selection.requestId},
                        {u"eventId"_s, selection.eventId},
                        {u"filePath"_s, selection.filePath},
-                       {u"savedAt"_s, libraryjson::toReferenceSeconds(selection.savedAt)}};
+                       {u"savedAt"_s, strictjson::toReferenceSeconds(selection.savedAt)}};
 }
 
 std::optional<SavedSelection> savedSelectionFromJson(const QJsonObject& object) {
     bool ok = true;
     SavedSelection selection{
-        libraryjson::text(object, u"requestId"_s, ok), libraryjson::text(object, u"eventId"_s, ok),
-        libraryjson::text(object, u"filePath"_s, ok), libraryjson::date(object, u"savedAt"_s, ok)};
+        strictjson::text(object, u"requestId"_s, ok), strictjson::text(object, u"eventId"_s, ok),
+        strictjson::text(object, u"filePath"_s, ok), strictjson::referenceDate(object, u"savedAt"_s, ok)};
     if (!ok)
         return std::nullopt;
     return selection;

@@ -1,8 +1,8 @@
 #include "library/UserPreferences.h"
 
-#include "library/LibraryJson.h"
-#include "library/LibraryLog.h"
 #include "platform/bookmarks/FolderBookmark.h"
+#include "platform/json/StrictJson.h"
+#include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QDir>
@@ -78,7 +78,7 @@ void UserPreferences::loadBookmarks() {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             return;
-        auto data = libraryjson::strictBase64(it.value().toString().toLatin1());
+        auto data = strictjson::strictBase64(it.value().toString().toLatin1());
         if (!data)
             return;
         bookmarks.insert(it.key(), *data);
@@ -105,25 +105,25 @@ void UserPreferences::autoDetectDirectories() {
         return;
     const auto count = found.size();
     setMusicDirectories(std::move(found));
-    libraryLog(u"✅ Auto-detected "_s + QString::number(count) + u" music directories"_s);
+    logLine(u"✅ Auto-detected "_s + QString::number(count) + u" music directories"_s);
 }
 
 void UserPreferences::addDirectory(const QUrl& folder) {
     const QString path = folderPath(folder);
-    libraryLog(u"🔄 addDirectory called for: "_s + path);
+    logLine(u"🔄 addDirectory called for: "_s + path);
     if (musicDirectories_.contains(folder)) {
-        libraryLog(u"⚠️ Directory already in list: "_s + path);
+        logLine(u"⚠️ Directory already in list: "_s + path);
         return;
     }
     if (!access_.start(path)) {
-        libraryLog(u"⚠️ startAccessingSecurityScopedResource returned false for: "_s + path);
-        libraryLog(u"❌ Failed to access security-scoped resource: "_s + path);
+        logLine(u"⚠️ startAccessingSecurityScopedResource returned false for: "_s + path);
+        logLine(u"❌ Failed to access security-scoped resource: "_s + path);
         return;
     }
-    libraryLog(u"✅ Security-scoped access granted for: "_s + path);
+    logLine(u"✅ Security-scoped access granted for: "_s + path);
     const bookmarks::BookmarkCreation bookmark = bookmarks::createFolderBookmark(path);
     if (!bookmark.data) {
-        libraryLog(u"❌ Failed to create bookmark for "_s + path + u": "_s + bookmark.error);
+        logLine(u"❌ Failed to create bookmark for "_s + path + u": "_s + bookmark.error);
     } else {
         auto bookmarks = bookmarks_;
         bookmarks.insert(path, *bookmark.data);
@@ -131,8 +131,8 @@ void UserPreferences::addDirectory(const QUrl& folder) {
         auto directories = musicDirectories_;
         directories.append(folder);
         setMusicDirectories(std::move(directories));
-        libraryLog(u"✅ Added music directory: "_s + path);
-        libraryLog(u"📊 Total directories: "_s + QString::number(musicDirectories_.size()));
+        logLine(u"✅ Added music directory: "_s + path);
+        logLine(u"📊 Total directories: "_s + QString::number(musicDirectories_.size()));
     }
     access_.stop(path);
 }
@@ -145,7 +145,7 @@ void UserPreferences::removeDirectory(const QUrl& folder) {
     auto bookmarks = bookmarks_;
     bookmarks.remove(path);
     setBookmarks(std::move(bookmarks));
-    libraryLog(u"🗑️ Removed music directory: "_s + path);
+    logLine(u"🗑️ Removed music directory: "_s + path);
 }
 
 bool UserPreferences::startAccessingDirectory(const QUrl& folder) {
@@ -157,7 +157,7 @@ bool UserPreferences::startAccessingDirectory(const QUrl& folder) {
         if (resolved.path) {
             if (!resolved.isStale)
                 return access_.start(*resolved.path);
-            libraryLog(u"⚠️ Bookmark stale for "_s + path + u", recreating..."_s);
+            logLine(u"⚠️ Bookmark stale for "_s + path + u", recreating..."_s);
             if (access_.start(*resolved.path)) {
                 const bookmarks::BookmarkCreation renewed = bookmarks::createFolderBookmark(*resolved.path);
                 if (renewed.data) {
@@ -171,11 +171,11 @@ bool UserPreferences::startAccessingDirectory(const QUrl& folder) {
                 // taken is the one the plain-path attempt below would take: give it back
                 // so a single stop releases everything.
                 access_.stop(*resolved.path);
-                libraryLog(u"❌ Failed to resolve bookmark for "_s + path + u": "_s + error);
+                logLine(u"❌ Failed to resolve bookmark for "_s + path + u": "_s + error);
             }
             return access_.start(path);
         }
-        libraryLog(u"❌ Failed to resolve bookmark for "_s + path + u": "_s + error);
+        logLine(u"❌ Failed to resolve bookmark for "_s + path + u": "_s + error);
     }
     return access_.start(path);
 }

@@ -2,9 +2,9 @@
 
 #include "app/state/MacAppState.h"
 #include "backend/FirestoreService.h"
-#include "backend/ServiceLog.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
+#include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"

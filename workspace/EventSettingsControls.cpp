@@ -1,9 +1,9 @@
 #include "workspace/EventSettingsControls.h"
 
 #include "backend/FirestoreService.h"
-#include "backend/ServiceLog.h"
 #include "platform/async/GiveWay.h"
 #include "platform/errors/DomainError.h"
+#include "platform/log/Log.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
 #include "platform/style/SymbolLabel.h"

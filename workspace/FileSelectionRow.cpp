@@ -1,9 +1,9 @@
 #include "workspace/FileSelectionRow.h"
 
+#include "platform/artwork/ArtworkView.h"
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
-#include "workspace/RequestRowArtwork.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "workspace/MatchCacheActor.h"
 
 #include "library/BackgroundTask.h"
-#include "library/LibraryJson.h"
-#include "library/LibraryLog.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/json/StrictJson.h"
+#include "platform/log/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,7 +186,7 @@ std::optional<MusicLibraryFile> MatchCacheActor::fileFromDictionary(const QJsonO
     if (const QJsonValue bpm = object.value(u"bpm"_s); isWholeNumber(bpm))
         file.bpm = bpm.toInteger();
     if (const QJsonValue artwork = object.value(u"artworkData"_s); artwork.isString())
-        file.artworkData = libraryjson::strictBase64(artwork.toString().toLatin1());
+        file.artworkData = strictjson::strictBase64(artwork.toString().toLatin1());
     return file;
 }
 
@@ -233,9 +233,9 @@ void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>
     const files::WriteResult written =
         files::writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (written)
-        libraryLog(u"💾 Saved match cache for event "_s + eventId);
+        logLine(u"💾 Saved match cache for event "_s + eventId);
     else
-        libraryLog(u"❌ Failed to save match cache: "_s + written.error + u" ("_s + path + u")"_s);
+        logLine(u"❌ Failed to save match cache: "_s + written.error + u" ("_s + path + u")"_s);
 }
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QString& eventId) const {
@@ -296,7 +296,7 @@ void MatchCacheActor::loadFromDisk() {
     bool listed = false;
     const QStringList names = listJsonFiles(&listed);
     if (!listed) {
-        libraryLog(u"📂 No match cache directory found"_s);
+        logLine(u"📂 No match cache directory found"_s);
         return;
     }
     for (const QString& name : names) {
@@ -307,11 +307,11 @@ void MatchCacheActor::loadFromDisk() {
         if (std::optional<Entry> entry = readCacheFile(eventId)) {
             const auto count = entry->matches.size();
             cache_.insert(eventId, std::move(*entry));
-            libraryLog(u"📂 Loaded cache for event "_s + eventId + u" with "_s + QString::number(count) +
-                       u" matches"_s);
+            logLine(u"📂 Loaded cache for event "_s + eventId + u" with "_s + QString::number(count) +
+                    u" matches"_s);
         }
     }
-    libraryLog(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
+    logLine(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
 }
 
 void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
@@ -383,7 +383,7 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
                 },
                 &writerPool_);
             deleting.waitForFinished();
-            libraryLog(u"🧹 Cleared all match caches"_s);
+            logLine(u"🧹 Cleared all match caches"_s);
         },
         &storePool_);
     co_await clearing;

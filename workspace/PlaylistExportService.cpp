@@ -1,8 +1,8 @@
 #include "workspace/PlaylistExportService.h"
 
-#include "backend/ServiceLog.h"
 #include "platform/errors/DomainError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/log/Log.h"
 
 #include <QFileInfo>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "workspace/RequestRow.h"
 
+#include "platform/artwork/ArtworkView.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
@@ -7,7 +8,6 @@
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/FileSelectionRow.h"
-#include "workspace/RequestRowArtwork.h"
 #include "workspace/RequestRowButtons.h"
 #include "workspace/SongMatchChoice.h"
 

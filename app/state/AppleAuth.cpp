@@ -1,12 +1,12 @@
 #include "app/state/AppleAuth.h"
 
 #include "app/state/HostedServices.h"
-#include "backend/ServiceLog.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthErrors.h"
+#include "platform/log/Log.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 

@@ -1,12 +1,12 @@
 #include "app/state/HostedServices.h"
 
-#include "backend/ServiceLog.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/KeychainSessionStore.h"
 #include "platform/firestore/Client.h"
 #include "platform/functions/Client.h"
+#include "platform/log/Log.h"
 #include "platform/websession/InstanceChannel.h"
 
 #include <QNetworkAccessManager>

@@ -3,10 +3,10 @@
 #include "app/state/HostedServices.h"
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
-#include "backend/ServiceLog.h"
 #include "platform/async/GiveWay.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/functions/Client.h"
+#include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QTimer>

@@ -1,6 +1,7 @@
 #include "platform/auth/KeychainSessionStore.h"
 
-#include <QTextStream>
+#include "platform/log/Log.h"
+
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -11,8 +12,8 @@ namespace velmor::auth {
 namespace {
 
 void warnMemoryOnly(QKeychain::Error error) {
-    QTextStream(stdout) << u"⚠️ Keychain unavailable (error "_s << int(error)
-                        << u"): the sign-in is kept for this session only"_s << Qt::endl;
+    logLine(u"⚠️ Keychain unavailable (error "_s + QString::number(int(error)) +
+            u"): the sign-in is kept for this session only"_s);
 }
 
 } // namespace

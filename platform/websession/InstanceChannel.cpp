@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTextStream>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 #include "platform/websession/WebAuthSession.h"
 
+#include "platform/log/Log.h"
 #include "platform/websession/InstanceChannel.h"
 
 #include <QDesktopServices>
-#include <QTextStream>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +37,7 @@ WebAuthSession::WebAuthSession(QUrl authorizationUrl, QString callbackScheme, QS
       opener_(systemBrowser()) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        QTextStream(stdout) << u"⏱️ [WebAuthSession] Sign-in timed out"_s << Qt::endl;
+        logLine(u"⏱️ [WebAuthSession] Sign-in timed out"_s);
         complete(std::nullopt, DomainError(errorDomain, canceledLogin, u"The sign-in timed out."_s));
     });
 }
@@ -71,8 +71,8 @@ void WebAuthSession::receive(const QUrl& url) {
     if (completed_ || url.scheme().compare(scheme_, Qt::CaseInsensitive) != 0)
         return;
     if (expectedState_.isEmpty() || callbackState(url) != expectedState_) {
-        QTextStream(stdout) << u"⚠️ [WebAuthSession] Ignored a callback whose state does not match: "_s
-                            << redactedUrl(url) << Qt::endl;
+        logLine(u"⚠️ [WebAuthSession] Ignored a callback whose state does not match: "_s +
+                redactedUrl(url));
         return;
     }
     complete(url, std::nullopt);

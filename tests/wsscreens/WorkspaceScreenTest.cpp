@@ -1,3 +1,4 @@
+#include "platform/artwork/ArtworkView.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
@@ -6,7 +7,6 @@
 #include "workspace/EventHeader.h"
 #include "workspace/FileSelectionRow.h"
 #include "workspace/RequestRow.h"
-#include "workspace/RequestRowArtwork.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "workspace/RequestRowArtwork.h"
+#include "platform/artwork/ArtworkView.h"
 
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
