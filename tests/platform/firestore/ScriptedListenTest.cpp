@@ -1,7 +1,7 @@
 #include "platform/firestore/Client.h"
 #include "tests/platform/firestore/FirestoreTestSupport.h"
-#include "tests/platform/firestore/ScriptedListenServer.h"
 #include "tests/platform/firestore/SnapshotRecorder.h"
+#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -178,14 +178,22 @@ TEST(SettingsControls, FollowsTheStoredValueOnlyWhileIdle) {
     CleanFilterToggle toggle(f.event, f.gateway());
     Event changed = f.event;
     changed.cleanOnly = true;
-    toggle.setEvent(changed);
-    EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return toggle.isSaving(); }));
     Event back = changed;
     back.cleanOnly = false;
-    toggle.setEvent(back); // ignored: a write runs
+    // The stored value changes back as the write starts (a write against the emulator may
+    // start and end within one turn of a polling loop): ignored, a write runs.
+    bool offered = false;
+    QObject::connect(&toggle, &CleanFilterToggle::isSavingChanged, [&](bool saving) {
+        if (!saving || offered)
+            return;
+        offered = true;
+        toggle.setEvent(back);
+        EXPECT_TRUE(toggle.cleanOnly());
+    });
+    toggle.setEvent(changed);
     EXPECT_TRUE(toggle.cleanOnly());
-    ASSERT_TRUE(spinUntil([&] { return !toggle.isSaving(); }));
+    ASSERT_TRUE(spinUntil([&] { return offered && !toggle.isSaving(); }));
+    EXPECT_TRUE(toggle.cleanOnly());
     EXPECT_EQ(f.stored().data.at("cleanOnly"), firestore::Value(true));
 }
 
