@@ -38,8 +38,9 @@ TEST(PageLinks, FollowOnlyTheApiAddressAndOnlyOnce) {
     for (const auto& c : cases) {
         const PageLinks::Next next = links.next(c.link);
         EXPECT_EQ(next.verdict, c.verdict) << c.link.toStdString();
-        if (c.verdict == PageLinks::Verdict::follow)
+        if (c.verdict == PageLinks::Verdict::follow) {
             EXPECT_EQ(next.url.toString(QUrl::FullyEncoded).toStdString(), c.url.toStdString());
+        }
     }
 }
 
