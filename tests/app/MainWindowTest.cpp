@@ -6,7 +6,9 @@
 #include "app/SidebarView.h"
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
-#include "library/FirstRunSetup.h"
+#include "library/setup/FirstRunSetup.h"
+#include "library/setup/SetupCompleteView.h"
+#include "library/setup/SetupView.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "tests/app/ShellFixture.h"
 

@@ -1,7 +1,8 @@
 #include "app/SignInRequiredView.h"
-#include "app/state/AppleAuth.h"
+#include "appstate/AppleAuth.h"
 #include "platform/websession/InstanceChannel.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
