@@ -1,5 +1,7 @@
 #include "platform/json/StrictJson.h"
 
+#include "platform/json/JsonSalvage.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -129,4 +131,35 @@ TEST(StrictJson, InternetDates) {
                             u" 2025-06-14T21:05:09Z", u"yesterday", u""})
         EXPECT_FALSE(strictjson::internetDateFromText(QString::fromUtf16(text)))
             << QString::fromUtf16(text).toStdString();
+}
+
+// Salvage costs only the member or element that holds the damage; sound text reads as the
+// strict parser reads it.
+TEST(JsonSalvage, KeepsWhatSurroundsTheDamage) {
+    const struct {
+        const char* text;
+        const char* expected; // compact JSON of what was read
+    } cases[] = {
+        {R"({"a": [1, "x", true], "b": {"c": null}})", R"({"a":[1,"x",true],"b":{"c":null}})"},
+        {R"({"a": 1,# "b": 2})", R"({"a":1,"b":2})"},
+        {R"({"a": [#"x", "y"x, 3]})", R"({"a":["x","y",3]})"},
+        {"{\"a\": \"cut\n\"b\": 2}", R"({"b":2})"},
+        {R"({"a": 1, "b": [1, 2)", R"({"a":1,"b":[1,2]})"},
+        {R"({"a" 1, "b": 1e400, "c": tru, "d": 4})", R"({"a":1,"d":4})"},
+        {R"({"a": "\uZZ", "b": "ok"})", R"({"b":"ok"})"},
+        {R"([{"a":1},}{"b":2}])", R"([{"a":1},{"b":2}])"},
+    };
+    for (const auto& c : cases) {
+        const strictjson::SalvagedJson salvaged = strictjson::salvageJson(c.text);
+        const QJsonDocument document = salvaged.value.isArray() ? QJsonDocument(salvaged.value.toArray())
+                                                                : QJsonDocument(salvaged.value.toObject());
+        EXPECT_EQ(document.toJson(QJsonDocument::Compact), QByteArray(c.expected)) << c.text;
+    }
+    // A document of the expected kind reads strictly; anything else says why it was salvaged.
+    EXPECT_TRUE(strictjson::readDocument(R"({"a":1})", QJsonValue::Object).fault.isEmpty());
+    EXPECT_FALSE(strictjson::readDocument(R"([{"a":1}])", QJsonValue::Object).fault.isEmpty());
+    EXPECT_TRUE(strictjson::readDocument(R"([{"a":1}])", QJsonValue::Object).value.isObject());
+    // Nesting deeper than any kept file is passed over, not followed down the stack.
+    const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    EXPECT_TRUE(strictjson::salvageJson(deep).value.isArray());
 }
