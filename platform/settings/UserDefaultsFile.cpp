@@ -78,8 +78,10 @@ void decodeMember(const QString& key, const QJsonValue& stored, UserDefaultsFile
             content.faults.append(u"\""_s + key + u"\": damaged Base64"_s);
         }
     } else if (kind == u"date" && value.isString()) {
+        // Only a date that its stored form, in UTC, can give back (years 1 to 9999).
         const QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-        if (date.isValid())
+        if (date.isValid() && QDateTime::fromString(encodeValue(date).toObject().value(u"date"_s).toString(),
+                                                    Qt::ISODateWithMs) == date)
             decoded = date;
     } else if (kind == u"bool" && value.isBool()) {
         decoded = value.toBool();
