@@ -133,7 +133,8 @@ private:
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
     // The stream was lost and its reconnect is pending: from the failure until the server
-    // answers on a new stream. With no target there is nothing to say, and it is false.
+    // answers on a new stream. Listeners coming and going do not change it (a restarted
+    // listener would otherwise flicker it), only the server's answer or its absence.
     bool offline_ = false;
     std::map<std::uint64_t, std::shared_ptr<ConnectivityState>> connectivity_;
 };
@@ -182,12 +183,10 @@ void WatchCore::remove(std::uint64_t listenerId) {
     const auto targetId = found->second;
     targetOfListener_.erase(found);
     targets_.erase(targetId);
-    if (targets_.empty()) {
+    if (targets_.empty())
         closeStream();
-        setOffline(false);
-    } else if (stream_) {
+    else if (stream_)
         sendRemove(targetId);
-    }
 }
 
 void WatchCore::addConnectivity(std::uint64_t id, std::shared_ptr<ConnectivityState> listener) {

@@ -334,7 +334,4 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     ASSERT_TRUE(spinUntil([&] { return down.size() == 2; }));
     EXPECT_EQ(down, (std::vector<bool>{false, true}));
     EXPECT_TRUE(nothing.received.empty());
-    listening.remove();
-    ASSERT_TRUE(spinUntil([&] { return down.size() == 3; }));
-    EXPECT_FALSE(down[2]) << "nobody listens: nothing to say";
 }

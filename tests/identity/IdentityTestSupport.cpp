@@ -232,7 +232,9 @@ std::unique_ptr<MacAppState> StateFixture::makeState() {
     services.makeFirestoreService = [this](std::function<QString()> deviceId) {
         firestore::ClientSettings settings;
         settings.projectId = projectId.toStdString();
-        settings.endpoint = devstack::firestoreHost().toStdString();
+        settings.endpoint =
+            (firestoreEndpoint.isEmpty() ? devstack::firestoreHost() : firestoreEndpoint).toStdString();
+        settings.cacheDirectory = cacheDirectory.toStdString();
         settings.useTls = false;
         settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
         settings.tokenSource =

@@ -132,6 +132,10 @@ struct StateFixture {
 
     std::shared_ptr<auth::AuthClient> auth;
     QString projectId;
+    // The database the state's client talks to (the stack's unless a test has its own) and
+    // the folder of its persistent cache (none when empty).
+    QString firestoreEndpoint;
+    QString cacheDirectory;
     QTemporaryDir dir;
     std::unique_ptr<settings::UserDefaults> defaults;
 };
