@@ -28,6 +28,8 @@ UserDefaults::UserDefaults(const QString& filePath) : path_(filePath) {
         return;
     if (files::moveAsideDamaged(path_, content.faults.join(u"; "_s)).isEmpty()) {
         writable_ = false;
+        logLine(u"⚠️ Settings changes are kept in memory only in this run: "_s + path_ +
+                u" is damaged and could not be moved aside"_s);
         return;
     }
     save();
