@@ -1,6 +1,6 @@
 #include "app/DatabaseOfflineBadge.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/TextStyle.h"

@@ -1,6 +1,6 @@
 #include "app/Screens.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "workspace/EventDetailView.h"

@@ -4,18 +4,19 @@
 #include "app/DetailView.h"
 #include "app/MainWindowView.h"
 #include "app/SignedInLayout.h"
-#include "app/state/AppleAuth.h"
-#include "app/state/MacAppState.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/async/MainThread.h"
 #include "platform/firestore/Client.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/style/Look.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/appstate/fixtures/StateFixture.h"
+#include "tests/platform/firestore/fixtures/ConnectionRelay.h"
+#include "tests/platform/firestore/fixtures/PrivateEmulator.h"
 #include "tests/support/DevStack.h"
-#include "tests/support/PrivateEmulator.h"
-#include "tests/support/TcpRelay.h"
+#include "tests/support/SessionFixtures.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
 
@@ -135,8 +136,8 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
     ASSERT_TRUE(emulator.start());
     ASSERT_TRUE(emulator.waitUntilServing());
     // The window reaches the database through a relay: the test decides when it gets back.
-    TcpRelay relay(emulator.endpoint());
-    ASSERT_TRUE(relay.open());
+    ConnectionRelay relay(emulator.endpoint().section(u':', -1).toInt());
+    const QString relayed = u"127.0.0.1:"_s + QString::number(relay.port());
 
     AuthFixture authFixture;
     const QString subject = u"offline-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -147,14 +148,14 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
 
     {
         // Online: the event and its five requests.
-        Window window(authFixture.auth, relay.endpoint(), cache, home.filePath(u"HOME"_s));
+        Window window(authFixture.auth, relayed, cache, home.filePath(u"HOME"_s));
         ASSERT_TRUE(window.opensEvent());
         ASSERT_TRUE(waitUntil([&] { return window.requestsShown() == 5; }));
         EXPECT_FALSE(window.badge()->isVisible());
 
         // The database goes away: the header says so, the queue stays as it was.
+        relay.setRefusing(true);
         emulator.kill();
-        relay.close();
         ASSERT_TRUE(waitUntil([&] { return window.state->isDatabaseOffline(); }, 30s));
         EXPECT_TRUE(window.badge()->isVisible());
         EXPECT_EQ(window.requestsShown(), 5);
@@ -163,7 +164,7 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
     }
 
     // A start while the database is out of reach shows what the persistent cache kept.
-    Window window(authFixture.auth, relay.endpoint(), cache, home.filePath(u"HOME"_s));
+    Window window(authFixture.auth, relayed, cache, home.filePath(u"HOME"_s));
     ASSERT_TRUE(window.opensEvent()) << "the DJ's events come from the cache";
     ASSERT_TRUE(waitUntil([&] { return window.requestsShown() == 5; }));
     ASSERT_TRUE(waitUntil([&] { return window.state->isDatabaseOffline(); }, 30s));
@@ -183,7 +184,7 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
     ASSERT_TRUE(emulator.start());
     ASSERT_TRUE(emulator.waitUntilServing());
     seed(emulator.endpoint(), uid, {u"r1"_s, u"r2"_s, u"r6"_s});
-    ASSERT_TRUE(relay.open());
+    relay.setRefusing(false);
     // The client's next attempt may be up to a backoff away (60 s and half of it as jitter).
     ASSERT_TRUE(waitUntil([&] { return !window.state->isDatabaseOffline(); }, 120s));
     ASSERT_TRUE(waitUntil([&] { return window.requestsShown() == 3; }, 30s));
