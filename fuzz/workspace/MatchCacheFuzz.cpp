@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!entry)
         return 0;
     QStringList faults;
-    const std::optional<MatchCacheActor::Entry> reread = MatchCacheActor::decodeCacheFile(written(*entry), &faults);
+    const std::optional<MatchCacheActor::Entry> reread =
+        MatchCacheActor::decodeCacheFile(written(*entry), &faults);
     if (!reread || !faults.isEmpty())
         fail("what was kept does not read back:", faults);
     // The first write may have replaced text that has no UTF-8 form; from then on it is stable.
