@@ -229,9 +229,8 @@ TEST(ChartStreams, WithoutUser) {
     charts.token.cancel();
 }
 
-// A soft-deleted event leaves the personal charts; a new event brings a new chart. The per-type chart over
-// every host's events needs a list of other hosts' events, which the rules refuse: it logs the refusal and
-// shows an empty chart.
+// A soft-deleted event leaves the personal charts but stays in the per-type chart over every host's
+// events; a new event brings a new chart.
 TEST(ChartStreams, OwnershipTypesAndNewResults) {
     ServiceFixture f;
     const EmulatorUser user = devstack::signInWithApple(u"agg-"_s + f.projectId);
@@ -257,15 +256,13 @@ TEST(ChartStreams, OwnershipTypesAndNewResults) {
     Stream mineWedding = f.service->streamMyTopSongsByEventType(u"Wedding"_s);
     Stream allWedding = f.service->streamGlobalTopSongsByEventType(u"Wedding"_s);
     Charts a, b, c;
-    StdoutCaptureGuard capture;
     auto ta = Charts::consume(&mine, &a);
     auto tb = Charts::consume(&mineWedding, &b);
     auto tc = Charts::consume(&allWedding, &c);
     ASSERT_TRUE(waitUntil([&] { return !a.arrays.empty() && !b.arrays.empty() && !c.arrays.empty(); }));
     EXPECT_EQ(titles(a.arrays.back()), (std::vector<QString>{u"Party"_s, u"Mine"_s}));
     EXPECT_EQ(titles(b.arrays.back()), (std::vector<QString>{u"Mine"_s}));
-    EXPECT_TRUE(c.arrays.back().empty());
-    EXPECT_NE(capture.take().find("streamGlobalTopSongsByEventType events error: "), std::string::npos);
+    EXPECT_EQ(titles(c.arrays.back()), (std::vector<QString>{u"Mine"_s, u"Gone"_s, u"Theirs"_s}));
 
     // A new request alone does not produce a new chart; a new event does.
     putDocument(*f.owner, "events/MINE22/requests/r2", song("Mine", "A", 10));

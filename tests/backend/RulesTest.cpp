@@ -105,8 +105,9 @@ TEST(AccessRules, Deletions) {
               refused);
 }
 
-// One event is read by its code by any signed-in user (guests included); events are listed only
-// by a query on the caller's own "ownerUid"; requests stay readable; the chart is public.
+// One event is read by its code by any signed-in user (guests included); events are listed by a
+// query on the caller's own "ownerUid", or by a DJ for one event type (the charts by type), never by
+// guests; requests stay readable; the chart is public.
 TEST(AccessRules, Reads) {
     RulesFixture f;
     putDocument(*f.owner, "events/ANON22",
@@ -132,8 +133,12 @@ TEST(AccessRules, Reads) {
          [&] { return f.query(anon, Query("events").whereEqual("ownerUid", "anon")); }},
         {"another user lists the host's events", refused, [&] { return f.query(guest, hostsEvents); }},
         {"anyone lists every event", refused, [&] { return f.query(host, Query("events")); }},
-        {"anyone lists the events of one type", refused,
+        {"a DJ lists the events of one type, at most 1000", allowed,
          [&] { return f.query(host, Query("events").whereEqual("eventType", "Wedding").limit(1000)); }},
+        {"a DJ lists the events of one type without a limit", refused,
+         [&] { return f.query(host, Query("events").whereEqual("eventType", "Wedding")); }},
+        {"a guest lists the events of one type", refused,
+         [&] { return f.query(guest, Query("events").whereEqual("eventType", "Wedding").limit(1000)); }},
         {"nobody signed in lists the host's events", refused, [&] { return f.query(nobody, hostsEvents); }},
         {"a guest lists an event's requests", allowed,
          [&] { return f.query(guest, Query("events/HOST22/requests").orderBy("score", true)); }},
