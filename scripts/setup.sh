@@ -16,7 +16,10 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick zbar-tools
     dbus dbus-x11 gnome-keyring libsecret-tools
-    fonts-dejavu-core
+    # What a desktop session has and the program needs: the browser handler (xdg-open),
+    # and fonts for every script guests write their names and songs in.
+    xdg-utils
+    fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

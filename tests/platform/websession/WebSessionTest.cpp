@@ -1,3 +1,4 @@
+#include "platform/log/Redaction.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 #include "platform/websession/WebAuthSession.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -293,11 +296,64 @@ TEST(WebAuthSession, CancelTimeoutAndBrowserFailure) {
     }
 }
 
-// The log form of an address keeps scheme, host and path only.
-TEST(WebAuthSession, RedactedUrl) {
-    EXPECT_EQ(websession::redactedUrl(QUrl(u"velmordjhost://auth/callback?id_token=x&state=y#id_token=z"_s)),
+// The log form of an address keeps scheme, host and path only, alone or inside any text.
+TEST(Redaction, AddressesLoseQueryFragmentAndUserInfo) {
+    EXPECT_EQ(redactedUrl(QUrl(u"velmordjhost://auth/callback?id_token=x&state=y#id_token=z"_s)),
               u"velmordjhost://auth/callback"_s);
-    EXPECT_EQ(websession::redactedUrl(QUrl(u"https://user:pw@h.example/p?q=1"_s)), u"https://h.example/p"_s);
+    EXPECT_EQ(redactedUrl(QUrl(u"https://user:pw@h.example/p?q=1"_s)), u"https://h.example/p"_s);
+    const struct {
+        QString text, redacted;
+    } cases[] = {
+        {u"xdg-open: no method available for opening 'http://127.0.0.1:8095/auth/authorize?state=S&nonce=N'"_s,
+         u"xdg-open: no method available for opening 'http://127.0.0.1:8095/auth/authorize'"_s},
+        {u"Unable to detect a web browser to launch 'https://h.example/a?x=1#f' now"_s,
+         u"Unable to detect a web browser to launch 'https://h.example/a' now"_s},
+        {u"two: a://h/1?t=1 and b://h/2#t=2."_s, u"two: a://h/1 and b://h/2"_s},
+        {u"no address, a path /tmp/x?y and a time 12:30"_s,
+         u"no address, a path /tmp/x?y and a time 12:30"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(redactedAddresses(c.text), c.redacted) << c.text.toStdString();
+}
+
+// With no browser given, the desktop's is asked through xdg-open: a launcher that fails ends
+// the sign-in as "could not be opened" at once, and its message keeps no query; one that takes
+// the address leaves the sign-in waiting.
+TEST(WebAuthSession, DesktopBrowserThroughXdgOpen) {
+    if (QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty())
+        GTEST_SKIP() << "xdg-utils is not installed (scripts/setup.sh installs it)";
+    PrivateRuntimeDir runtime;
+    websession::InstanceChannel channel;
+    const QByteArray browserBefore = qgetenv("BROWSER");
+    const QByteArray desktopBefore = qgetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray displayBefore = qgetenv("DISPLAY");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DISPLAY");
+    for (const char* browser : {"false", "true"}) {
+        SCOPED_TRACE(browser);
+        qputenv("BROWSER", browser);
+        std::optional<DomainError> failure;
+        StdoutCapture out;
+        websession::WebAuthSession session(
+            QUrl(u"http://127.0.0.1:1/auth/authorize?state=S&nonce=SECRET"_s), u"velmordjhost"_s, u"S"_s,
+            channel, [&](std::optional<QUrl>, std::optional<DomainError> error) { failure = error; });
+        ASSERT_TRUE(session.start());
+        const bool opens = qstrcmp(browser, "true") == 0;
+        if (opens) {
+            waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+            EXPECT_TRUE(session.isWaiting());
+            session.cancel();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+            EXPECT_EQ(failure->code(), websession::browserFailed);
+            const QString log = out.text();
+            EXPECT_TRUE(log.contains(u"http://127.0.0.1:1/auth/authorize'"_s)) << log.toStdString();
+            EXPECT_FALSE(log.contains(u"SECRET"_s)) << log.toStdString();
+        }
+    }
+    qputenv("BROWSER", browserBefore);
+    qputenv("XDG_CURRENT_DESKTOP", desktopBefore);
+    qputenv("DISPLAY", displayBefore);
 }
 
 // The .desktop entry handles the scheme and becomes its default, keeping other defaults.
@@ -318,6 +374,12 @@ TEST(DesktopEntry, InstallsSchemeHandler) {
     const QString text = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(text.contains(u"MimeType=x-scheme-handler/velmordjhost;\n"_s));
     EXPECT_TRUE(text.contains(uR"(Exec="/opt/Velmor DJ/bin/velmor\\$host" %u)"_s)) << text.toStdString();
+    ASSERT_TRUE(websession::installSchemeHandler(u"velmordjhost"_s, u"/opt/velmor/bin/velmor-dj-host"_s,
+                                                 data.path()));
+    entry.close();
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=/opt/velmor/bin/velmor-dj-host %u\n"))
+        << "a plain path stays unquoted";
 
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     const QString list = QString::fromUtf8(existing.readAll());
@@ -325,4 +387,36 @@ TEST(DesktopEntry, InstallsSchemeHandler) {
     EXPECT_TRUE(list.contains(u"x-scheme-handler/velmordjhost=Halvorn.Pelbrook.Mac.desktop"_s));
     EXPECT_FALSE(list.contains(u"old.desktop"_s));
     EXPECT_TRUE(list.contains(u"image/png=viewer.desktop"_s));
+}
+
+// The desktop's route for a callback: xdg-open finds the scheme's .desktop entry and starts the
+// program's second process with the address, which hands it to the running instance.
+TEST(DesktopEntry, XdgOpenHandsTheCallbackToTheRunningInstance) {
+    if (QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty())
+        GTEST_SKIP() << "xdg-utils is not installed (scripts/setup.sh installs it)";
+    PrivateRuntimeDir runtime;
+    QTemporaryDir home;
+    ASSERT_TRUE(websession::installSchemeHandler(u"velmordjhost"_s, QStringLiteral(VELMOR_FORWARDER),
+                                                 home.filePath(u"data"_s)));
+    websession::InstanceChannel channel;
+    ASSERT_TRUE(channel.listen());
+    std::optional<QUrl> received;
+    QObject::connect(&channel, &websession::InstanceChannel::urlReceived,
+                     [&](const QUrl& url) { received = url; });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    environment.remove(u"XDG_CURRENT_DESKTOP"_s);
+    // xdg-open asks the scheme's handler only where a display is named; none is opened.
+    environment.insert(u"DISPLAY"_s, u":velmor-none"_s);
+    QProcess xdgOpen;
+    xdgOpen.setProcessEnvironment(environment);
+    const QUrl callback(u"velmordjhost://auth/callback?id_token=a.b.&state=S-1"_s);
+    xdgOpen.start(u"xdg-open"_s, {QString::fromUtf8(callback.toEncoded())});
+    ASSERT_TRUE(waitUntil([&] { return received.has_value() && xdgOpen.state() == QProcess::NotRunning; }))
+        << xdgOpen.readAll().toStdString();
+    EXPECT_EQ(xdgOpen.exitCode(), 0);
+    EXPECT_EQ(*received, callback);
 }
