@@ -65,7 +65,8 @@ AppleAuth::Services signInServices(HostedServices& hosted) {
     services.auth = &hosted.auth();
     services.appCheck = &hosted.appCheck();
     services.channel = &hosted.instanceChannel();
-    services.browser = websession::systemBrowser();
+    // Empty: the desktop's browser.
+    services.browser = hosted.browserOpener();
     services.prepareCallbackHandler = [scheme = hosted.config().urlScheme] {
         if (!websession::installSchemeHandler(scheme, QCoreApplication::applicationFilePath()))
             logLine(u"⚠️ [AppleAuth] Could not register the sign-in callback handler"_s);

@@ -39,6 +39,7 @@ public:
     void start();
 
     AppDelegate& delegate() const { return *appDelegate_; }
+    HostedServices& hostedServices() const { return *hosted_; }
     MainWindow* mainWindow() const { return mainWindow_.get(); }
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/errors/ErrorText.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
+#include "platform/log/Redaction.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 
@@ -81,10 +82,7 @@ AppleAuth::Settings AppleAuth::settingsFrom(const config::ServiceConfig& config)
 }
 
 AppleAuth::AppleAuth(Settings settings, Services services, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
-    if (!services_.browser)
-        services_.browser = websession::systemBrowser();
-}
+    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {}
 
 AppleAuth::~AppleAuth() = default;
 
@@ -214,7 +212,7 @@ QCoro::Task<void> AppleAuth::completeWebAuthSession(std::optional<QUrl> callback
 }
 
 QCoro::Task<void> AppleAuth::handleCallback(QUrl url, QString rawNonce) {
-    logLine(u"🔐 [AppleAuth] Callback URL: "_s + websession::redactedUrl(url));
+    logLine(u"🔐 [AppleAuth] Callback URL: "_s + redactedUrl(url));
 
     const QUrlQuery query(url);
     const QList<std::pair<QString, QString>> queryItems = query.queryItems(QUrl::FullyDecoded);

@@ -59,8 +59,7 @@ HostedServices::~HostedServices() = default;
 
 void HostedServices::start() {
     QCoro::waitFor(auth_->restoreSession());
-    if (!channel_->listen())
-        logLine(u"⚠️ Another instance holds the sign-in callback channel; sign-in callbacks go there"_s);
+    channel_->listen(); // a channel it cannot take is logged there
 }
 
 std::shared_ptr<functions::AttestationTokenProvider> HostedServices::attestationTokens() const {

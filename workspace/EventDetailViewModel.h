@@ -124,7 +124,10 @@ private:
     void refreshFromCache(const QList<SongMatch>& cachedMatches);
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
-    QCoro::Task<void> matchAllRequests();
+    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates.
+    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {});
+    // The fresh matches with the skips and file choices the DJ made on the earlier ones.
+    static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before);
     // The saved choices, decoded once for a whole list.
     QList<SavedSelection> savedSelections() const;
     std::optional<MusicLibraryFile> savedSelectionOf(const SongMatch& match,

@@ -81,6 +81,9 @@ QColor accountButtonStroke() {
 QColor signedInMark() {
     return QColor::fromRgbF(0.2f, 1.0f, 0.2f);
 }
+QColor offlineBadgeFill() {
+    return QColor(255, 149, 0, 38);
+}
 QColor link() {
     return blue().lighter(130);
 }

@@ -37,6 +37,7 @@ QColor materialStroke();    // its outline
 QColor accountButtonFill(); // the account menu button of the header
 QColor accountButtonStroke();
 QColor signedInMark();           // the dot of the account menu button
+QColor offlineBadgeFill();       // behind the header\'s offline badge
 QColor link();                   // text links
 QColor newEventText();           // the sidebar's "New Event" button
 QColor signInBackgroundTop();    // the sign-in screen's gradient, top left ...

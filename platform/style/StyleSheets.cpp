@@ -37,6 +37,11 @@ QString accountButtonSheet() {
            noMenuIndicatorSheet();
 }
 
+QString offlineBadgeSheet(const QString& objectName) {
+    return u"#%1 { background: %2; border: 2px solid %3; border-radius: 8px; } QLabel { color: %3; }"_s.arg(
+        objectName, rgba(color::offlineBadgeFill()), color::orange().name());
+}
+
 QString progressBarSheet(const QColor& chunk) {
     return u"QProgressBar { background: %1; border: none; border-radius: 3px; }"
            "QProgressBar::chunk { background: %2; border-radius: 3px; }"_s.arg(rgba(color::progressTrack()),

@@ -16,6 +16,9 @@ QString noMenuIndicatorSheet();
 QString sidebarListSheet();
 // The header's account menu button: a faint filled, outlined box, no arrow.
 QString accountButtonSheet();
+// The header's offline badge, drawn like the account button beside it in the warning colour;
+// `objectName` names the badge's frame.
+QString offlineBadgeSheet(const QString& objectName);
 // A thin progress bar: a faint track and a chunk of the given colour, both rounded.
 QString progressBarSheet(const QColor& chunk);
 

@@ -14,17 +14,6 @@ using firestore::MapValue;
 
 namespace {
 
-// Runs the task and hands back the DomainError it threw (fails when it did not throw one).
-template <typename T> std::optional<DomainError> failureOf(QCoro::Task<T> task) {
-    try {
-        run(std::move(task));
-    } catch (const DomainError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation did not fail";
-    return std::nullopt;
-}
-
 std::string path(const QString& code) {
     return "events/" + code.toStdString();
 }

@@ -114,13 +114,21 @@ TEST(EventSettingsModel, FollowsTheStoredValueOnlyWhileIdle) {
     EventSettingsModel model(f.event, f.service.service.get());
     Event changed = f.event;
     changed.cleanOnly = true;
-    model.setEvent(changed);
-    EXPECT_TRUE(model.cleanOnly());
-    ASSERT_TRUE(waitUntil([&] { return model.isSavingCleanOnly(); }));
     Event back = changed;
     back.cleanOnly = false;
-    model.setEvent(back); // ignored: a write runs
+    // The stored value changes back as the write starts (a write against the emulator may
+    // start and end within one turn of a polling loop): ignored, a write runs.
+    bool offered = false;
+    QObject::connect(&model, &EventSettingsModel::isSavingCleanOnlyChanged, [&](bool saving) {
+        if (!saving || offered)
+            return;
+        offered = true;
+        model.setEvent(back);
+        EXPECT_TRUE(model.cleanOnly());
+    });
+    model.setEvent(changed);
     EXPECT_TRUE(model.cleanOnly());
-    ASSERT_TRUE(waitUntil([&] { return !model.isSavingCleanOnly(); }));
+    ASSERT_TRUE(waitUntil([&] { return offered && !model.isSavingCleanOnly(); }));
+    EXPECT_TRUE(model.cleanOnly());
     EXPECT_EQ(f.stored().data.at("cleanOnly"), firestore::Value(true));
 }

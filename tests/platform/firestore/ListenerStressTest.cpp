@@ -94,6 +94,33 @@ TEST_F(FirestoreListenerStress, RemovalDuringTheFirstSnapshotSilencesTheListener
     expectWorkingListener(client);
 }
 
+// A listener ended right after it started, as a change of user ends the events listener,
+// ends only its own call: the writes and reads in flight beside it all succeed.
+TEST_F(FirestoreListenerStress, ListenerEndedAtOnceLeavesTheOtherCallsAlone) {
+    Client client(emulatorSettings(project));
+    int pending = 0;
+    std::vector<std::string> failures;
+    const auto outcome = [&](auto result) {
+        --pending;
+        if (!result)
+            failures.push_back(std::to_string(result.error().numericCode()) + " " + result.error().message);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 5 * rounds && timer.elapsed() < budgetMs; ++round) {
+        auto registration = client.addSnapshotListener(requests(), [](Result<QuerySnapshot>) {});
+        pending += 2;
+        // Another collection: the emulator fails (after applying) a commit to a collection
+        // that a vanishing listener watched.
+        client.commit({Write::set("writes/w" + std::to_string(round), {{"round", round}})}, outcome);
+        client.getDocument("events/E/requests/r1", outcome);
+        pause(std::chrono::milliseconds(upTo(3)));
+        registration.remove();
+    }
+    ASSERT_TRUE(waitUntil([&] { return pending == 0; }));
+    EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 // A client destroyed with open listeners and unary calls in flight ends cleanly and runs no callback
 // afterwards.
 TEST_F(FirestoreListenerStress, DestroyingTheClientWithOpenStreamsAndCalls) {
