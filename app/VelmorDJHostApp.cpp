@@ -16,12 +16,16 @@
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/functions/Client.h"
+#include "platform/http/HttpClient.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 #include "platform/websession/WebAuthSession.h"
+#include "sources/MusicKitTokenProvider.h"
+#include "sources/SpotifyClientCredentials.h"
+#include "sources/SpotifyImportTokenStore.h"
 #include "workspace/JoinQRCode.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/QtAudioFilePanel.h"
@@ -100,6 +104,16 @@ VelmorDJHostApp::VelmorDJHostApp() {
     sharedMatchCache_ = std::make_unique<SharedInstance<MatchCacheActor>>(*matchCache_);
     savedChoices_ = std::make_unique<UserDefaultsActor>(defaults);
     sharedSavedChoices_ = std::make_unique<SharedInstance<UserDefaultsActor>>(*savedChoices_);
+
+    // The playlist sources' tokens, over the one network access manager.
+    http_ = std::make_unique<http::HttpClient>(hosted_->network());
+    musicTokens_ = std::make_unique<MusicKitTokenProvider>(*http_, hosted_->config().musicTokenUrl);
+    sharedMusicTokens_ = std::make_unique<SharedInstance<MusicKitTokenProvider>>(*musicTokens_);
+    spotifyTokens_ = std::make_unique<SpotifyImportTokenStore>();
+    sharedSpotifyTokens_ = std::make_unique<SharedInstance<SpotifyImportTokenStore>>(*spotifyTokens_);
+    spotifyGrant_ = std::make_unique<SpotifyClientCredentials>(*http_, *spotifyTokens_,
+                                                               hosted_->config().spotifyAccountsUrl);
+    sharedSpotifyGrant_ = std::make_unique<SharedInstance<SpotifyClientCredentials>>(*spotifyGrant_);
 
     // Matches made against an older library are worthless once a scan completes.
     scanner_->setScanCompletedHandler([matchCache = matchCache_.get()] { return matchCache->clearAll(); });
