@@ -48,8 +48,9 @@ private:
 
 } // namespace
 
-DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth) {
+DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent,
+                       const PlaylistSources* playlistSources)
+    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), playlistSources_(playlistSources) {
     using namespace style;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +163,7 @@ void DetailView::refreshContent() {
         switch (key.selection->kind()) {
         case SidebarItem::Kind::event:
             screen = key.event
-                         ? screens::eventWorkspace(appState_, *key.event, this)
+                         ? screens::eventWorkspace(appState_, *key.event, this, playlistSources_)
                          : new ContentUnavailableView(u"exclamationmark.triangle"_s, u"Event Not Found"_s,
                                                       u"This event may have been deleted."_s, this);
             break;

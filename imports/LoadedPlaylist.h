@@ -1,0 +1,31 @@
+#pragma once
+
+#include "imports/ImportTrack.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+struct AppleMusicPlaylistData;
+struct M3U8PlaylistData;
+struct SpotifyPlaylistData;
+
+// A playlist as an import sheet shows and submits it, whatever source read it: the name
+// and count of its card and its tracks in playlist order.
+struct LoadedPlaylist {
+    QString playlistName;
+    int trackCount = 0; // the record's count of tracks actually read
+    QList<ImportTrack> tracks;
+
+    // The artwork of the card: the first track's that has one.
+    std::optional<QString> artworkURL() const;
+
+    // The links' tracks keep their artwork; a file's entries never send one.
+    static LoadedPlaylist from(const AppleMusicPlaylistData& playlist);
+    static LoadedPlaylist from(const SpotifyPlaylistData& playlist);
+    static LoadedPlaylist from(const M3U8PlaylistData& playlist);
+};
+
+} // namespace velmor

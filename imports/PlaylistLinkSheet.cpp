@@ -1,0 +1,70 @@
+#include "imports/PlaylistLinkSheet.h"
+
+#include "imports/PlaylistLinkViewModel.h"
+#include "platform/style/BusyButton.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Colors.h"
+#include "platform/style/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+PlaylistLinkSheet::PlaylistLinkSheet(PlaylistLinkViewModel* model, const Look& look, const LinkTexts& texts,
+                                     QNetworkAccessManager* artworkNetwork, QWidget* parent)
+    : AddTracksSheet(model, look, artworkNetwork, parent) {
+    using namespace style;
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(plainLabel(u"Playlist URL"_s, TextStyle::Headline, color::primary(), section));
+    auto* row = new QHBoxLayout;
+    field_ = new QLineEdit(section);
+    field_->setObjectName(u"playlistURL"_s);
+    field_->setPlaceholderText(texts.placeholder);
+    field_->setAccessibleName(u"Playlist URL"_s);
+    field_->setClearButtonEnabled(false);
+    row->addWidget(field_, 1);
+    load_ = new BusyButton(u"Load"_s, section);
+    load_->setObjectName(u"loadButton"_s);
+    applyProminent(load_);
+    row->addWidget(load_);
+    column->addLayout(row);
+    example_ =
+        plainLabel(u"Example: "_s + texts.exampleLink, TextStyle::Caption, color::secondary(), section);
+    example_->setObjectName(u"exampleLink"_s);
+    column->addWidget(example_);
+    setSourceSection(section);
+
+    PlaylistLinkViewModel* link = &linkModel();
+    connect(field_, &QLineEdit::textEdited, link, &PlaylistLinkViewModel::setPlaylistURL);
+    connect(field_, &QLineEdit::returnPressed, link, &PlaylistLinkViewModel::submitField);
+    connect(load_, &QPushButton::clicked, link, [link] {
+        if (link->canLoad())
+            link->loadPlaylist();
+    });
+    connect(link, &PlaylistLinkViewModel::playlistURLChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(link, &AddTracksViewModel::isLoadingChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(link, &AddTracksViewModel::isImportingChanged, this, &PlaylistLinkSheet::refreshLink);
+    refreshLink();
+}
+
+PlaylistLinkViewModel& PlaylistLinkSheet::linkModel() const {
+    return static_cast<PlaylistLinkViewModel&>(model());
+}
+
+void PlaylistLinkSheet::refreshLink() {
+    const PlaylistLinkViewModel& link = linkModel();
+    if (field_->text() != link.playlistURL())
+        field_->setText(link.playlistURL());
+    load_->setEnabled(link.canLoad());
+    load_->setBusy(link.isLoading());
+}
+
+} // namespace velmor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "imports/AddTracksSheet.h"
+
+class QLineEdit;
+
+namespace velmor {
+
+class PlaylistLinkViewModel;
+
+// An add-tracks sheet that loads a pasted playlist link: the "Playlist URL" section with
+// its field, the "Load" button and an example link, over the shared frame.
+class PlaylistLinkSheet : public AddTracksSheet {
+    Q_OBJECT
+
+public:
+    struct LinkTexts {
+        QString placeholder;
+        QString exampleLink;
+    };
+
+    PlaylistLinkViewModel& linkModel() const;
+    QLineEdit* linkField() const { return field_; }
+    style::BusyButton* loadButton() const { return load_; }
+    QLabel* exampleLabel() const { return example_; }
+
+protected:
+    PlaylistLinkSheet(PlaylistLinkViewModel* model, const Look& look, const LinkTexts& texts,
+                      QNetworkAccessManager* artworkNetwork, QWidget* parent);
+
+private:
+    void refreshLink();
+
+    QLineEdit* field_;
+    style::BusyButton* load_;
+    QLabel* example_;
+};
+
+} // namespace velmor
