@@ -88,11 +88,14 @@ QCoro::Task<void> AddTracksViewModel::performImport(QPointer<AddTracksViewModel>
                                                     CancellationToken token) {
     // Only the run the sheet is showing writes its progress there.
     const auto isShown = [self, run] { return self && self->runGeneration_ == run; };
-    const PlaylistImportResult result = co_await PlaylistImportLoop::run(
-        std::move(job), std::move(service), std::move(token), [self, isShown](int position) {
-            if (isShown())
-                self->setImportProgress(position);
-        });
+    PlaylistImportLoop::Progress progressed = [self, isShown](int position) {
+        if (isShown())
+            self->setImportProgress(position);
+    };
+    // Named, not a temporary of the awaited expression: g++ 12 destroys those twice.
+    QCoro::Task<PlaylistImportResult> running =
+        PlaylistImportLoop::run(std::move(job), std::move(service), std::move(token), std::move(progressed));
+    const PlaylistImportResult result = co_await running;
     if (isShown())
         self->finishImport(result);
 }

@@ -62,8 +62,11 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
         while (true) {
             std::exception_ptr failure;
             try {
-                co_await service().submitRequest(job.event.id, track.title, track.artist, job.notes,
-                                                 track.artworkURL, true);
+                // Named: the notes convert to a temporary, which g++ 12 would destroy twice
+                // across the suspension.
+                QCoro::Task<RequestItem> submission = service().submitRequest(
+                    job.event.id, track.title, track.artist, job.notes, track.artworkURL, true);
+                co_await submission;
             } catch (...) {
                 failure = std::current_exception();
             }
