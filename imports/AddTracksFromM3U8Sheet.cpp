@@ -47,27 +47,20 @@ private:
     QString full_;
 };
 
-PlaylistFileViewModel* makeModel(Event event, const AddTracksServices& services) {
-    return new PlaylistFileViewModel(std::move(event), services.service, services.sources->m3u8(),
-                                     services.filePanel);
-}
-
 } // namespace
 
 AddTracksFromM3U8Sheet::AddTracksFromM3U8Sheet(Event event, const AddTracksServices& services,
                                                QWidget* parent)
-    : AddTracksSheet(makeModel(std::move(event), services),
+    : AddTracksSheet(new PlaylistFileViewModel(std::move(event), services.service, services.sources->m3u8(),
+                                               services.filePanel),
                      Look{u"doc.text.fill"_s, style::color::green(), u"Import from M3U8 Playlist"_s,
                           u"checkmark.circle.fill"_s},
                      // A file's entries carry no artwork.
                      nullptr, parent) {
     using namespace style;
     setObjectName(u"addTracksFromM3U8"_s);
-    auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(plainLabel(u"Playlist File"_s, TextStyle::Headline, color::primary(), section));
+    QVBoxLayout* column = addSourceSection(u"Playlist File"_s);
+    QWidget* section = column->parentWidget();
 
     auto* row = new QHBoxLayout;
     fileDisplay_ = new Card(section);
@@ -93,7 +86,6 @@ AddTracksFromM3U8Sheet::AddTracksFromM3U8Sheet(Event event, const AddTracksServi
     column->addLayout(row);
     column->addWidget(plainLabel(u"Select an M3U8 or M3U playlist file"_s, TextStyle::Caption,
                                  color::secondary(), section));
-    setSourceSection(section);
 
     PlaylistFileViewModel* file = &fileModel();
     connect(choose_, &QPushButton::clicked, file, [file] {

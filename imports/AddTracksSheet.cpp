@@ -146,9 +146,14 @@ AddTracksSheet::~AddTracksSheet() {
     model_->close();
 }
 
-void AddTracksSheet::setSourceSection(QWidget* section) {
-    section->setParent(this);
+QVBoxLayout* AddTracksSheet::addSourceSection(const QString& label) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(style::plainLabel(label, style::TextStyle::Headline, style::color::primary(), section));
     column_->insertWidget(sourceIndex_, section);
+    return column;
 }
 
 void AddTracksSheet::refresh() {

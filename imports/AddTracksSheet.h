@@ -63,8 +63,9 @@ protected:
     AddTracksSheet(AddTracksViewModel* model, const Look& look, QNetworkAccessManager* artworkNetwork,
                    QWidget* parent);
 
-    // The source's section, between the header's divider and the card.
-    void setSourceSection(QWidget* section);
+    // The source's section, between the header's divider and the card, headed by its
+    // label; the subclass fills the column returned.
+    QVBoxLayout* addSourceSection(const QString& label);
 
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,20 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-QString importErrorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CloudError& e) {
-        return e.errorDescription();
-    } catch (const DomainError& e) {
-        return e.localizedDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"An unknown error occurred."_s;
-    }
-}
-
 QString importErrorPrintedWhole(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

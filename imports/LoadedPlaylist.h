@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace velmor {
 
@@ -27,5 +28,12 @@ struct LoadedPlaylist {
     static LoadedPlaylist from(const SpotifyPlaylistData& playlist);
     static LoadedPlaylist from(const M3U8PlaylistData& playlist);
 };
+
+// The playlist a reader's task yields, as a sheet holds it; the reader's failure, unchanged.
+template <typename Record> QCoro::Task<LoadedPlaylist> loadedFrom(QCoro::Task<Record> reading) {
+    const Record record = co_await reading;
+    LoadedPlaylist loaded = LoadedPlaylist::from(record);
+    co_return loaded;
+}
 
 } // namespace velmor

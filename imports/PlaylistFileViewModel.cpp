@@ -6,16 +6,6 @@
 
 namespace velmor {
 
-namespace {
-
-QCoro::Task<LoadedPlaylist> readFile(M3U8PlaylistImporter importer, QUrl fileURL) {
-    const M3U8PlaylistData playlist = co_await importer.importPlaylist(std::move(fileURL));
-    LoadedPlaylist loaded = LoadedPlaylist::from(playlist);
-    co_return loaded;
-}
-
-} // namespace
-
 PlaylistFileViewModel::PlaylistFileViewModel(Event event, PlaylistImportLoop::ServiceAccess service,
                                              M3U8PlaylistImporter importer,
                                              std::shared_ptr<PlaylistFilePanel> panel, QObject* parent)
@@ -40,7 +30,7 @@ void PlaylistFileViewModel::chooseFile() {
 }
 
 void PlaylistFileViewModel::loadPlaylist(const QUrl& fileURL) {
-    runLoad([importer = importer_, fileURL] { return readFile(importer, fileURL); });
+    runLoad([importer = importer_, fileURL] { return loadedFrom(importer.importPlaylist(fileURL)); });
 }
 
 } // namespace velmor

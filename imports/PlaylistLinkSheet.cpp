@@ -15,15 +15,14 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-PlaylistLinkSheet::PlaylistLinkSheet(PlaylistLinkViewModel* model, const Look& look, const LinkTexts& texts,
-                                     QNetworkAccessManager* artworkNetwork, QWidget* parent)
-    : AddTracksSheet(model, look, artworkNetwork, parent) {
+PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& services,
+                                     PlaylistLinkViewModel::Loader loader, const Look& look,
+                                     const LinkTexts& texts, QWidget* parent)
+    : AddTracksSheet(new PlaylistLinkViewModel(std::move(event), services.service, std::move(loader)), look,
+                     services.artworkNetwork, parent) {
     using namespace style;
-    auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(plainLabel(u"Playlist URL"_s, TextStyle::Headline, color::primary(), section));
+    QVBoxLayout* column = addSourceSection(u"Playlist URL"_s);
+    QWidget* section = column->parentWidget();
     auto* row = new QHBoxLayout;
     field_ = new QLineEdit(section);
     field_->setObjectName(u"playlistURL"_s);
@@ -40,7 +39,6 @@ PlaylistLinkSheet::PlaylistLinkSheet(PlaylistLinkViewModel* model, const Look& l
         plainLabel(u"Example: "_s + texts.exampleLink, TextStyle::Caption, color::secondary(), section);
     example_->setObjectName(u"exampleLink"_s);
     column->addWidget(example_);
-    setSourceSection(section);
 
     PlaylistLinkViewModel* link = &linkModel();
     connect(field_, &QLineEdit::textEdited, link, &PlaylistLinkViewModel::setPlaylistURL);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "backend/Event.h"
+#include "imports/AddTracksServices.h"
 #include "imports/AddTracksSheet.h"
+#include "imports/PlaylistLinkViewModel.h"
 
 class QLineEdit;
 
 namespace velmor {
-
-class PlaylistLinkViewModel;
 
 // An add-tracks sheet that loads a pasted playlist link: the "Playlist URL" section with
 // its field, the "Load" button and an example link, over the shared frame.
@@ -25,8 +26,9 @@ public:
     QLabel* exampleLabel() const { return example_; }
 
 protected:
-    PlaylistLinkSheet(PlaylistLinkViewModel* model, const Look& look, const LinkTexts& texts,
-                      QNetworkAccessManager* artworkNetwork, QWidget* parent);
+    // The sheet of one service, for the event, reading links with the loader.
+    PlaylistLinkSheet(Event event, const AddTracksServices& services, PlaylistLinkViewModel::Loader loader,
+                      const Look& look, const LinkTexts& texts, QWidget* parent);
 
 private:
     void refreshLink();

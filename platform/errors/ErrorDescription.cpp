@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "platform/errors/ErrorDescription.h"
 
 #include "platform/errors/DomainError.h"
 
