@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,8 @@ namespace velmor {
 namespace {
 
 constexpr int cardArtworkSide = 56;
+constexpr int sheetWidth = 700;
+constexpr int sheetHeight = 500;
 
 } // namespace
 
@@ -32,7 +35,8 @@ AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
     using namespace style;
     model_->setParent(this);
     setWindowTitle(look.title);
-    setFixedSize(700, 500);
+    setFixedWidth(sheetWidth);
+    resize(sheetWidth, sheetHeight);
     setWindowModality(Qt::WindowModal);
 
     column_ = new QVBoxLayout(this);
@@ -174,6 +178,16 @@ void AddTracksSheet::refresh() {
     cancel_->setText(m.cancelButtonText());
     import_->setEnabled(m.canImport());
     import_->setBusy(m.isImporting(), m.importButtonText());
+    fitHeight();
+}
+
+void AddTracksSheet::fitHeight() {
+    // 500 high, unless the card and the error row together need more: then taller, never
+    // with its sections drawn over one another.
+    column_->activate();
+    const int needed = std::max(sheetHeight, column_->minimumSize().height());
+    if (height() != needed)
+        resize(sheetWidth, needed);
 }
 
 void AddTracksSheet::done(int result) {

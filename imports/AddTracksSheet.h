@@ -22,7 +22,8 @@ class SymbolLabel;
 // The frame every add-tracks sheet shares, over its view model: the header with the
 // source's symbol, title and the event's name, the source's own section (set by the
 // subclass), the card of the loaded playlist, the error row, and the cancel and import
-// buttons. 700 × 500, modal to the window it opens over.
+// buttons. 700 × 500 (taller only when its content needs it), modal to the window it opens
+// over.
 //
 // Escape and Ctrl+Escape are the cancel button's keys: they stop a running import, or
 // close the idle sheet. Closing the sheet in any way (those keys while idle, its title
@@ -72,6 +73,7 @@ protected:
 
 private:
     void refresh();
+    void fitHeight();
 
     AddTracksViewModel* model_;
     QVBoxLayout* column_;
