@@ -87,6 +87,10 @@ AddTracksFromM3U8Sheet::AddTracksFromM3U8Sheet(Event event, const AddTracksServi
     column->addWidget(plainLabel(u"Select an M3U8 or M3U playlist file"_s, TextStyle::Caption,
                                  color::secondary(), section));
 
+    setTabOrder(choose_, cancelButton());
+    setTabOrder(cancelButton(), importButton());
+    choose_->setFocus();
+
     PlaylistFileViewModel* file = &fileModel();
     connect(choose_, &QPushButton::clicked, file, [file] {
         // After the click has been handled: the panel runs an event loop of its own.

@@ -39,6 +39,11 @@ PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& servi
         plainLabel(u"Example: "_s + texts.exampleLink, TextStyle::Caption, color::secondary(), section);
     example_->setObjectName(u"exampleLink"_s);
     column->addWidget(example_);
+    // The DJ pastes at once; Tab goes on to "Load", then the buttons.
+    setTabOrder(field_, load_);
+    setTabOrder(load_, cancelButton());
+    setTabOrder(cancelButton(), importButton());
+    field_->setFocus();
 
     PlaylistLinkViewModel* link = &linkModel();
     connect(field_, &QLineEdit::textEdited, link, &PlaylistLinkViewModel::setPlaylistURL);

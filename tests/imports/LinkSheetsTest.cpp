@@ -45,8 +45,9 @@ bool shown(QWidget* widget) {
 
 } // namespace
 
-// Both link sheets open empty: their texts, no card, no error row, "Load" and "Import
-// Tracks" disabled; Return in the empty field does nothing; a typed link enables "Load".
+// Both link sheets open empty, the field taking the keys: their texts, no card, no error
+// row, "Load" and "Import Tracks" disabled; Return in the empty field does nothing; a typed
+// link enables "Load".
 TEST(LinkSheets, OpenEmptyWithLoadDisabled) {
     const struct {
         const char* name;
@@ -76,6 +77,7 @@ TEST(LinkSheets, OpenEmptyWithLoadDisabled) {
         EXPECT_EQ(sheet->importButton()->text(), u"Import Tracks"_s);
         EXPECT_FALSE(sheet->importButton()->isEnabled());
         EXPECT_FALSE(sheet->loadButton()->isEnabled());
+        EXPECT_EQ(sheet->focusWidget(), sheet->linkField()) << "ready for the pasted link";
 
         QTest::keyClick(sheet->linkField(), Qt::Key_Return);
         EXPECT_FALSE(sheet->model().isLoading());
