@@ -4,6 +4,7 @@
 #include "tests/imports/fixtures/SheetFixture.h"
 #include "tests/sources/support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -71,4 +72,38 @@ TEST(ClosingSheets, EscapeCancelsThenCloses) {
     EXPECT_EQ(model.errorMessage(), u"Import cancelled"_s);
     QTest::keyClick(sheet.linkField(), Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// A load still running when the sheet closes is dropped: its answer, when it comes, changes
+// nothing of the closed sheet, and one whose sheet is gone touches nothing.
+TEST(ClosingSheets, LoadStillRunningIsDropped) {
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "sheet destroyed" : "sheet closed");
+        SheetFixture f;
+        f.standIn.script({slowAppleMusicPlaylist(u"pl.slow"_s, u"Slow Set"_s, {u"Late"_s}, 300)});
+        QPointer<AddTracksSheet> sheet = new AddTracksFromAppleMusicSheet(f.stack.event, f.services());
+        sheet->show();
+        auto& model = static_cast<PlaylistLinkViewModel&>(sheet->model());
+        int changes = 0;
+        QObject::connect(&model, &AddTracksViewModel::playlistDataChanged, [&] { ++changes; });
+        QObject::connect(&model, &AddTracksViewModel::errorMessageChanged, [&] { ++changes; });
+
+        LogCapture log;
+        model.setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
+        model.loadPlaylist();
+        ASSERT_TRUE(model.isLoading());
+        if (destroyed)
+            delete sheet.data();
+        else
+            sheet->reject();
+        // The reader finishes its work; the sheet hears nothing of it.
+        ASSERT_TRUE(
+            waitUntil([&] { return log.linesSoFar().contains(u"✅ Total tracks loaded: 1"_s); }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changes, 0);
+        if (sheet) {
+            EXPECT_FALSE(sheet->model().playlistData());
+            delete sheet.data();
+        }
+    }
 }
