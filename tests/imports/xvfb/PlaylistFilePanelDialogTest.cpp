@@ -3,12 +3,12 @@
 #include "imports/QtPlaylistFilePanel.h"
 #include "platform/style/BusyButton.h"
 #include "tests/imports/fixtures/SheetFixture.h"
+#include "tests/support/FileDialogDriver.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -17,33 +17,6 @@
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
-
-namespace {
-
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-// Once the panel is up, types into it as the DJ would.
-void whenPanelOpens(std::function<void(QFileDialog&)> typing) {
-    auto* poll = new QTimer;
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, typing] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        // Give the display a moment to map the window, then focus it.
-        QTimer::singleShot(300, dialog, [dialog, typing] {
-            xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(dialog->winId())});
-            typing(*dialog);
-        });
-    });
-    poll->start();
-}
-
-} // namespace
 
 // "Choose File" opens the real file panel for playlist files only; the file typed and
 // confirmed is read at once into the card; Escape in the panel changes nothing.
@@ -67,7 +40,7 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
     QStringList filters;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     bool appModal = false;
-    whenPanelOpens([&](QFileDialog& dialog) {
+    whenFileDialogOpens([&](QFileDialog& dialog) {
         title = dialog.windowTitle();
         filters = dialog.nameFilters();
         mode = dialog.fileMode();
@@ -86,7 +59,7 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
     EXPECT_EQ(sheet.cardCountLabel()->text(), u"2 songs will be added"_s);
 
     bool cancelled = false;
-    whenPanelOpens([&](QFileDialog&) {
+    whenFileDialogOpens([&](QFileDialog&) {
         xdotool({u"key"_s, u"Escape"_s});
         cancelled = true;
     });
