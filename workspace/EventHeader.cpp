@@ -5,13 +5,13 @@
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventHeaderSavePanel.h"
 #include "workspace/EventSettingsControls.h"
 #include "workspace/PlaylistExportService.h"
 #include "workspace/QRCodeWindow.h"
-#include "workspace/RequestRowButtons.h"
 #include "workspace/SongMatchChoice.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ QString deletionMessage(const QString& name) {
 }
 
 QPushButton* labelledButton(const QString& text, const QString& symbol, QWidget* parent) {
-    return symbolTextButton(text, symbol, style::ControlSize::Regular, parent);
+    return style::symbolTextButton(text, symbol, style::ControlSize::Regular, parent);
 }
 
 } // namespace
@@ -151,8 +151,8 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
 
     export_ = new QToolButton(this);
     export_->setText(u"Export"_s);
-    export_->setIcon(spacedSymbol(u"square.and.arrow.up"_s));
-    export_->setIconSize(spacedSymbolSize);
+    export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
+    export_->setIconSize(style::spacedSymbolSize());
     export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);
