@@ -217,6 +217,7 @@ QCoro::Task<void> deliverToken(std::shared_ptr<auth::AuthClient> auth, firestore
 
 StateFixture::StateFixture(std::shared_ptr<auth::AuthClient> client)
     : auth(std::move(client)), projectId(devstack::freshProjectId()),
+      firestoreEndpoint(devstack::firestoreHost()),
       defaults(std::make_unique<settings::UserDefaults>(dir.filePath(u"defaults.json"_s))) {}
 
 StateFixture::~StateFixture() {
@@ -232,7 +233,7 @@ std::unique_ptr<MacAppState> StateFixture::makeState() {
     services.makeFirestoreService = [this](std::function<QString()> deviceId) {
         firestore::ClientSettings settings;
         settings.projectId = projectId.toStdString();
-        settings.endpoint = devstack::firestoreHost().toStdString();
+        settings.endpoint = firestoreEndpoint.toStdString();
         settings.useTls = false;
         settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
         settings.tokenSource =

@@ -132,6 +132,9 @@ struct StateFixture {
 
     std::shared_ptr<auth::AuthClient> auth;
     QString projectId;
+    // Where the state's database client connects (the test stack's emulator unless changed
+    // before makeState).
+    QString firestoreEndpoint;
     QTemporaryDir dir;
     std::unique_ptr<settings::UserDefaults> defaults;
 };
