@@ -58,14 +58,18 @@ ChartSongRow::ChartSongRow(Look look, int rank, const TopSong& song, QNetworkAcc
     title_ = textLabel(look_.singleLineTexts, style::TextStyle::Headline, style::color::primary(), this);
     artist_ =
         textLabel(look_.singleLineTexts, style::TextStyle::Subheadline, style::color::secondary(), this);
+    // Stretches around the texts keep them together, centred on the artwork.
+    names->addStretch(1);
     names->addWidget(title_);
     names->addWidget(artist_);
+    names->addStretch(1);
     // The names take the flexible space, so long texts shorten (or wrap) instead of
     // widening the list.
     row->addLayout(names, 1);
 
     auto* counts = new QVBoxLayout;
     counts->setSpacing(look_.columnSpacing);
+    counts->addStretch(1);
     auto* votesLine = new QHBoxLayout;
     votesLine->setSpacing(4);
     votesLine->addStretch(1);
@@ -81,6 +85,7 @@ ChartSongRow::ChartSongRow(Look look, int rank, const TopSong& song, QNetworkAcc
     requests_ = style::plainLabel(QString(), style::TextStyle::Caption, style::color::secondary(), this);
     requests_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     counts->addWidget(requests_, 0, Qt::AlignRight);
+    counts->addStretch(1);
     row->addLayout(counts);
 
     setEntry(rank, song);

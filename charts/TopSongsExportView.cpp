@@ -123,6 +123,7 @@ TopSongsExportView::TopSongsExportView(QList<TopSong> topSongs, bool isGlobal, C
     style::applyBordered(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel_);
+    footer->addSpacing(8);
     export_ = new QPushButton(u"Export"_s, this);
     style::applyProminent(export_);
     connect(export_, &QPushButton::clicked, this, [this] { viewModel_->chooseDestination(); });
