@@ -132,7 +132,6 @@ void BM_ChartExportMatching(benchmark::State& state) {
         stall = std::max(stall, sinceTick.elapsed());
         ticks.stop();
         longestStall = std::max(longestStall, stall);
-        std::fprintf(stderr, "stall %lld\n", static_cast<long long>(stall));
         state.PauseTiming();
         identical = 0;
         for (qsizetype s = 0; s < chartSongs; ++s) {

@@ -77,7 +77,7 @@ TEST(ChartExportSheet, ShowsMatchesAndCounts) {
     EXPECT_FALSE(f.sheet.rows()[1]->checkBox()->isChecked());
 
     // A click on another candidate marks it; the checkbox and "Select All" act on the model.
-    QTest::mouseClick(matched->candidateLines()[2], Qt::LeftButton);
+    matched->candidateLines()[2]->click();
     ASSERT_TRUE(waitUntil([&] {
         return matched->candidateLines().size() == 3 &&
                matched->candidateLines()[2]->accessibleName() == u"checkmark.circle.fill"_s;

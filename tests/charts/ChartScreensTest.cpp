@@ -27,6 +27,9 @@ using firestore::MapValue;
 
 namespace {
 
+// A cold emulator can take long over its first changes.
+constexpr std::chrono::seconds firstData(40);
+
 class NoSavePanel final : public ChartSavePanel {
 public:
     void open(const QString&, ExportFormat, Completion) override {}
@@ -108,7 +111,7 @@ TEST_F(ChartScreens, GlobalChartInRankOrder) {
           MapValue{
               {"rank", 4}, {"title", "Fourth"}, {"artist", "D"}, {"totalVotes", -2}, {"requestCount", 0}}},
          {"topSongs/c", MapValue{{"rank", 3}, {"title", "Third"}, {"artist", "C"}, {"totalVotes", 5}}}});
-    ASSERT_TRUE(waitUntil([&] { return view.content().rows().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return view.content().rows().size() == 4; }, firstData));
     EXPECT_EQ(titles(view.content()),
               (QStringList{u"#1 First"_s, u"#2 Second"_s, u"#3 Third"_s, u"#4 Fourth"_s}));
     EXPECT_EQ(view.content().shown(), ChartContentView::Shown::list);
@@ -161,7 +164,7 @@ TEST_F(ChartScreens, OwnChartOfTheSignedInDJ) {
     putEvent("OTHER1", u"someone-else"_s, std::nullopt, {{"Not Mine", "X", 50}});
     TopSongsView view(*state, false, services);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.content().rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return view.content().rows().size() == 2; }, firstData));
     EXPECT_EQ(titles(view.content()), (QStringList{u"#1 Hello"_s, u"#2 Shout"_s}));
     putEvent("OWN222", uid, std::nullopt, {{"hello", "ADELE", 4}, {"Shout", "Isley", 5}});
     ASSERT_TRUE(waitUntil([&] { return texts(view.totalLabels()) == QStringList{u"2"_s, u"13"_s, u"4"_s}; }));
@@ -251,7 +254,7 @@ TEST_F(ChartScreens, EventTypeSheetWithSongs) {
     QTest::mouseClick(view.cards()[0], Qt::LeftButton);
     QPointer<TopSongsByEventTypeView> sheet = view.cards()[0]->chartSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(waitUntil([&] { return sheet->content().rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->content().rows().size() == 2; }, firstData));
     EXPECT_EQ(titles(sheet->content()), (QStringList{u"#1 First Dance"_s, u"#2 Shout"_s}));
     EXPECT_EQ(sheet->content().rows()[0]->requestsLabel()->text(), u"2 requests"_s);
     EXPECT_EQ(sheet->content().rows()[1]->requestsLabel()->text(), u"1 requests"_s);
