@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Alert.h"
-#include "app/state/SidebarItem.h"
+#include "appstate/SidebarItem.h"
 #include "backend/Event.h"
 
 #include <QPointer>

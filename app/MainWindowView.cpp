@@ -2,7 +2,7 @@
 
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/log/Log.h"
 
 #include <QStackedLayout>

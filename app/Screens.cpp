@@ -1,7 +1,7 @@
 #include "app/Screens.h"
 
-#include "app/state/HostedServices.h"
-#include "app/state/MacAppState.h"
+#include "appstate/HostedServices.h"
+#include "appstate/MacAppState.h"
 #include "charts/ChartSavePanel.h"
 #include "charts/MoreChartsView.h"
 #include "charts/TopSongsView.h"

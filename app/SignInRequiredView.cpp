@@ -2,7 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/ErrorText.h"
-#include "app/state/AppleAuth.h"
+#include "appstate/AppleAuth.h"
 #include "backend/ServiceErrorMessages.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"

@@ -7,8 +7,9 @@
 #include "app/Screens.h"
 #include "app/SheetPresenter.h"
 #include "app/SidebarView.h"
-#include "app/state/MacAppState.h"
-#include "library/FirstRunSetup.h"
+#include "appstate/MacAppState.h"
+#include "library/setup/FirstRunSetup.h"
+#include "library/setup/SetupView.h"
 #include "platform/style/Look.h"
 #include "platform/style/Text.h"
 

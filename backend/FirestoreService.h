@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backend/Event.h"
-#include "backend/RealtimeService.h"
 #include "backend/RequestItem.h"
 #include "backend/TopSong.h"
+#include "backend/catalogue/RealtimeService.h"
 #include "platform/async/AsyncStream.h"
 #include "platform/auth/UserSession.h"
 #include "platform/firestore/Client.h"

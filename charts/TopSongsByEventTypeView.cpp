@@ -1,6 +1,6 @@
 #include "charts/TopSongsByEventTypeView.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "charts/ChartContentView.h"
 #include "charts/ChartHeader.h"
 #include "charts/EventTypeTopSongRow.h"

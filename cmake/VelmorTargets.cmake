@@ -50,7 +50,18 @@ function(velmor_folder_library name)
     endif()
 endfunction()
 
-# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [WIDGETS])
+# velmor_test_fixtures(<name> SOURCES ... DEPS ...)
+# A static library of test fixtures that suites of several folders share.
+function(velmor_test_fixtures name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
+    target_compile_definitions(${name} PUBLIC ${VELMOR_QT_DEFINES})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [WIDGETS] [SERIAL])
 # A GoogleTest executable from the .cpp files of the current folder. STACK: the cases
 # need the local service stack (the devstack fixture starts it once for the run).
 function(velmor_test_suite name)
@@ -81,4 +92,25 @@ function(velmor_test_suite name)
         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${env}]==]${extra})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+endfunction()
+
+# velmor_xvfb_suite(<test name> <executable> SOURCES ... DEPS ... LABELS ... [STACK] [TIMEOUT s])
+# A GoogleTest executable run as one ctest test on a virtual display of its own (the
+# clipboard, top-level windows and real dialogs need a display server). One such test
+# runs at a time.
+function(velmor_xvfb_suite test_name target)
+    cmake_parse_arguments(ARG "STACK" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${VELMOR_WARNINGS})
+    target_link_libraries(${target} PRIVATE velmor_test_main_widgets ${ARG_DEPS})
+    add_test(NAME ${test_name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-xvfb.sh
+        $<TARGET_FILE:${target}>)
+    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK xvfb LABELS "${ARG_LABELS}"
+        TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${VELMOR_TEST_ENV}")
+    if(ARG_STACK)
+        set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED devstack)
+    endif()
 endfunction()

@@ -1,8 +1,8 @@
 #include "workspace/EventDetailViewEnvironment.h"
 
-#include "app/state/HostedServices.h"
-#include "app/state/MacAppState.h"
-#include "workspace/EventHeaderSavePanel.h"
+#include "appstate/HostedServices.h"
+#include "appstate/MacAppState.h"
+#include "workspace/QtExportSavePanel.h"
 
 #include <QUrl>
 

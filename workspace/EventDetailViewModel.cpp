@@ -1,13 +1,13 @@
 #include "workspace/EventDetailViewModel.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "backend/FirestoreService.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
-#include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/QtAudioFilePanel.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QDateTime>

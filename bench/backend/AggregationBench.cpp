@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -41,13 +42,17 @@ public:
     QCoro::Task<std::optional<QString>> idToken(bool) override { co_return std::optional<QString>(); }
 };
 
+// Runs the event loop until done() holds, sleeping while nothing is queued: a busy loop would
+// take a core from the emulator it measures.
 bool pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // so the time limit is looked at even when nothing arrives
+    wake.start(50);
     while (!done()) {
         if (timer.elapsed() > 120'000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include "app/SidebarView.h"
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
-#include "library/FirstRunSetup.h"
+#include "library/setup/FirstRunSetup.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "tests/app/ShellFixture.h"
 

@@ -1,5 +1,5 @@
 #include "backend/FirestoreCalls.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <gtest/gtest.h>
 

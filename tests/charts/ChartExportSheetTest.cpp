@@ -2,8 +2,9 @@
 #include "charts/TopSongMatchRow.h"
 #include "charts/TopSongsExportView.h"
 #include "charts/TopSongsExportViewModel.h"
+#include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 #include "charts/ChartSavePanel.h"
 #include "charts/TopSongsExportViewModel.h"
+#include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QDir>
 #include <QFile>

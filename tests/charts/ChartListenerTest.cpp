@@ -3,9 +3,10 @@
 #include "charts/ChartSavePanel.h"
 #include "charts/TopSongsView.h"
 #include "charts/TopSongsViewModel.h"
+#include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
-#include "tests/firestore/ScriptedListenServer.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 

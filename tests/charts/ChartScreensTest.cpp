@@ -12,8 +12,9 @@
 #include "charts/TopSongsViewModel.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QLabel>
 #include <QPushButton>

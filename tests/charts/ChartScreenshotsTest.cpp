@@ -9,8 +9,9 @@
 #include "charts/TopSongsView.h"
 #include "charts/TopSongsViewModel.h"
 #include "platform/style/Look.h"
+#include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/charts/ChartsStack.h"
 
 #include "library/MusicLibraryCache.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include "platform/async/MainThread.h"
-#include "tests/workspace/WorkspaceFixtures.h"
+#include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/SongMatchChoice.h"
 #include "workspace/UserDefaultsActor.h"

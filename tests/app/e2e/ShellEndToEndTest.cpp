@@ -11,15 +11,18 @@
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
 #include "app/VelmorDJHostApp.h"
-#include "app/state/MacAppState.h"
-#include "library/FirstRunSetup.h"
+#include "appstate/MacAppState.h"
 #include "library/UserPreferences.h"
+#include "library/setup/ScanningView.h"
+#include "library/setup/SelectDirectoryView.h"
+#include "library/setup/SetupCompleteView.h"
+#include "library/setup/SetupView.h"
 #include "platform/style/Look.h"
-#include "tests/identity/IdentityTestSupport.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/HttpJson.h"
+#include "tests/support/SessionFixtures.h"
 #include "workspace/EventDetailView.h"
-#include "workspace/EventHeader.h"
+#include "workspace/EventHeaderView.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,0 +1,71 @@
+#include "workspace/QtAudioFilePanel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using velmor::OpenPanelAnswer;
+using velmor::QtAudioFilePanel;
+
+namespace {
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(u"xdotool"_s, arguments) == 0;
+}
+
+// Once the panel is up, types into it as the DJ would; `typing` names the keys.
+void whenPanelOpens(std::function<void(QFileDialog&)> typing) {
+    auto* poll = new QTimer;
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, typing] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // Give the window manager-less display a moment to map the window, then focus it.
+        QTimer::singleShot(300, dialog, [dialog, typing] {
+            xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(dialog->winId())});
+            typing(*dialog);
+        });
+    });
+    poll->start();
+}
+
+} // namespace
+
+// The real QFileDialog: its title carries the message; a typed path confirmed with Return
+// comes back as the chosen file, Escape as a cancel without a file.
+TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
+    ASSERT_EQ(QApplication::platformName(), u"xcb"_s) << "needs a display (run-under-xvfb.sh)";
+    QTemporaryDir dir;
+    const QString path = dir.path() + u"/Band - Alpha Storm.mp3"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ID3");
+    }
+    QtAudioFilePanel panel;
+
+    QString title;
+    whenPanelOpens([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        xdotool({u"type"_s, u"--delay"_s, u"10"_s, path});
+        xdotool({u"key"_s, u"Return"_s});
+    });
+    const OpenPanelAnswer chosen = panel.runModal(u"Select file for 'Alpha Storm' by Band"_s);
+    EXPECT_EQ(title, u"Select file for 'Alpha Storm' by Band"_s);
+    EXPECT_TRUE(chosen.confirmed);
+    EXPECT_EQ(chosen.filePath, path);
+
+    whenPanelOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
+    const OpenPanelAnswer cancelled = panel.runModal(u"Select file for 'Alpha Storm' by Band"_s);
+    EXPECT_FALSE(cancelled.confirmed);
+    EXPECT_FALSE(cancelled.filePath);
+}
