@@ -11,11 +11,11 @@
 #include "platform/style/Look.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/SessionFixtures.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -26,30 +26,9 @@ using firestore::MapValue;
 
 namespace {
 
-// Where the pictures go; the case is skipped unless VELMOR_SCREENSHOTS_DIR names a folder.
-QString shotsDir() {
-    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
-}
-
-QImage grab(QWidget* widget) {
+// Lets the layout and the artwork placeholders settle before a picture.
+void settle() {
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    return widget->grab().toImage();
-}
-
-void save(const QImage& image, const QString& name) {
-    ASSERT_TRUE(image.save(QDir(shotsDir()).filePath(name), "PNG")) << name.toStdString();
-}
-
-// A sheet over its screen, the screen dimmed behind it, the sheet hanging from the top.
-QImage overScreen(QWidget* screen, QWidget* sheet) {
-    QImage base = grab(screen);
-    const QImage front = grab(sheet);
-    QPainter p(&base);
-    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
-    const QPoint at((base.width() - front.width()) / 2, 24);
-    p.fillRect(QRect(at + QPoint(-1, -1), front.size() + QSize(2, 2)), QColor(255, 255, 255, 40));
-    p.drawImage(at, front);
-    return base;
 }
 
 class NoSavePanel final : public ChartSavePanel {
@@ -82,7 +61,7 @@ const struct {
 
 // Pictures of the chart screens and the export sheet for the README (run on demand).
 TEST(ChartScreenshots, ChartScreens) {
-    if (shotsDir().isEmpty())
+    if (screenshotsDir().isEmpty())
         GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
     style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
     AuthFixture authFixture;
@@ -138,25 +117,29 @@ TEST(ChartScreenshots, ChartScreens) {
     global.show();
     ASSERT_TRUE(waitUntil(
         [&] { return global.content().rows().size() == static_cast<qsizetype>(std::size(songs)); }));
-    save(grab(&global), u"charts-global.png"_s);
+    settle();
+    saveScreenshot(grabWidget(&global), u"charts-global.png"_s);
 
     TopSongsView mine(*state, false, services);
     mine.resize(screenSize);
     mine.show();
     ASSERT_TRUE(waitUntil([&] { return !mine.content().rows().isEmpty(); }));
-    save(grab(&mine), u"charts-mine.png"_s);
+    settle();
+    saveScreenshot(grabWidget(&mine), u"charts-mine.png"_s);
 
     global.exportButton()->click();
     TopSongsExportView* exportSheet = global.exportSheet().sheet();
     ASSERT_TRUE(exportSheet);
     ASSERT_TRUE(waitUntil([&] { return !exportSheet->showsLoading(); }));
-    save(overScreen(&global, exportSheet), u"charts-export.png"_s);
+    settle();
+    saveScreenshot(sheetOverWindow(&global, exportSheet, 24), u"charts-export.png"_s);
     exportSheet->reject();
 
     MoreChartsView more(*state, services);
     more.resize(screenSize);
     more.show();
-    save(grab(&more), u"charts-more.png"_s);
+    settle();
+    saveScreenshot(grabWidget(&more), u"charts-more.png"_s);
 
     ChartCard* wedding = more.cards()[1];
     wedding->click();
@@ -164,6 +147,7 @@ TEST(ChartScreenshots, ChartScreens) {
     ASSERT_TRUE(sheet);
     sheet->resize(800, 600);
     ASSERT_TRUE(waitUntil([&] { return !sheet->content().rows().isEmpty(); }));
-    save(overScreen(&more, sheet), u"charts-wedding-mine.png"_s);
+    settle();
+    saveScreenshot(sheetOverWindow(&more, sheet, 24), u"charts-wedding-mine.png"_s);
     sheet->reject();
 }
