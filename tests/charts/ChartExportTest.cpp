@@ -4,8 +4,10 @@
 #include "tests/charts/ChartsStack.h"
 #include "tests/support/SessionFixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -281,4 +283,53 @@ TEST(ChartExportMatching, DurationTexts) {
     EXPECT_EQ(TopSongsExportViewModel::durationText(std::numeric_limits<double>::infinity()), std::nullopt);
     EXPECT_EQ(TopSongsExportViewModel::durationText(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
     EXPECT_EQ(TopSongsExportViewModel::durationText(1e19), std::nullopt);
+}
+
+namespace {
+
+// The file dialog on screen, once there is one.
+QFileDialog* shownFileDialog() {
+    QFileDialog* dialog = nullptr;
+    waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(window); found && found->isVisible())
+                dialog = found;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+} // namespace
+
+// The real save panel: a window of its own in save mode, restricted to the format's file type and
+// proposing its name; it answers once, with the confirmed path or nothing.
+TEST(ChartExportPanel, SavePanelOfTheFormat) {
+    QTemporaryDir dir;
+    QtChartSavePanel panel;
+    for (const ExportFormat format : {ExportFormat::csv, ExportFormat::m3u8}) {
+        std::vector<std::optional<QString>> answers;
+        panel.open(TopSongsExportViewModel::proposedFileName(format), format,
+                   [&](std::optional<QString> destination) { answers.push_back(std::move(destination)); });
+        QFileDialog* dialog = shownFileDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->parentWidget(), nullptr);
+        EXPECT_FALSE(dialog->isModal());
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        const QString pattern = format == ExportFormat::csv ? u"*.csv"_s : u"*.m3u8"_s;
+        EXPECT_TRUE(dialog->nameFilters().join(u' ').contains(pattern))
+            << dialog->nameFilters().join(u'|').toStdString();
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath(TopSongsExportViewModel::proposedFileName(format)));
+        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], dir.filePath(TopSongsExportViewModel::proposedFileName(format)));
+    }
+    std::vector<std::optional<QString>> answers;
+    panel.open(u"Top100.csv"_s, ExportFormat::csv, [&](std::optional<QString> d) { answers.push_back(d); });
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, (std::vector<std::optional<QString>>{std::nullopt}));
 }
