@@ -24,6 +24,10 @@ functions_port=$((5001 + base))
 hub_port=$((4400 + base))
 logging_port=$((4500 + base))
 web_port=$((8095 + base))
+music_port=$((8090 + base))
+# The only client credentials the accounts stand-in accepts; no registration anywhere.
+spotify_client_id=5ca1ab1e0000000000000000000000c1
+spotify_client_secret=5ca1ab1e0000000000000000000000c2
 run="$here/.run/$profile"
 
 print_env() {
@@ -33,6 +37,9 @@ VELMOR_FIRESTORE_EMULATOR=127.0.0.1:$firestore_port
 VELMOR_AUTH_EMULATOR=127.0.0.1:$auth_port
 VELMOR_FUNCTIONS_EMULATOR=127.0.0.1:$functions_port
 VELMOR_WEB_STANDIN=127.0.0.1:$web_port
+VELMOR_MUSIC_STANDIN=127.0.0.1:$music_port
+VELMOR_SPOTIFY_CLIENT_ID=$spotify_client_id
+VELMOR_SPOTIFY_CLIENT_SECRET=$spotify_client_secret
 ENV
 }
 
@@ -122,6 +129,8 @@ start() {
         start_group web "$run/web.log" env VELMOR_AUTH_EMULATOR="127.0.0.1:$auth_port" \
             node "$here/web/server.js" "$web_port"
     fi
+    start_group music "$run/music.log" env VELMOR_SPOTIFY_CLIENT_ID="$spotify_client_id" \
+        VELMOR_SPOTIFY_CLIENT_SECRET="$spotify_client_secret" node "$here/music/server.js" "$music_port"
 
     wait_for "Firestore emulator" "http://127.0.0.1:$firestore_port/" "$run/firestore.log" 60
     wait_for "Authentication emulator" "http://127.0.0.1:$auth_port/" "$run/firebase.log" 60
@@ -133,11 +142,13 @@ start() {
     if [ -f "$run/web.pid" ]; then
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
     fi
+    wait_for "music services stand-in" "http://127.0.0.1:$music_port/health" "$run/music.log" 30
     print_env >"$run/env"
     echo "✅ local service stack ($profile) is up"
 }
 
 stop_all() {
+    stop_group music
     stop_group web
     stop_group firebase
     stop_group firestore

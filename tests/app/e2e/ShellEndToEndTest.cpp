@@ -75,6 +75,14 @@ QString writeStackConfig(const QString& folder) {
     pages[u"joinUrl"_s] = QString(web + u"/join"_s);
     pages[u"versionUrl"_s] = QString(web + u"/version.json"_s);
     pages[u"musicTokenUrl"_s] = QString(web + u"/musicToken"_s);
+    const QString music = u"http://"_s + devstack::musicStandInHost();
+    QJsonObject musicHosts;
+    musicHosts[u"appleMusicWebDomain"_s] = u"music.apple.com"_s;
+    musicHosts[u"appleMusicCatalogUrl"_s] = music;
+    musicHosts[u"spotifyWebDomain"_s] = u"open.spotify.com"_s;
+    musicHosts[u"spotifyShortLinkDomain"_s] = u"spotify.link"_s;
+    musicHosts[u"spotifyAccountsUrl"_s] = music;
+    musicHosts[u"spotifyWebApiUrl"_s] = music;
     QJsonObject config;
     config[u"projectId"_s] = devstack::projectId();
     config[u"firestore"_s] = firestore;
@@ -82,6 +90,7 @@ QString writeStackConfig(const QString& folder) {
     config[u"functions"_s] = functions;
     config[u"signIn"_s] = signIn;
     config[u"pages"_s] = pages;
+    config[u"music"_s] = musicHosts;
     const QString path = QDir(folder).filePath(u"services.json"_s);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
