@@ -374,14 +374,12 @@ std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const S
     const auto bytes = savedChoices_->defaults().data(QString::fromUtf16(savedSelectionsKey));
     if (!bytes)
         return std::nullopt;
-    const auto selections = decodeSavedSelections(*bytes);
-    if (!selections)
-        return std::nullopt;
+    const QList<SavedSelection> selections = decodeSavedSelections(*bytes).selections;
     const auto saved =
-        std::find_if(selections->begin(), selections->end(), [&](const SavedSelection& selection) {
+        std::find_if(selections.begin(), selections.end(), [&](const SavedSelection& selection) {
             return selection.requestId == match.id && selection.eventId == event_.id;
         });
-    if (saved == selections->end())
+    if (saved == selections.end())
         return std::nullopt;
     const auto& library = scanner_->cache();
     if (!library)

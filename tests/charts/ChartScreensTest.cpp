@@ -14,11 +14,13 @@
 #include "platform/style/ContentUnavailableView.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
+#include "tests/support/DevStack.h"
 #include "tests/support/SessionFixtures.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -44,9 +46,12 @@ struct ChartScreens : testing::Test {
     ChartLibrary library{std::nullopt};
     ChartServices services{*library.scanner, nullptr, std::make_shared<NoSavePanel>()};
 
+    // A DJ signed in with an Apple ID, as the main window has one.
     QString signIn() {
-        const QString uid = run(authFixture.auth->signInAnonymously()).uid;
-        EXPECT_TRUE(waitUntil([&] { return state->currentUser().has_value(); }));
+        const QString subject = u"charts-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString uid =
+            run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(subject, {}), {}})).uid;
+        EXPECT_TRUE(waitUntil([&] { return state->isSignedIn(); }));
         return uid;
     }
     // An event of the owner with its requests (title, artist, score).

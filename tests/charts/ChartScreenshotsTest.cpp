@@ -11,6 +11,7 @@
 #include "platform/style/Look.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/charts/ChartsStack.h"
+#include "tests/support/DevStack.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/SessionFixtures.h"
 
@@ -67,8 +68,9 @@ TEST(ChartScreenshots, ChartScreens) {
     AuthFixture authFixture;
     StateFixture stateFixture{authFixture.auth};
     auto state = stateFixture.makeState();
-    const QString uid = run(authFixture.auth->signInAnonymously()).uid;
-    ASSERT_TRUE(waitUntil([&] { return state->currentUser().has_value(); }));
+    const QString uid =
+        run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(u"charts-screenshots"_s, {}), {}})).uid;
+    ASSERT_TRUE(waitUntil([&] { return state->isSignedIn(); }));
 
     std::vector<std::pair<std::string, MapValue>> documents;
     QList<MusicLibraryFile> files;
