@@ -1,6 +1,11 @@
 #include "app/Screens.h"
 
+#include "appstate/HostedServices.h"
 #include "appstate/MacAppState.h"
+#include "charts/ChartSavePanel.h"
+#include "charts/MoreChartsView.h"
+#include "charts/TopSongsView.h"
+#include "library/MusicLibraryScanner.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "workspace/EventDetailView.h"
@@ -19,6 +24,13 @@ namespace {
 // The task detaches; the application state reports the outcome itself.
 QCoro::Task<void> deleteThrough(QPointer<MacAppState> state, Event event) {
     co_await state->deleteEvent(std::move(event));
+}
+
+// The chart screens' library, artwork loader and save panel: the process's own.
+ChartServices chartServices() {
+    return ChartServices{MusicLibraryScanner::shared(),
+                         HostedServices::isConfigured() ? &HostedServices::instance().network() : nullptr,
+                         std::make_shared<QtChartSavePanel>()};
 }
 
 QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
@@ -46,14 +58,11 @@ QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* pare
 }
 
 QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {
-    Q_UNUSED(appState);
-    return pending(isGlobal ? u"globe"_s : u"person"_s,
-                   isGlobal ? u"All Events Top 100"_s : u"My Events Top 100"_s, parent);
+    return new TopSongsView(appState, isGlobal, chartServices(), parent);
 }
 
 QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
-    Q_UNUSED(appState);
-    return pending(u"chart.bar.fill"_s, u"More Charts"_s, parent);
+    return new MoreChartsView(appState, chartServices(), parent);
 }
 
 QWidget* preferences(MacAppState& appState, QWidget* parent) {

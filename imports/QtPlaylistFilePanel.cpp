@@ -1,5 +1,7 @@
 #include "imports/QtPlaylistFilePanel.h"
 
+#include "platform/files/PanelFolder.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -13,6 +15,7 @@ std::optional<QUrl> QtPlaylistFilePanel::runModal(const QString& message) {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(files::panelStartFolder());
     dialog.setNameFilters(
         {u"Playlists (*.m3u8 *.m3u)"_s, u"M3U8 Playlist (*.m3u8)"_s, u"M3U Playlist (*.m3u)"_s});
     if (dialog.exec() != QDialog::Accepted)

@@ -153,7 +153,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     export_ = new QToolButton(this);
     export_->setText(u"Export"_s);
     export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
-    export_->setIconSize(style::spacedSymbolSize);
+    export_->setIconSize(style::spacedSymbolSize());
     export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);

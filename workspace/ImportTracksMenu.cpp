@@ -19,7 +19,7 @@ ImportTracksMenu::ImportTracksMenu(Event event, AddTracksServices services, QWid
     setObjectName(u"importTracksMenu"_s);
     setText(u"Import Tracks"_s);
     setIcon(style::spacedSymbol(u"plus.circle"_s));
-    setIconSize(style::spacedSymbolSize);
+    setIconSize(style::spacedSymbolSize());
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "imports/AddTracksFromM3U8Sheet.h"
 #include "imports/AddTracksViewModel.h"
 #include "imports/QtPlaylistFilePanel.h"
+#include "platform/files/PanelFolder.h"
 #include "platform/style/BusyButton.h"
 #include "tests/imports/fixtures/SheetFixture.h"
 #include "tests/support/FileDialogDriver.h"
@@ -40,7 +41,9 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
     QStringList filters;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     bool appModal = false;
+    QString startFolder;
     whenFileDialogOpens([&](QFileDialog& dialog) {
+        startFolder = dialog.directory().absolutePath();
         title = dialog.windowTitle();
         filters = dialog.nameFilters();
         mode = dialog.fileMode();
@@ -54,6 +57,7 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
     EXPECT_EQ(filters.value(0), u"Playlists (*.m3u8 *.m3u)"_s);
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
     EXPECT_TRUE(appModal);
+    EXPECT_EQ(startFolder, files::panelStartFolder()) << "not the folder the program was started from";
     EXPECT_EQ(sheet.fileNameText(), u"Wedding Set.m3u8"_s);
     EXPECT_EQ(sheet.cardNameLabel()->text(), u"Playlist: Wedding Set"_s);
     EXPECT_EQ(sheet.cardCountLabel()->text(), u"2 songs will be added"_s);

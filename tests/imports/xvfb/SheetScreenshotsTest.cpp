@@ -6,9 +6,9 @@
 #include "imports/PlaylistLinkViewModel.h"
 #include "platform/style/Look.h"
 #include "tests/imports/fixtures/SheetFixture.h"
+#include "tests/support/Screenshots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -21,14 +21,8 @@ using namespace velmor::test;
 
 namespace {
 
-// Where the pictures go; the case is skipped unless VELMOR_SCREENSHOTS_DIR names a folder.
-QString shotsDir() {
-    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
-}
-
 void save(AddTracksSheet& sheet, const QString& name) {
-    QApplication::processEvents();
-    ASSERT_TRUE(sheet.grab().toImage().save(QDir(shotsDir()).filePath(name), "PNG")) << name.toStdString();
+    saveScreenshot(grabWidget(&sheet), name);
 }
 
 } // namespace
@@ -36,7 +30,7 @@ void save(AddTracksSheet& sheet, const QString& name) {
 // Pictures of the three add-tracks sheets, with a playlist loaded and while importing,
 // for the documentation (run on demand, under a display server, against the stack).
 TEST(SheetScreenshots, LoadedAndImporting) {
-    if (shotsDir().isEmpty())
+    if (screenshotsDir().isEmpty())
         GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
     style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
     SheetFixture f;
