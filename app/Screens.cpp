@@ -39,7 +39,8 @@ QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
 
 } // namespace
 
-QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent) {
+QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent,
+                        const PlaylistSources* playlistSources) {
     // The workspace works through the window's own application state, not a process-wide
     // one the window may not be showing (the same object in the program).
     EventDetailViewModel::Collaborators collaborators;
@@ -51,6 +52,7 @@ QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* pare
         if (state)
             deleteThrough(state, doomed);
     };
+    environment.playlistSources = playlistSources;
     return new EventDetailView(event, EventDetailViewModel::create(event, std::move(collaborators)),
                                std::move(environment), parent);
 }

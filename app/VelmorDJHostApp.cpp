@@ -15,6 +15,7 @@
 #include "platform/files/ApplicationFolder.h"
 #include "platform/log/Log.h"
 #include "platform/websession/InstanceChannel.h"
+#include "sources/PlaylistSources.h"
 #include "workspace/MatchCacheActor.h"
 
 #include <QApplication>
@@ -39,6 +40,10 @@ VelmorDJHostApp::VelmorDJHostApp() {
     // 6.
     logLine(u"🔥 Hosted services configured for the desktop"_s);
 
+    // The playlist readers over the process's network access manager and the configuration.
+    playlistSources_ = std::make_unique<PlaylistSources>(services.network(), services.config());
+    playlistSources_->installShared();
+
     // Matches made against an older library are worthless once a scan completes.
     MusicLibraryScanner::shared().setScanCompletedHandler(
         [] { return MatchCacheActor::shared().clearAll(); });
@@ -60,9 +65,9 @@ MacAppState& VelmorDJHostApp::appState() {
 
 void VelmorDJHostApp::start() {
     HostedServices& services = HostedServices::instance();
-    mainWindow_ = std::make_unique<MainWindow>(
-        MainWindowView::Dependencies{appState(), AppleAuth::shared(), UserPreferences::shared(),
-                                     MusicLibraryScanner::shared(), services.config().siteUrl});
+    mainWindow_ = std::make_unique<MainWindow>(MainWindowView::Dependencies{
+        appState(), AppleAuth::shared(), UserPreferences::shared(), MusicLibraryScanner::shared(),
+        services.config().siteUrl, applicationWindows(), playlistSources_.get()});
     mainWindow_->resize(1200, 800);
 
     connect(&appState(), &MacAppState::showPreferencesChanged, this, &VelmorDJHostApp::showSettingsIfAsked);

@@ -5,7 +5,8 @@
 
 namespace velmor {
 
-// The description of a caught error for a log line.
+// The description of a caught error, as a log line or an error row shows it: a
+// DomainError's localized description, another exception's own text.
 QString errorDescription(const std::exception_ptr& error);
 
 } // namespace velmor
