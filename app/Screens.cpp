@@ -1,6 +1,10 @@
 #include "app/Screens.h"
 
 #include "appstate/MacAppState.h"
+#include "charts/ChartSavePanel.h"
+#include "charts/MoreChartsView.h"
+#include "charts/TopSongsView.h"
+#include "imports/QtPlaylistFilePanel.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "workspace/EventDetailView.h"
@@ -27,6 +31,11 @@ QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
 
 } // namespace
 
+ChartServices Screens::chartServices() const {
+    // The chart export's save panel holds nothing: one per screen.
+    return ChartServices{services_.scanner, services_.network, std::make_shared<QtChartSavePanel>()};
+}
+
 QWidget* Screens::eventWorkspace(const Event& event, QWidget* parent) const {
     // One gateway for the whole screen: the application state's service.
     auto viewModel = EventDetailViewModel::create(event, {.scanner = services_.scanner,
@@ -42,17 +51,18 @@ QWidget* Screens::eventWorkspace(const Event& event, QWidget* parent) const {
                                                },
                                            .joinPageBaseAddress = services_.joinPageBaseAddress,
                                            .savePanel = services_.savePanel,
-                                           .network = services_.network};
+                                           .network = services_.network,
+                                           .playlistSources = services_.playlistSources,
+                                           .playlistFilePanel = std::make_shared<QtPlaylistFilePanel>()};
     return new EventDetailView(event, std::move(viewModel), std::move(environment), parent);
 }
 
 QWidget* Screens::topSongs(bool isGlobal, QWidget* parent) const {
-    return pending(isGlobal ? u"globe"_s : u"person"_s,
-                   isGlobal ? u"All Events Top 100"_s : u"My Events Top 100"_s, parent);
+    return new TopSongsView(services_.appState, isGlobal, chartServices(), parent);
 }
 
 QWidget* Screens::moreCharts(QWidget* parent) const {
-    return pending(u"chart.bar.fill"_s, u"More Charts"_s, parent);
+    return new MoreChartsView(services_.appState, chartServices(), parent);
 }
 
 QWidget* Screens::preferences(QWidget* parent) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/Event.h"
+#include "charts/ChartServices.h"
 
 #include <QDialog>
 #include <QString>
@@ -15,6 +16,7 @@ class ExportSavePanel;
 class MacAppState;
 class MatchCacheActor;
 class MusicLibraryScanner;
+class PlaylistSources;
 class UserDefaultsActor;
 
 // The screens the shell shows of the subsystems above it, built from what the composition
@@ -34,6 +36,8 @@ public:
         QNetworkAccessManager* network = nullptr;
         // The join page's base address (scheme and host).
         QString joinPageBaseAddress = {};
+        // The playlist readers of the workspace's import sheets (none: no import menu).
+        const PlaylistSources* playlistSources = nullptr;
     };
 
     explicit Screens(Services services) : services_(std::move(services)) {}
@@ -56,6 +60,8 @@ public:
     QDialog* importSheet(ImportKind kind, QWidget* parent) const;
 
 private:
+    ChartServices chartServices() const;
+
     Services services_;
 };
 

@@ -16,16 +16,13 @@
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/functions/Client.h"
-#include "platform/http/HttpClient.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 #include "platform/websession/WebAuthSession.h"
-#include "sources/MusicKitTokenProvider.h"
-#include "sources/SpotifyClientCredentials.h"
-#include "sources/SpotifyImportTokenStore.h"
+#include "sources/PlaylistSources.h"
 #include "workspace/JoinQRCode.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/QtAudioFilePanel.h"
@@ -105,15 +102,14 @@ VelmorDJHostApp::VelmorDJHostApp() {
     savedChoices_ = std::make_unique<UserDefaultsActor>(defaults);
     sharedSavedChoices_ = std::make_unique<SharedInstance<UserDefaultsActor>>(*savedChoices_);
 
-    // The playlist sources' tokens, over the one network access manager.
-    http_ = std::make_unique<http::HttpClient>(hosted_->network());
-    musicTokens_ = std::make_unique<MusicKitTokenProvider>(*http_, hosted_->config().musicTokenUrl);
-    sharedMusicTokens_ = std::make_unique<SharedInstance<MusicKitTokenProvider>>(*musicTokens_);
-    spotifyTokens_ = std::make_unique<SpotifyImportTokenStore>();
-    sharedSpotifyTokens_ = std::make_unique<SharedInstance<SpotifyImportTokenStore>>(*spotifyTokens_);
-    spotifyGrant_ = std::make_unique<SpotifyClientCredentials>(*http_, *spotifyTokens_,
-                                                               hosted_->config().spotifyAccountsUrl);
-    sharedSpotifyGrant_ = std::make_unique<SharedInstance<SpotifyClientCredentials>>(*spotifyGrant_);
+    // The playlist readers and their tokens, over the one network access manager.
+    playlistSources_ = std::make_unique<PlaylistSources>(hosted_->network(), hosted_->config());
+    sharedMusicTokens_ =
+        std::make_unique<SharedInstance<MusicKitTokenProvider>>(playlistSources_->musicTokens());
+    sharedSpotifyTokens_ =
+        std::make_unique<SharedInstance<SpotifyImportTokenStore>>(playlistSources_->spotifyTokens());
+    sharedSpotifyGrant_ =
+        std::make_unique<SharedInstance<SpotifyClientCredentials>>(playlistSources_->spotifyGrant());
 
     // Matches made against an older library are worthless once a scan completes.
     scanner_->setScanCompletedHandler([matchCache = matchCache_.get()] { return matchCache->clearAll(); });
@@ -142,6 +138,7 @@ void VelmorDJHostApp::buildState() {
         .savePanel = *savePanel_,
         .network = &hosted_->network(),
         .joinPageBaseAddress = joinPageBaseAddress(hosted_->config().siteUrl),
+        .playlistSources = playlistSources_.get(),
     });
 }
 

@@ -13,6 +13,7 @@ class MainWindow;
 class MatchCacheActor;
 class MusicKitTokenProvider;
 class MusicLibraryScanner;
+class PlaylistSources;
 class QtAudioFilePanel;
 class QtExportSavePanel;
 class Screens;
@@ -22,14 +23,11 @@ class SpotifyImportTokenStore;
 class UserDefaultsActor;
 class UserPreferences;
 template <typename T> class SharedInstance;
-namespace http {
-class HttpClient;
-}
 
 // The application description and its one composition root: it builds the services once
 // (in a fixed order: the services' client from the configuration file, the attestation
 // provider factory, the database's persistent cache, the music library, the match cache,
-// the saved choices and the playlist sources' tokens), then the scenes (the main window and the settings
+// the saved choices and the playlist sources), then the scenes (the main window and the settings
 // window), and hands the launch to the delegate. Everything below receives what it works with by reference;
 // the process-wide shared() accessors read what this object built, for as long as it lives. The application
 // state and the sign-in object come into being with the first scene.
@@ -63,12 +61,9 @@ private:
     std::unique_ptr<SharedInstance<MatchCacheActor>> sharedMatchCache_;
     std::unique_ptr<UserDefaultsActor> savedChoices_;
     std::unique_ptr<SharedInstance<UserDefaultsActor>> sharedSavedChoices_;
-    std::unique_ptr<http::HttpClient> http_;
-    std::unique_ptr<MusicKitTokenProvider> musicTokens_;
+    std::unique_ptr<PlaylistSources> playlistSources_;
     std::unique_ptr<SharedInstance<MusicKitTokenProvider>> sharedMusicTokens_;
-    std::unique_ptr<SpotifyImportTokenStore> spotifyTokens_;
     std::unique_ptr<SharedInstance<SpotifyImportTokenStore>> sharedSpotifyTokens_;
-    std::unique_ptr<SpotifyClientCredentials> spotifyGrant_;
     std::unique_ptr<SharedInstance<SpotifyClientCredentials>> sharedSpotifyGrant_;
     std::unique_ptr<AppDelegate> appDelegate_;
     std::unique_ptr<MacAppState> appState_;

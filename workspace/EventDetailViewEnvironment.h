@@ -4,12 +4,15 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
 namespace velmor {
 
 class ExportSavePanel;
+class PlaylistFilePanel;
+class PlaylistSources;
 
 // What the workspace screen reaches outside itself, handed down by whoever builds it (the
 // application's composition root, or a test); each must outlive the screen.
@@ -22,6 +25,11 @@ struct EventDetailViewEnvironment {
     ExportSavePanel& savePanel;
     // Loads guests' artwork; null: artwork addresses are not loaded.
     QNetworkAccessManager* network = nullptr;
+    // The playlist readers of the import menu's sheets (not owned); without them the header
+    // has no import menu.
+    const PlaylistSources* playlistSources = nullptr;
+    // Asks for the playlist file of the M3U8 sheet; given with the readers.
+    std::shared_ptr<PlaylistFilePanel> playlistFilePanel = {};
 };
 
 } // namespace velmor

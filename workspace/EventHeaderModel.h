@@ -31,6 +31,7 @@ public:
     ~EventHeaderModel() override;
 
     const Event& event() const;
+    EventDetailViewModel& viewModel() const { return *viewModel_; }
     EventSettingsModel& settings() const { return *settings_; }
 
     QueueCounts counts() const { return counts_; }

@@ -11,6 +11,7 @@
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventHeaderModel.h"
 #include "workspace/EventTypePicker.h"
+#include "workspace/ImportTracksMenu.h"
 #include "workspace/PlaylistExportService.h"
 #include "workspace/QRCodeWindow.h"
 
@@ -126,7 +127,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     export_ = new QToolButton(this);
     export_->setText(u"Export"_s);
     export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
-    export_->setIconSize(style::spacedSymbolSize);
+    export_->setIconSize(style::spacedSymbolSize());
     export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);
@@ -147,6 +148,15 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     delete_->setAccessibleName(u"Delete event"_s);
     connect(delete_, &QPushButton::clicked, this, &EventHeaderView::confirmDeletion);
     row_->addWidget(delete_);
+
+    if (environment_.playlistSources) {
+        // The imported tracks are submitted through the screen's one database gateway.
+        const AddTracksServices imports{
+            [service = model_->viewModel().service()]() -> FirestoreService& { return *service; },
+            environment_.playlistSources, environment_.playlistFilePanel, environment_.network};
+        importMenu_ = new ImportTracksMenu(event_, imports, this);
+        setImportMenu(importMenu_);
+    }
 
     connect(model_, &EventHeaderModel::countsChanged, this, &EventHeaderView::refreshCounts);
     connect(model_, &EventHeaderModel::exportFailed, this, &EventHeaderView::showExportFailure);

@@ -22,6 +22,7 @@ class CleanFilterToggle;
 class EventDetailViewModel;
 class EventHeaderModel;
 class EventTypePicker;
+class ImportTracksMenu;
 
 // The band across the top of the workspace: the event's name and join code (with a copy
 // button), its settings, the request counts and status, and the event's actions: the
@@ -59,6 +60,7 @@ public:
     QPushButton* deleteButton() const { return delete_; }
     CleanFilterToggle* cleanFilterToggle() const { return cleanFilter_; }
     EventTypePicker* eventTypePicker() const { return eventType_; }
+    ImportTracksMenu* importMenu() const { return importMenu_; }
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QMessageBox* exportFailureAlert() const { return exportFailure_; }
 
@@ -75,6 +77,7 @@ private:
     QPushButton* copy_;
     CleanFilterToggle* cleanFilter_;
     EventTypePicker* eventType_;
+    ImportTracksMenu* importMenu_ = nullptr;
     QLabel* requestCount_;
     QLabel* status_;
     QPushButton* qrCode_;

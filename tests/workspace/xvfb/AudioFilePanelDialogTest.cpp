@@ -1,10 +1,10 @@
 #include "platform/files/PanelFolder.h"
+#include "tests/support/FileDialogDriver.h"
 #include "workspace/QtAudioFilePanel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -13,33 +13,8 @@
 using namespace Qt::StringLiterals;
 using velmor::OpenPanelAnswer;
 using velmor::QtAudioFilePanel;
-
-namespace {
-
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-// Once the panel is up, types into it as the DJ would; `typing` names the keys.
-void whenPanelOpens(std::function<void(QFileDialog&)> typing) {
-    auto* poll = new QTimer;
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, typing] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        // Give the window manager-less display a moment to map the window, then focus it.
-        QTimer::singleShot(300, dialog, [dialog, typing] {
-            xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(dialog->winId())});
-            typing(*dialog);
-        });
-    });
-    poll->start();
-}
-
-} // namespace
+using velmor::test::whenFileDialogOpens;
+using velmor::test::xdotool;
 
 // The real QFileDialog: its title carries the message; a typed path confirmed with Return
 // comes back as the chosen file, Escape as a cancel without a file.
@@ -55,7 +30,7 @@ TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
     QtAudioFilePanel panel;
 
     QString title, startFolder;
-    whenPanelOpens([&](QFileDialog& dialog) {
+    whenFileDialogOpens([&](QFileDialog& dialog) {
         title = dialog.windowTitle();
         startFolder = dialog.directory().absolutePath();
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, path});
@@ -67,7 +42,7 @@ TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
     EXPECT_TRUE(chosen.confirmed);
     EXPECT_EQ(chosen.filePath, path);
 
-    whenPanelOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
+    whenFileDialogOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
     const OpenPanelAnswer cancelled = panel.runModal(u"Select file for 'Alpha Storm' by Band"_s);
     EXPECT_FALSE(cancelled.confirmed);
     EXPECT_FALSE(cancelled.filePath);
