@@ -55,8 +55,9 @@ bool firstRunSetupNeeded(bool hasMusicDirectories, bool hasLibraryCache, bool is
 }
 
 bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryScanner& scanner) {
-    return firstRunSetupNeeded(!preferences.musicDirectories().isEmpty(), scanner.cache().has_value(),
-                               scanner.isScanning());
+    // A cache file still being read counts as a library.
+    return firstRunSetupNeeded(!preferences.musicDirectories().isEmpty(),
+                               scanner.cache() != nullptr || scanner.isLoadingCache(), scanner.isScanning());
 }
 
 QString scanCountText(const ScanProgress& progress) {
@@ -244,7 +245,7 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
 
 void SetupCompleteView::refresh() {
     const auto& cache = scanner_.cache();
-    count_->setVisible(cache.has_value());
+    count_->setVisible(cache != nullptr);
     if (cache) {
         count_->setText(u"Found "_s + QString::number(cache->totalFiles) + u" tracks in your library"_s);
     }

@@ -7,6 +7,7 @@
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
+#include "workspace/FileArtwork.h"
 #include "workspace/FileSelectionRow.h"
 #include "workspace/RequestRowButtons.h"
 #include "workspace/SongMatchChoice.h"
@@ -160,7 +161,7 @@ void RequestWithMatchRow::buildHeader() {
 
 void RequestWithMatchRow::refreshHeader() {
     const std::optional<MusicLibraryFile> chosen = chosenFile(match_);
-    artwork_->setArtwork(chosen ? chosen->artworkData : std::nullopt, match_.request.artworkURL);
+    artwork_->setArtwork(chosen ? fileArtwork(*chosen) : std::nullopt, match_.request.artworkURL);
     refreshPosition();
     score_->setText(QString::number(match_.request.score));
     title_->setText(match_.request.title);

@@ -1,5 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
+#include "platform/files/MappedFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +18,8 @@ namespace velmor::files {
 namespace {
 
 constexpr qint64 bufferSize = 1 << 20;
+// Pieces at least this large are written as they are rather than copied into the buffer.
+constexpr qint64 directWriteSize = 64 << 10;
 
 QByteArray randomSuffix() {
     return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -43,12 +47,13 @@ private:
 AtomicFileWriter::AtomicFileWriter(const QString& path, Durability durability)
     : target_(QFile::encodeName(path)), durability_(durability) {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Readable too, so that what was written can be mapped (mapContent).
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // File systems without unnamed temporary files get a named one next to the target.
         for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
             namedTemporary_ = target_ + randomSuffix();
-            fd_ = ::open(namedTemporary_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            fd_ = ::open(namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -95,18 +100,24 @@ bool AtomicFileWriter::writeOut(const char* data, qint64 size) {
 
 bool AtomicFileWriter::flushBuffer() {
     const bool ok = writeOut(buffer_.constData(), buffer_.size());
-    buffer_.clear();
+    buffer_.resize(0); // keeps the capacity
     return ok;
 }
 
 bool AtomicFileWriter::write(QByteArrayView bytes) {
     if (fd_ < 0 || !error_.isEmpty())
         return false;
-    if (buffer_.size() + bytes.size() <= bufferSize) {
+    if (bytes.size() < directWriteSize && buffer_.size() + bytes.size() <= bufferSize) {
         buffer_.append(bytes);
         return true;
     }
     return flushBuffer() && writeOut(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<const MappedFile> AtomicFileWriter::mapContent() {
+    if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
+        return nullptr;
+    return MappedFile::ofDescriptor(fd_);
 }
 
 bool AtomicFileWriter::replaceTarget(const QByteArray& name) {

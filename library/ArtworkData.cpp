@@ -1,0 +1,142 @@
+#include "library/ArtworkData.h"
+
+#include "library/Base64Text.h"
+#include "platform/files/MappedFile.h"
+#include "platform/json/StrictJson.h"
+#include "platform/tags/AudioMetadata.h"
+
+#include <QHashFunctions>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+ArtworkData::ArtworkData(QByteArray bytes) : bytes_(std::move(bytes)) {
+    size_ = bytes_.size();
+}
+
+ArtworkData ArtworkData::inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
+                                     qint64 length) {
+    ArtworkData artwork;
+    artwork.kind_ = Kind::cacheText;
+    artwork.offset_ = offset;
+    artwork.length_ = length;
+    artwork.size_ =
+        base64DecodedSize(length, file->bytes().sliced(offset, length).last(std::min<qint64>(2, length)));
+    artwork.file_ = std::move(file);
+    return artwork;
+}
+
+ArtworkData ArtworkData::inAudioFile(QByteArray nativePath, qsizetype size) {
+    ArtworkData artwork;
+    artwork.kind_ = Kind::audioFile;
+    artwork.bytes_ = std::move(nativePath);
+    artwork.size_ = size;
+    return artwork;
+}
+
+std::optional<QByteArray> ArtworkData::bytes() const {
+    switch (kind_) {
+    case Kind::bytes:
+        return bytes_;
+    case Kind::cacheText:
+        return strictjson::strictBase64(file_->bytes().sliced(offset_, length_));
+    case Kind::audioFile: {
+        // The last picture wins, as it did in the scan.
+        const tags::AudioMetadata metadata = tags::readAudioMetadata(bytes_);
+        for (auto item = metadata.items.crbegin(); item != metadata.items.crend(); ++item) {
+            if (item->dataValue)
+                return item->dataValue->toByteArray();
+        }
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+void ArtworkData::appendBase64(QByteArray& out) const {
+    if (kind_ == Kind::cacheText) {
+        out.append(file_->bytes().sliced(offset_, length_));
+        return;
+    }
+    if (kind_ == Kind::bytes) {
+        base64::append(out, bytes_);
+        return;
+    }
+    if (const std::optional<QByteArray> read = bytes())
+        base64::append(out, *read);
+}
+
+QByteArray ArtworkData::toBase64() const {
+    QByteArray text;
+    appendBase64(text);
+    return text;
+}
+
+QString ArtworkData::key() const {
+    switch (kind_) {
+    case Kind::bytes:
+        return u"bytes:"_s + QString::number(size_) + u':' +
+               QString::number(qHashBits(bytes_.constData(), static_cast<size_t>(bytes_.size())), 36);
+    case Kind::cacheText:
+        return u"cache:"_s + QString::number(file_->serial()) + u':' + QString::number(offset_);
+    case Kind::audioFile:
+        return u"audio:"_s + QString::number(size_) + u':' + QString::fromUtf8(bytes_.toBase64());
+    }
+    return {};
+}
+
+bool operator==(const ArtworkData& a, const ArtworkData& b) {
+    if (a.size_ != b.size_)
+        return false;
+    if (a.kind_ == ArtworkData::Kind::bytes && b.kind_ == ArtworkData::Kind::bytes)
+        return a.bytes_ == b.bytes_;
+    if (a.kind_ == ArtworkData::Kind::cacheText && b.kind_ == ArtworkData::Kind::cacheText &&
+        a.file_ == b.file_ && a.offset_ == b.offset_)
+        return true;
+    return a.bytes() == b.bytes();
+}
+
+size_t qHash(const ArtworkData& artwork, size_t seed) {
+    // Equal pictures have equal sizes; reading the picture to hash it would defeat keeping it on disk.
+    return ::qHash(artwork.size(), seed);
+}
+
+qsizetype base64DecodedSize(qint64 length, QByteArrayView tail) {
+    qsizetype padding = 0;
+    if (!tail.isEmpty() && tail.back() == '=')
+        padding = tail.size() > 1 && tail.front() == '=' ? 2 : 1;
+    return static_cast<qsizetype>(length / 4 * 3) - padding;
+}
+
+Base64Check checkBase64(QByteArrayView text) {
+    static constexpr auto values = [] {
+        std::array<unsigned char, 256> table{};
+        table.fill(0x80);
+        constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (unsigned char value = 0; value < 64; ++value)
+            table[static_cast<unsigned char>(alphabet[value])] = value;
+        return table;
+    }();
+    const qsizetype length = text.size();
+    if (length % 4 != 0)
+        return {};
+    if (length == 0)
+        return {true, true};
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype padding = data[length - 1] != '=' ? 0 : (data[length - 2] == '=' ? 2 : 1);
+    const qsizetype body = length - padding;
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < body; ++i)
+        seen |= values[data[i]];
+    if (seen & 0x80)
+        return {};
+    // The last character before the padding carries bits beyond the data: 4 of them with
+    // two "=", 2 with one.
+    const unsigned char last = values[data[body - 1]];
+    const bool canonical = padding == 0 || (padding == 2 ? (last & 0x0F) == 0 : (last & 0x03) == 0);
+    return {true, canonical};
+}
+
+} // namespace velmor

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+namespace files {
+class MappedFile;
+}
+
+// A library file's embedded cover image, kept where it lies until someone asks for it: the
+// bytes themselves (a record that did not come from a scan), their Base64 text inside the
+// mapped library cache file, or the audio file the scan read it from. Copies are cheap and
+// share; the image is read only by bytes(), so a library of a hundred thousand files holds
+// no picture in memory.
+class ArtworkData {
+public:
+    ArtworkData(QByteArray bytes); // NOLINT: a record's artwork is assigned its bytes plainly
+    // Standard Base64 text inside `file`, already known to be valid.
+    static ArtworkData inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
+                                   qint64 length);
+    // The last picture among the tags of the audio file at `nativePath`, of `size` bytes
+    // when it was read.
+    static ArtworkData inAudioFile(QByteArray nativePath, qsizetype size);
+
+    // Whether the image is read from its audio file (not from memory or a cache file).
+    bool readsAudioFile() const { return kind_ == Kind::audioFile; }
+    // The image's byte count, known without reading it.
+    qsizetype size() const { return size_; }
+    // The image bytes; nothing once they can no longer be read (the audio file is gone).
+    std::optional<QByteArray> bytes() const;
+    // The standard Base64 text of the image, as the cache files store it (copied, not
+    // re-encoded, where it lies in a cache file already).
+    QByteArray toBase64() const;
+    void appendBase64(QByteArray& out) const;
+    // Tells pictures apart for a cache of decoded images: equal keys, equal pictures.
+    QString key() const;
+
+    // The same place, or the same bytes.
+    friend bool operator==(const ArtworkData& a, const ArtworkData& b);
+
+private:
+    enum class Kind { bytes, cacheText, audioFile };
+    ArtworkData() = default;
+
+    Kind kind_ = Kind::bytes;
+    QByteArray bytes_; // the bytes, or the audio file's path
+    std::shared_ptr<const files::MappedFile> file_;
+    qint64 offset_ = 0;
+    qint64 length_ = 0; // of the Base64 text
+    qsizetype size_ = 0;
+};
+
+size_t qHash(const ArtworkData& artwork, size_t seed = 0);
+
+// Decoded size of standard Base64 text of `length` characters ending in `tail` (its last
+// two characters, for the padding).
+qsizetype base64DecodedSize(qint64 length, QByteArrayView tail);
+
+// Whether text is standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks), as a
+// strict decoder takes it, and whether it is the one text a standard encoder writes for its
+// bytes (unused bits zero). Fast enough for gigabytes of artwork.
+struct Base64Check {
+    bool valid = false;
+    bool canonical = false;
+};
+Base64Check checkBase64(QByteArrayView text);
+
+} // namespace velmor
