@@ -17,15 +17,20 @@ ArtworkData::ArtworkData(QByteArray bytes) : bytes_(std::move(bytes)) {
 }
 
 ArtworkData ArtworkData::inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
-                                     qint64 length) {
+                                     qint64 length, qsizetype size) {
     ArtworkData artwork;
     artwork.kind_ = Kind::cacheText;
     artwork.offset_ = offset;
     artwork.length_ = length;
-    artwork.size_ =
-        base64DecodedSize(length, file->bytes().sliced(offset, length).last(std::min<qint64>(2, length)));
+    artwork.size_ = size;
     artwork.file_ = std::move(file);
     return artwork;
+}
+
+std::optional<ArtworkData::CacheText> ArtworkData::cacheText() const {
+    if (kind_ != Kind::cacheText)
+        return std::nullopt;
+    return CacheText{file_.get(), offset_, length_};
 }
 
 ArtworkData ArtworkData::inAudioFile(QByteArray nativePath, qsizetype size) {
@@ -103,13 +108,6 @@ size_t qHash(const ArtworkData& artwork, size_t seed) {
     return ::qHash(artwork.size(), seed);
 }
 
-qsizetype base64DecodedSize(qint64 length, QByteArrayView tail) {
-    qsizetype padding = 0;
-    if (!tail.isEmpty() && tail.back() == '=')
-        padding = tail.size() > 1 && tail.front() == '=' ? 2 : 1;
-    return static_cast<qsizetype>(length / 4 * 3) - padding;
-}
-
 Base64Check checkBase64(QByteArrayView text) {
     static constexpr auto values = [] {
         std::array<unsigned char, 256> table{};
@@ -123,7 +121,7 @@ Base64Check checkBase64(QByteArrayView text) {
     if (length % 4 != 0)
         return {};
     if (length == 0)
-        return {true, true};
+        return {true, true, 0};
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const qsizetype padding = data[length - 1] != '=' ? 0 : (data[length - 2] == '=' ? 2 : 1);
     const qsizetype body = length - padding;
@@ -136,7 +134,7 @@ Base64Check checkBase64(QByteArrayView text) {
     // two "=", 2 with one.
     const unsigned char last = values[data[body - 1]];
     const bool canonical = padding == 0 || (padding == 2 ? (last & 0x0F) == 0 : (last & 0x03) == 0);
-    return {true, canonical};
+    return {true, canonical, static_cast<qsizetype>(length / 4 * 3 - padding)};
 }
 
 } // namespace velmor

@@ -20,9 +20,9 @@ class MappedFile;
 class ArtworkData {
 public:
     ArtworkData(QByteArray bytes); // NOLINT: a record's artwork is assigned its bytes plainly
-    // Standard Base64 text inside `file`, already known to be valid.
+    // Standard Base64 text inside `file`, already known to be valid, of an image of `size` bytes.
     static ArtworkData inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
-                                   qint64 length);
+                                   qint64 length, qsizetype size);
     // The last picture among the tags of the audio file at `nativePath`, of `size` bytes
     // when it was read.
     static ArtworkData inAudioFile(QByteArray nativePath, qsizetype size);
@@ -31,6 +31,8 @@ public:
     bool readsAudioFile() const { return kind_ == Kind::audioFile; }
     // The image's byte count, known without reading it.
     qsizetype size() const { return size_; }
+    // The length of its standard Base64 text.
+    qint64 base64Length() const { return (static_cast<qint64>(size_) + 2) / 3 * 4; }
     // The image bytes; nothing once they can no longer be read (the audio file is gone).
     std::optional<QByteArray> bytes() const;
     // The standard Base64 text of the image, as the cache files store it (copied, not
@@ -39,6 +41,14 @@ public:
     void appendBase64(QByteArray& out) const;
     // Tells pictures apart for a cache of decoded images: equal keys, equal pictures.
     QString key() const;
+
+    // Where the Base64 text lies when it lies in a cache file (to be copied from there as it is).
+    struct CacheText {
+        const files::MappedFile* file = nullptr;
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    std::optional<CacheText> cacheText() const;
 
     // The same place, or the same bytes.
     friend bool operator==(const ArtworkData& a, const ArtworkData& b);
@@ -57,16 +67,13 @@ private:
 
 size_t qHash(const ArtworkData& artwork, size_t seed = 0);
 
-// Decoded size of standard Base64 text of `length` characters ending in `tail` (its last
-// two characters, for the padding).
-qsizetype base64DecodedSize(qint64 length, QByteArrayView tail);
-
 // Whether text is standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks), as a
 // strict decoder takes it, and whether it is the one text a standard encoder writes for its
 // bytes (unused bits zero). Fast enough for gigabytes of artwork.
 struct Base64Check {
     bool valid = false;
     bool canonical = false;
+    qsizetype size = 0; // of the bytes it stands for, when valid
 };
 Base64Check checkBase64(QByteArrayView text);
 

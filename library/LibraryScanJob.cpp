@@ -4,6 +4,7 @@
 #include "library/FileMetadataReader.h"
 #include "library/MusicLibraryCacheFileWriter.h"
 #include "library/MusicLibraryCacheText.h"
+#include "platform/async/BackgroundPriority.h"
 #include "platform/files/MappedFile.h"
 #include "platform/log/Log.h"
 
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -21,18 +23,40 @@ namespace velmor {
 
 namespace {
 
-// How many files are read ahead of the one being written: enough to keep every reader
-// busy past a slow file, little next to a library (a few dozen megabytes of text).
-constexpr qsizetype readAhead = 256;
-// How much of the previous cache file is copied before its pages are handed back.
-constexpr qint64 releaseEvery = 256 << 20;
+// How far the readers may run ahead of the writer: enough to keep them busy while the disk
+// holds the writer up or a file is slow to read, little next to a library (a few hundred
+// megabytes of text at the most).
+constexpr qsizetype maxReadAhead = 4096;
+constexpr qint64 maxTextAhead = 256 << 20;
+// How many emptied text buffers are kept for reuse.
+constexpr std::size_t keptBuffers = 64;
 
 } // namespace
 
-// The walk's sizes and times, and where each path's entry is in the previous library.
+// The walk's sizes and times, where each path's entry is in the previous library, and the
+// text buffers the readers fill and the writer hands back (fresh memory for each file's
+// hundreds of kilobytes would cost the system a page fault every 4 KB).
 struct LibraryScanJob::Stamps {
     std::vector<FileStamp> stamps;
     QHash<QString, qsizetype> previousByPath;
+    std::mutex buffersMutex;
+    std::vector<QByteArray> buffers;
+    std::atomic<qint64> textAhead{0}; // read, not yet written
+
+    QByteArray takeBuffer() {
+        std::lock_guard lock(buffersMutex);
+        if (buffers.empty())
+            return {};
+        QByteArray buffer = std::move(buffers.back());
+        buffers.pop_back();
+        buffer.resize(0); // keeps the capacity
+        return buffer;
+    }
+    void giveBack(QByteArray buffer) {
+        std::lock_guard lock(buffersMutex);
+        if (buffers.size() < keptBuffers)
+            buffers.push_back(std::move(buffer));
+    }
 };
 
 // One file as the writer takes it: its record and its JSON text.
@@ -42,7 +66,13 @@ struct LibraryScanJob::Scanned {
     MusicLibraryFile file;
     QByteArray text;
     cachetext::TextRange artwork; // where the artwork's Base64 text lies in `text`
+    // Where the artwork's text is to be copied from, into `text` at artwork.start (a file
+    // taken over from the previous library).
+    std::optional<ArtworkData::CacheText> copied;
     QStringList logLines;
+
+    // What it takes of the read-ahead: the text, and the artwork being read for it.
+    qint64 aheadSize() const { return text.size() + (copied ? copied->length : 0); }
 };
 
 LibraryScanJob::LibraryScanJob(Settings settings, Previous previous, std::function<void()> changed)
@@ -81,6 +111,7 @@ void LibraryScanJob::abandon() {
 LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
     const QByteArray& path = files_.at(index);
     Scanned scanned;
+    scanned.text = stamps_->takeBuffer();
     // An unchanged file is taken from the previous library: exactly the record a read would
     // give, the artwork copied as text from the previous file.
     if (previous_.cache) {
@@ -95,9 +126,14 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
                                    (!entry.artworkData || !entry.artworkData->readsAudioFile());
             if (unchanged) {
                 scanned.file = entry;
-                scanned.text.reserve(
-                    cachetext::estimatedSize(entry.artworkData ? entry.artworkData->size() : 0));
-                scanned.artwork = cachetext::appendFileText(scanned.text, entry);
+                // Artwork text that lies in the previous file is copied from there by the
+                // writer, through the system; its reading from the disk starts now.
+                scanned.copied = entry.artworkData ? entry.artworkData->cacheText() : std::nullopt;
+                if (scanned.copied)
+                    scanned.copied->file->willNeed(scanned.copied->offset, scanned.copied->length);
+                scanned.artwork = cachetext::appendFileText(scanned.text, entry, std::nullopt,
+                                                            scanned.copied ? cachetext::ArtworkText::gap
+                                                                           : cachetext::ArtworkText::written);
                 if (entry.artworkData)
                     scanned.logLines.append(artworkLine(entry.title, entry.artworkData->size()));
                 return scanned;
@@ -117,6 +153,7 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
 }
 
 void LibraryScanJob::run(QThreadPool& pool) {
+    lowerThreadPriority();
     const QString& folder = settings_.folderPath;
     logLine(u"🔍 Scanning directory: "_s + folder);
     std::optional<AudioFileWalk> walk = walkAudioFiles(QFile::encodeName(folder), settings_.extensions);
@@ -149,40 +186,46 @@ void LibraryScanJob::run(QThreadPool& pool) {
     struct Place {
         qint64 offset = -1;
         qint64 length = 0;
+        qsizetype size = 0; // of the image
     };
     std::vector<Place> places(static_cast<std::size_t>(count));
     std::deque<QFuture<Scanned>> reading;
     qsizetype started = 0;
-    qint64 copiedSinceRelease = 0;
     for (qsizetype index = 0; index < count; ++index) {
-        while (started < count && started < index + readAhead) {
+        while (started < count &&
+               (started <= index || (started < index + maxReadAhead && stamps_->textAhead < maxTextAhead))) {
             const qsizetype next = started++;
-            reading.push_back(QtConcurrent::run(&pool, [this, next] { return scanOne(next); }));
+            reading.push_back(QtConcurrent::run(&pool, [this, next] {
+                lowerThreadPriority();
+                Scanned scanned = scanOne(next);
+                stamps_->textAhead += scanned.aheadSize();
+                return scanned;
+            }));
         }
         // A read not yet started is run here rather than waited for.
         Scanned scanned = reading.front().takeResult();
         reading.pop_front();
         for (const QString& line : std::as_const(scanned.logLines))
             logLine(line);
-        const qint64 at = writer.append(scanned.text);
-        if (at >= 0 && scanned.artwork.start >= 0)
-            places[static_cast<std::size_t>(index)] = {at + scanned.artwork.start, scanned.artwork.length};
-        copiedSinceRelease += scanned.text.size();
-        scanned.text = QByteArray();
+        const qint64 at = scanned.copied ? writer.append(scanned.text, scanned.artwork.start,
+                                                         scanned.copied->file->descriptor(),
+                                                         scanned.copied->offset, scanned.copied->length)
+                                         : writer.append(scanned.text);
+        if (at >= 0 && scanned.artwork.start >= 0) {
+            const qsizetype size = scanned.file.artworkData ? scanned.file.artworkData->size() : 0;
+            places[static_cast<std::size_t>(index)] = {at + scanned.artwork.start, scanned.artwork.length,
+                                                       size};
+        }
+        stamps_->textAhead -= scanned.aheadSize();
+        stamps_->giveBack(std::move(scanned.text));
         records.append(std::move(scanned.file));
         changed([index](Report& report) { report.filesDone = index + 1; });
-        if (previous_.file && copiedSinceRelease > releaseEvery) {
-            // The previous file's text was read through its mapping: its pages go back.
-            previous_.file->releasePages();
-            copiedSinceRelease = 0;
-        }
         if (abandoned_) {
             for (QFuture<Scanned>& pending : reading)
                 pending.waitForFinished();
             return;
         }
     }
-
     const QDateTime lastScanned = QDateTime::currentDateTimeUtc();
     const std::shared_ptr<const files::MappedFile> written = writer.finish(folder, lastScanned, count);
     if (written) {
@@ -190,7 +233,8 @@ void LibraryScanJob::run(QThreadPool& pool) {
         for (qsizetype index = 0; index < count; ++index) {
             const Place& place = places[static_cast<std::size_t>(index)];
             if (place.offset >= 0)
-                records[index].artworkData = ArtworkData::inCacheText(written, place.offset, place.length);
+                records[index].artworkData =
+                    ArtworkData::inCacheText(written, place.offset, place.length, place.size);
         }
     }
     auto cache = std::make_shared<const MusicLibraryCache>(

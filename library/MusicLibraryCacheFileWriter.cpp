@@ -16,6 +16,11 @@ MusicLibraryCacheFileWriter::MusicLibraryCacheFileWriter(const QString& path)
 }
 
 qint64 MusicLibraryCacheFileWriter::append(QByteArrayView fileText) {
+    return append(fileText, fileText.size(), -1, 0, 0);
+}
+
+qint64 MusicLibraryCacheFileWriter::append(QByteArrayView fileText, qsizetype gap, int descriptor,
+                                           qint64 offset, qint64 length) {
     if (!ok_)
         return -1;
     if (files_ > 0) {
@@ -23,8 +28,9 @@ qint64 MusicLibraryCacheFileWriter::append(QByteArrayView fileText) {
         ++written_;
     }
     const qint64 at = written_;
-    ok_ = ok_ && file_.write(fileText);
-    written_ += fileText.size();
+    ok_ = ok_ && file_.write(fileText.first(gap)) &&
+          (length == 0 || file_.copyFrom(descriptor, offset, length)) && file_.write(fileText.sliced(gap));
+    written_ += fileText.size() + length;
     ++files_;
     return ok_ ? at : -1;
 }

@@ -24,6 +24,9 @@ public:
     // Appends one file's JSON object (cachetext::appendFileText); returns the offset in the
     // file at which the object starts, or -1 once writing has failed.
     qint64 append(QByteArrayView fileText);
+    // The same for a text whose artwork lies in another file: the text up to `gap`, then
+    // `length` bytes of `descriptor` from `offset` (copied by the system), then the rest.
+    qint64 append(QByteArrayView fileText, qsizetype gap, int descriptor, qint64 offset, qint64 length);
 
     // Writes the cache's own fields. Returns the whole new content, mapped read-only (what
     // the new library's artwork refers to, whatever becomes of the commit); nothing when

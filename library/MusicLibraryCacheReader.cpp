@@ -1,14 +1,17 @@
 #include "library/MusicLibraryCacheReader.h"
 
+#include "platform/async/BackgroundPriority.h"
 #include "platform/files/MappedFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -451,9 +454,109 @@ bool readFile(Reader& reader, MusicLibraryFile& file, bool& usable, qsizetype fi
     return read;
 }
 
+// Checks the artwork texts the parser has found on the pool while the parser goes on, a few
+// dozen megabytes at a time, and hands the pages both are done with back to the system, so
+// reading a file of gigabytes never holds more than a little of it in memory.
+class ArtworkChecker {
+public:
+    ArtworkChecker(QByteArrayView text, const files::MappedFile* file, QThreadPool* pool)
+        : text_(text), file_(file), pool_(pool) {}
+    ~ArtworkChecker() { clear(); }
+    ArtworkChecker(const ArtworkChecker&) = delete;
+    ArtworkChecker& operator=(const ArtworkChecker&) = delete;
+
+    // The items of the record being read, which may still be dropped with it.
+    std::vector<PendingArtwork>& current() { return current_; }
+
+    // A record has been read completely; the parser is at `offset`.
+    void recordDone(qint64 offset) {
+        qint64 bytes = 0;
+        for (const PendingArtwork& item : current_)
+            bytes += item.length;
+        if (bytes < batchBytes && offset - lastSubmit_ < batchBytes)
+            return;
+        submit();
+        lastSubmit_ = offset;
+        // The parser is done with what lies behind it; a check still to come reads its part
+        // again (from the page cache), and hands it back itself.
+        if (file_ && offset - released_ > releaseBytes) {
+            file_->releasePages(released_, offset - released_);
+            released_ = offset;
+        }
+    }
+
+    // Forgets everything found so far (a second "files" list replaces the first).
+    void clear() {
+        for (const auto& batch : batches_)
+            batch->done.waitForFinished();
+        batches_.clear();
+        finished_.clear();
+        current_.clear();
+    }
+
+    // Every item with its check, in the order they were found.
+    template <typename Visit> void finish(Visit&& visit) {
+        submit();
+        for (auto& batch : batches_) {
+            batch->done.waitForFinished();
+            finished_.push_back(std::move(batch));
+        }
+        batches_.clear();
+        for (const auto& batch : finished_) {
+            for (std::size_t i = 0; i < batch->items.size(); ++i)
+                visit(batch->items[i], batch->checks[i]);
+        }
+    }
+
+private:
+    static constexpr qint64 batchBytes = 32 << 20;
+    static constexpr qint64 releaseBytes = 64 << 20;
+
+    struct Batch {
+        std::vector<PendingArtwork> items;
+        std::vector<Base64Check> checks;
+        QFuture<void> done;
+    };
+
+    void submit() {
+        if (current_.empty())
+            return;
+        auto batch = std::make_unique<Batch>();
+        batch->items = std::exchange(current_, {});
+        batch->checks.resize(batch->items.size());
+        Batch* work = batch.get();
+        const auto check = [work, text = text_, file = file_] {
+            lowerThreadPriority();
+            for (std::size_t i = 0; i < work->items.size(); ++i)
+                work->checks[i] = checkBase64(text.sliced(work->items[i].offset, work->items[i].length));
+            if (file) {
+                const qint64 begin = work->items.front().offset;
+                file->releasePages(begin, work->items.back().offset + work->items.back().length - begin);
+            }
+        };
+        if (pool_) {
+            batch->done = QtConcurrent::run(pool_, check);
+        } else {
+            check();
+            batch->done = QtFuture::makeReadyFuture();
+        }
+        batches_.push_back(std::move(batch));
+    }
+
+    QByteArrayView text_;
+    const files::MappedFile* file_;
+    QThreadPool* pool_;
+    std::vector<PendingArtwork> current_;
+    std::deque<std::unique_ptr<Batch>> batches_;
+    std::vector<std::unique_ptr<Batch>> finished_;
+    qint64 lastSubmit_ = 0;
+    qint64 released_ = 0;
+};
+
 struct Document {
+    explicit Document(ArtworkChecker& checker) : artwork(checker) {}
     MusicLibraryCache cache;
-    std::vector<PendingArtwork> pending;
+    ArtworkChecker& artwork;
     Faults faults;
     bool readable = false; // it is a JSON object, at least in its beginning
 };
@@ -461,7 +564,7 @@ struct Document {
 // The files array; false when the text breaks inside it.
 bool readFiles(Reader& reader, Document& document) {
     document.cache.files.clear();
-    document.pending.clear();
+    document.artwork.clear();
     if (reader.peek() != '[') {
         document.faults.note(u"\"files\" is no list"_s);
         return reader.skipValue();
@@ -479,16 +582,18 @@ bool readFiles(Reader& reader, Document& document) {
         MusicLibraryFile file;
         bool usable = false;
         const qsizetype index = document.cache.files.size();
-        const bool read = readFile(reader, file, usable, index, document.pending, document.faults);
+        std::vector<PendingArtwork>& pending = document.artwork.current();
+        const bool read = readFile(reader, file, usable, index, pending, document.faults);
         if (!read || !usable) {
             // Its artwork, if any was found, goes with it.
-            while (!document.pending.empty() && document.pending.back().fileIndex == index)
-                document.pending.pop_back();
+            while (!pending.empty() && pending.back().fileIndex == index)
+                pending.pop_back();
             if (!read)
                 return false;
             continue;
         }
         document.cache.files.append(std::move(file));
+        document.artwork.recordDone(reader.offset());
     } while (reader.consume(','));
     return reader.consume(']');
 }
@@ -560,62 +665,34 @@ std::optional<QByteArray> unescapedBase64(QByteArrayView text, const PendingArtw
     return strictjson::strictBase64(unescaped);
 }
 
-// Sets the pending artwork: left in `file` when it is checked valid there, else decoded
-// (escaped or unusual text), else absent.
+// Sets the artwork found: left in `file` when it is checked valid there, else decoded (escaped
+// or unusual text), else absent.
 void settleArtwork(Document& document, QByteArrayView text,
-                   const std::shared_ptr<const files::MappedFile>& file, QThreadPool* pool) {
-    std::vector<PendingArtwork>& pending = document.pending;
-    std::vector<Base64Check> checks(pending.size());
-    // Pieces of about 16 MB, so the threads share the work evenly.
-    struct Piece {
-        std::size_t begin, end;
-    };
-    std::vector<Piece> pieces;
-    qint64 bytes = 0;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        bytes += pending[i].length;
-        if (bytes >= (16 << 20) || i + 1 == pending.size()) {
-            pieces.push_back({begin, i + 1});
-            begin = i + 1;
-            bytes = 0;
-        }
-    }
-    const auto check = [&](const Piece& piece) {
-        for (std::size_t i = piece.begin; i < piece.end; ++i)
-            checks[i] = checkBase64(text.sliced(pending[i].offset, pending[i].length));
-    };
-    if (pool && pieces.size() > 1)
-        QtConcurrent::blockingMap(pool, pieces, check);
-    else
-        std::for_each(pieces.begin(), pieces.end(), check);
-
+                   const std::shared_ptr<const files::MappedFile>& file) {
     MusicLibraryFile* files = document.cache.files.data();
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const PendingArtwork& artwork = pending[i];
+    document.artwork.finish([&](const PendingArtwork& artwork, const Base64Check& check) {
         MusicLibraryFile& target = files[artwork.fileIndex];
-        const QByteArrayView base64 = text.sliced(artwork.offset, artwork.length);
-        if (checks[i].valid && checks[i].canonical && file) {
-            target.artworkData = ArtworkData::inCacheText(file, artwork.offset, artwork.length);
-        } else if (checks[i].valid) {
+        if (check.valid && check.canonical && file) {
+            target.artworkData = ArtworkData::inCacheText(file, artwork.offset, artwork.length, check.size);
+        } else if (check.valid) {
             // Kept as its bytes, so that it is written back as a standard encoder writes it.
-            target.artworkData = *strictjson::strictBase64(base64);
+            target.artworkData = *strictjson::strictBase64(text.sliced(artwork.offset, artwork.length));
         } else if (std::optional<QByteArray> bytes = unescapedBase64(text, artwork)) {
             // Text with escapes, as other JSON writers produce them ("\/").
             target.artworkData = std::move(*bytes);
         } else {
             document.faults.note(u"a file's artwork is no Base64"_s);
         }
-    }
+    });
 }
 
 MusicLibraryCacheReading
 readCacheText(QByteArrayView text, const std::shared_ptr<const files::MappedFile>& file, QThreadPool* pool) {
     Reader reader(text.data(), text.data() + text.size());
-    Document document;
+    ArtworkChecker checker(text, file.get(), pool);
+    Document document(checker);
     readDocument(reader, document);
-    if (document.readable)
-        settleArtwork(document, text, file, pool);
+    settleArtwork(document, text, file);
     return finish(document);
 }
 
@@ -632,11 +709,11 @@ MusicLibraryCacheReading readMusicLibraryCacheFile(const QString& path, QThreadP
     const std::shared_ptr<const files::MappedFile> file = files::MappedFile::open(path);
     if (!file)
         return {std::nullopt, true, u"the file cannot be opened"_s};
-    // One pass from the beginning to the end; what was read is handed back at once, and the
-    // pages an image is read from later come back when it is shown.
+    // One pass from the beginning to the end; what was read is handed back as it goes, and
+    // the pages an image is read from later come back when it is shown.
     file->adviseSequential();
     MusicLibraryCacheReading reading = readCacheText(file->bytes(), file, pool);
-    file->releasePages();
+    file->releasePages(0, file->size());
     reading.file = file;
     return reading;
 }

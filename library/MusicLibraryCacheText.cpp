@@ -69,8 +69,8 @@ void appendKey(QByteArray& out, const char* key, bool first = false) {
 
 } // namespace
 
-TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file,
-                         std::optional<QByteArrayView> picture) {
+TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file, std::optional<QByteArrayView> picture,
+                         ArtworkText text) {
     out.append('{');
     appendKey(out, "id", true);
     appendString(out, file.id);
@@ -105,9 +105,11 @@ TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file,
         artwork.start = out.size();
         if (picture)
             base64::append(out, *picture);
-        else
+        else if (text == ArtworkText::written)
             file.artworkData->appendBase64(out);
         artwork.length = out.size() - artwork.start;
+        if (text == ArtworkText::gap && file.artworkData)
+            artwork.length = file.artworkData->base64Length();
         out.append('"');
     }
     out.append('}');

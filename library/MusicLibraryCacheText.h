@@ -21,11 +21,19 @@ struct TextRange {
     qsizetype length = 0;
 };
 
+// What a file's JSON object holds as its artwork's text.
+enum class ArtworkText {
+    written, // the text itself
+    gap,     // nothing: the text goes in between (copied there from where it lies), at the
+             // range's start
+};
+
 // One file's JSON object (its duration must be a finite number). Its artwork is `picture`
 // when one is given (bytes fresh from the tag reader), else the record's own. Returns where
-// the artwork's Base64 text lies in `out`.
+// the artwork's Base64 text lies in `out` (for a gap: its length as the record's text).
 TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file,
-                         std::optional<QByteArrayView> picture = std::nullopt);
+                         std::optional<QByteArrayView> picture = std::nullopt,
+                         ArtworkText text = ArtworkText::written);
 // Closes the file list and the document with the cache's own fields.
 void appendClosing(QByteArray& out, const QString& libraryPath, const QDateTime& lastScanned,
                    qint64 totalFiles);

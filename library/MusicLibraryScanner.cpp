@@ -3,6 +3,7 @@
 #include "library/LibraryScanJob.h"
 #include "library/MusicLibraryCacheReader.h"
 #include "library/UserPreferences.h"
+#include "platform/async/BackgroundPriority.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +51,7 @@ MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings:
     loading_ = std::make_unique<QFutureWatcher<std::shared_ptr<Loaded>>>();
     connect(loading_.get(), &QFutureWatcherBase::finished, this, &MusicLibraryScanner::cacheRead);
     loading_->setFuture(QtConcurrent::run(&pool_, [path = cacheFileURL().toLocalFile(), pool = &pool_] {
+        lowerThreadPriority();
         auto loaded = std::make_shared<Loaded>();
         MusicLibraryCacheReading reading = readMusicLibraryCacheFile(path, pool);
         loaded->damaged = reading.damaged;
@@ -107,9 +108,11 @@ void MusicLibraryScanner::cacheRead() {
         setCache(loaded->cache, loaded->index, loaded->file);
     isLoadingCache_ = false;
     Q_EMIT isLoadingCacheChanged(false);
+    if (loaded->damaged)
+        setCacheUnreadable(true);
+    cacheLoaded_.resumeAll();
     if (!loaded->damaged)
         return;
-    setCacheUnreadable(true);
     // The library is rebuilt from the folder it held, else from the DJ's first folder.
     QString folder = loaded->cache ? loaded->cache->libraryPath : QString();
     if (folder.isEmpty() && !preferences_.musicDirectories().isEmpty())
@@ -122,7 +125,7 @@ void MusicLibraryScanner::cacheRead() {
 
 QCoro::Task<void> MusicLibraryScanner::whenCacheLoaded() {
     while (isLoadingCache_)
-        co_await qCoro(this, &MusicLibraryScanner::isLoadingCacheChanged);
+        co_await cacheLoaded_.wait();
 }
 
 void MusicLibraryScanner::setScanning(bool scanning) {
@@ -177,7 +180,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
                                  readThreads_},
         LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_}, [this] {
             QMetaObject::invokeMethod(
-                this, [this] { Q_EMIT scanJobChanged(); }, Qt::QueuedConnection);
+                this, [this] { jobChanged_.resumeAll(); }, Qt::QueuedConnection);
         });
     job_ = job;
     QFuture<void> running = QtConcurrent::run(&pool_, [job, pool = &pool_] { job->run(*pool); });
@@ -216,7 +219,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
         if (report.finished && published == report.files.size())
             break;
         if (!moved)
-            co_await qCoro(this, &MusicLibraryScanner::scanJobChanged);
+            co_await jobChanged_.wait();
     }
 
     // The new library and its index in one step; the job then saves the new file and
@@ -225,7 +228,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     report = {};
     job->librarySwapped();
     while (!job->report().saved)
-        co_await qCoro(this, &MusicLibraryScanner::scanJobChanged);
+        co_await jobChanged_.wait();
     job_.reset();
     job.reset();
     scanProgress_.isComplete = true;

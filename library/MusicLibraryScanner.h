@@ -5,6 +5,7 @@
 #include "library/MusicLibraryFile.h"
 #include "library/ScanProgress.h"
 #include "library/SongMatcher.h"
+#include "platform/async/WaitingCoroutines.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -101,8 +102,6 @@ Q_SIGNALS:
     void cacheChanged();
     void isLoadingCacheChanged(bool loading);
     void cacheUnreadableChanged(bool unreadable);
-    // The running scan's job has more to report (the scan follows it; nobody else needs it).
-    void scanJobChanged();
 
 private:
     struct Loaded;
@@ -133,6 +132,8 @@ private:
     // The workers of the scans and of the cache file's reading, and nothing else.
     QThreadPool pool_;
     std::shared_ptr<LibraryScanJob> job_;
+    WaitingCoroutines jobChanged_;  // the running scan, for its job's next report
+    WaitingCoroutines cacheLoaded_; // whoever waits for the cache file to be read
     std::unique_ptr<QFutureWatcher<std::shared_ptr<Loaded>>> loading_;
 };
 

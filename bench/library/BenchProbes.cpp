@@ -4,11 +4,13 @@
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace velmor::bench {
@@ -26,14 +28,51 @@ long statusKB(const char* key) {
     return 0;
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A line of /proc/self/io, in MB.
+double ioMB(const char* key) {
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(io, line)) {
+        if (line.compare(0, length, key) == 0)
+            return std::stod(line.substr(length + 1)) / 1048576.0;
+    }
+    return 0;
+}
+
 } // namespace
+
+CpuWatch::CpuWatch()
+    : start_(processCpuSeconds()), read_(ioMB("read_bytes:")), written_(ioMB("write_bytes:")) {}
+
+double CpuWatch::seconds() const {
+    return processCpuSeconds() - start_;
+}
+
+double CpuWatch::storageReadMB() const {
+    return ioMB("read_bytes:") - read_;
+}
+
+double CpuWatch::storageWrittenMB() const {
+    return ioMB("write_bytes:") - written_;
+}
 
 MainThreadWatch::MainThreadWatch() {
     timer_.setInterval(2);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         const qint64 now = clock_.nsecsElapsed();
-        worst_ = std::max(worst_, now - last_);
+        if (now - last_ > worst_) {
+            worst_ = now - last_;
+            worstAt_ = now;
+        }
         last_ = now;
     });
     clock_.start();

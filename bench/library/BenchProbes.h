@@ -15,12 +15,15 @@ class MainThreadWatch {
 public:
     MainThreadWatch();
     double longestBlockMs() const { return worst_ / 1e6 - 2.0; }
+    // When the longest block ended, in seconds since the watch was made.
+    double longestBlockAt() const { return worstAt_ / 1e9; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 worst_ = 0;
+    qint64 worstAt_ = 0;
 };
 
 // Samples the process's resident memory every 5 ms on a thread of its own; peaks in MB.
@@ -40,6 +43,21 @@ private:
     std::atomic<long> peakAnon_{0};  // kB
     std::atomic<long> peakTotal_{0}; // kB
     std::thread sampler_;
+};
+
+// The process's CPU time (user and system, all threads) since the watch was made, in seconds,
+// and what it had the storage read and write meanwhile (not what the page cache served), in MB.
+class CpuWatch {
+public:
+    CpuWatch();
+    double seconds() const;
+    double storageReadMB() const;
+    double storageWrittenMB() const;
+
+private:
+    double start_;
+    double read_;
+    double written_;
 };
 
 // Counts the regular files opened below a folder (inotify on it and every sub-folder).

@@ -61,7 +61,7 @@ const int threads = std::max(1, QThread::idealThreadCount() - 1);
 
 // What a scan case measured.
 struct ScanFigures {
-    double seconds = 0, block = 0, peakAnon = 0, peakTotal = 0;
+    double seconds = 0, cpu = 0, diskRead = 0, diskWritten = 0, block = 0, peakAnon = 0, peakTotal = 0;
     long opened = -1, differing = -1;
 };
 
@@ -69,7 +69,7 @@ struct ScanFigures {
 struct Figures {
     QByteArrayList paths;
     bench::ReferenceRead reference;
-    double tagLoop = 0, writeFile = 0;
+    double tagLoop = 0, tagLoopCpu = 0, writeFile = 0;
     ScanFigures first, rescan;
     double startupReady = 0, startupBlock = 0, startupLoopBlock = 0;
     double startupAnon = 0, startupPeakAnon = 0, startupPeakTotal = 0;
@@ -83,6 +83,9 @@ const QString digestsPath = benchFolder() + u"/digests-"_s + QString::number(lib
 
 #define VELMOR_BENCH_FIGURES(X)                                                                              \
     X(tagLoop)                                                                                               \
+    X(tagLoopCpu)                                                                                            \
+    X(first.cpu)                                                                                             \
+    X(rescan.cpu)                                                                                            \
     X(writeFile) X(first.seconds) X(first.block) X(first.peakAnon) X(first.peakTotal) X(first.opened)        \
         X(first.differing) X(rescan.seconds) X(rescan.block) X(rescan.peakAnon) X(rescan.peakTotal)          \
             X(rescan.opened) X(rescan.differing) X(startupReady) X(startupBlock) X(startupLoopBlock)         \
@@ -185,11 +188,17 @@ struct Library {
         bench::OpenCounter opens(QFile::encodeName(folder));
         bench::MemoryWatch memory;
         bench::MainThreadWatch watch;
+        const bench::CpuWatch cpu;
         QElapsedTimer timer;
         timer.start();
         scan();
         measured.seconds = timer.nsecsElapsed() / 1e9;
+        measured.cpu = cpu.seconds();
+        measured.diskRead = cpu.storageReadMB();
+        measured.diskWritten = cpu.storageWrittenMB();
         measured.block = watch.longestBlockMs();
+        std::fprintf(stderr, "longest block %.1f ms, ending %.2f s into the scan of %.2f s\n", measured.block,
+                     watch.longestBlockAt(), measured.seconds);
         settle();
         measured.opened = opens.opened();
         measured.peakAnon = memory.peakAnonMB();
@@ -212,14 +221,18 @@ struct Library {
 
 void BM_TagLoop(benchmark::State& state) {
     for (auto _ : state) {
+        const bench::CpuWatch cpu;
         QElapsedTimer timer;
         timer.start();
         figures.reference = bench::referenceTagLoop(figures.paths, threads);
         figures.tagLoop = timer.nsecsElapsed() / 1e9;
+        figures.tagLoopCpu = cpu.seconds();
+        state.counters["disk_read_MB"] = cpu.storageReadMB();
         saveDigests();
         state.SetIterationTime(figures.tagLoop);
     }
     state.counters["threads"] = threads;
+    state.counters["cpu_s"] = figures.tagLoopCpu;
     state.counters["files"] = static_cast<double>(figures.paths.size());
     state.counters["artwork_MB"] = static_cast<double>(figures.reference.artworkBytes) / 1048576.0;
 }
@@ -227,6 +240,9 @@ void BM_TagLoop(benchmark::State& state) {
 void reportScan(benchmark::State& state, const ScanFigures& measured) {
     state.SetIterationTime(measured.seconds);
     state.counters["threads"] = threads;
+    state.counters["cpu_s"] = measured.cpu;
+    state.counters["disk_read_MB"] = measured.diskRead;
+    state.counters["disk_written_MB"] = measured.diskWritten;
     state.counters["block_ms"] = measured.block;
     state.counters["peak_anon_MB"] = measured.peakAnon;
     state.counters["peak_rss_MB"] = measured.peakTotal;
@@ -360,8 +376,8 @@ void printSummary() {
     const double limit = std::max(figures.tagLoop, figures.writeFile);
     std::printf("\n%d files, %d read threads, cache file %.0f MB\n", libraryFiles(), threads,
                 figures.cacheMB);
-    std::printf("limits: TagLib loop %.2f s, writing a file of the cache's size %.2f s\n", figures.tagLoop,
-                figures.writeFile);
+    std::printf("limits: TagLib loop %.2f s (%.1f s of CPU), writing a file of the cache's size %.2f s\n",
+                figures.tagLoop, figures.tagLoopCpu, figures.writeFile);
     const auto scanLine = [](const char* name, const ScanFigures& scan, double against,
                              const char* limitName) {
         if (scan.seconds > 0)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,6 +113,37 @@ bool AtomicFileWriter::write(QByteArrayView bytes) {
         return true;
     }
     return flushBuffer() && writeOut(bytes.data(), bytes.size());
+}
+
+bool AtomicFileWriter::copyFrom(int descriptor, qint64 offset, qint64 length) {
+    if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
+        return false;
+    loff_t from = offset;
+    while (length > 0) {
+        const ssize_t done =
+            ::copy_file_range(descriptor, &from, fd_, nullptr, static_cast<size_t>(length), 0);
+        if (done > 0) {
+            length -= done;
+            continue;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return fail("Cannot copy");
+        // Where the system cannot copy between these two files: through the buffer.
+        buffer_.resize(static_cast<qsizetype>(std::min(length, bufferSize)));
+        const ssize_t read = ::pread(descriptor, buffer_.data(), static_cast<size_t>(buffer_.size()), from);
+        if (read <= 0) {
+            buffer_.resize(0);
+            return fail("Cannot copy");
+        }
+        buffer_.resize(read);
+        from += read;
+        length -= read;
+        if (!flushBuffer())
+            return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const MappedFile> AtomicFileWriter::mapContent() {

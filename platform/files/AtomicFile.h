@@ -50,6 +50,9 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     QString errorString() const { return error_; }
     bool write(QByteArrayView bytes); // false once the file could not be opened or written
+    // Appends `length` bytes of another open file from `offset`, copied by the system
+    // without passing through this process.
+    bool copyFrom(int descriptor, qint64 offset, qint64 length);
     // What was written so far, mapped read-only; it stays readable whatever becomes of the
     // writer, the commit or the target. Before the commit; nothing after a failure.
     std::shared_ptr<const MappedFile> mapContent();

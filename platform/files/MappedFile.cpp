@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -85,11 +86,19 @@ void MappedFile::adviseSequential() const {
         ::madvise(const_cast<char*>(data_), static_cast<size_t>(size_), MADV_SEQUENTIAL);
 }
 
-void MappedFile::releasePages() const {
-    if (size_ <= 0)
+void MappedFile::willNeed(qint64 offset, qint64 length) const {
+    ::posix_fadvise(descriptor_, offset, length, POSIX_FADV_WILLNEED);
+}
+
+void MappedFile::releasePages(qint64 offset, qint64 length) const {
+    static const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 begin = (std::max<qint64>(0, offset) + page - 1) / page * page;
+    const qint64 end = std::min(size_, offset + length) / page * page;
+    if (end <= begin)
         return;
-    ::madvise(const_cast<char*>(data_), static_cast<size_t>(size_), MADV_DONTNEED);
-    ::madvise(const_cast<char*>(data_), static_cast<size_t>(size_), MADV_NORMAL);
+    char* start = const_cast<char*>(data_) + begin;
+    ::madvise(start, static_cast<size_t>(end - begin), MADV_DONTNEED);
+    ::madvise(start, static_cast<size_t>(end - begin), MADV_NORMAL);
 }
 
 } // namespace velmor::files

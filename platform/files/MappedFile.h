@@ -28,11 +28,17 @@ public:
     // Tells one mapping from every other one of the process, also after it was released.
     quint64 serial() const { return serial_; }
 
-    // For a pass over the whole file: read ahead eagerly, and hand the pages back once read.
+    // The open file, for copying from it; valid as long as the mapping exists.
+    int descriptor() const { return descriptor_; }
+
+    // For a pass over the whole file: read ahead eagerly.
     void adviseSequential() const;
-    // Hands the pages of the whole mapping back to the system; they are read again from
-    // the page cache or the disk when next touched. The process keeps no memory for them.
-    void releasePages() const;
+    // A part that will be read soon: the system starts reading it from the disk now.
+    void willNeed(qint64 offset, qint64 length) const;
+    // Hands the pages of a part of the mapping back to the system (whole pages within it);
+    // they are read again from the page cache or the disk when next touched, and the
+    // process keeps no memory for them meanwhile. Also sets the pages' use back to normal.
+    void releasePages(qint64 offset, qint64 length) const;
 
 private:
     MappedFile(int descriptor, const char* data, qint64 size);

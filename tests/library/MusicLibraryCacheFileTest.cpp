@@ -244,7 +244,7 @@ TEST(MusicLibraryCacheFile, Base64CheckAgreesWithTheDecoder) {
         ASSERT_EQ(check.valid, decoded.has_value()) << text.constData();
         if (check.valid) {
             EXPECT_EQ(check.canonical, decoded->toBase64() == text) << text.constData();
-            EXPECT_EQ(base64DecodedSize(text.size(), text.right(2)), decoded->size()) << text.constData();
+            EXPECT_EQ(check.size, decoded->size()) << text.constData();
         }
     }
 }
@@ -284,6 +284,7 @@ TEST(MusicLibraryCacheFile, UnfinishedWriteKeepsThePreviousFile) {
     EXPECT_EQ(back.cache->files, (QList<MusicLibraryFile>{large, large}));
     EXPECT_EQ(back.cache->lastScanned, now);
     // Where the writer said the texts begin.
-    EXPECT_EQ(ArtworkData::inCacheText(content, second + artwork.start, artwork.length), *large.artworkData);
+    EXPECT_EQ(ArtworkData::inCacheText(content, second + artwork.start, artwork.length, 1 << 20),
+              *large.artworkData);
     EXPECT_EQ(first, qint64(std::strlen(cachetext::opening)));
 }
