@@ -33,10 +33,10 @@ constexpr std::size_t keptBuffers = 64;
 
 } // namespace
 
-// The walk's sizes and times, where each path's entry is in the previous library, and the
-// text buffers the readers fill and the writer hands back (fresh memory for each file's
-// hundreds of kilobytes would cost the system a page fault every 4 KB).
-struct LibraryScanJob::Stamps {
+// What the readers and the writer share: the walk's sizes and times, where each path's entry
+// is in the previous library, and the text buffers the readers fill and the writer hands back
+// (fresh memory for each file's hundreds of kilobytes would cost a page fault every 4 KB).
+struct LibraryScanJob::ReadState {
     std::vector<FileStamp> stamps;
     QHash<QString, qsizetype> previousByPath;
     std::mutex buffersMutex;
@@ -77,7 +77,7 @@ struct LibraryScanJob::Scanned {
 
 LibraryScanJob::LibraryScanJob(Settings settings, Previous previous, std::function<void()> changed)
     : settings_(std::move(settings)), previous_(std::move(previous)), notify_(std::move(changed)),
-      stamps_(std::make_unique<Stamps>()) {}
+      state_(std::make_unique<ReadState>()) {}
 
 LibraryScanJob::~LibraryScanJob() = default;
 
@@ -111,14 +111,14 @@ void LibraryScanJob::abandon() {
 LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
     const QByteArray& path = files_.at(index);
     Scanned scanned;
-    scanned.text = stamps_->takeBuffer();
+    scanned.text = state_->takeBuffer();
     // An unchanged file is taken from the previous library: exactly the record a read would
     // give, the artwork copied as text from the previous file.
     if (previous_.cache) {
-        const auto found = stamps_->previousByPath.constFind(QFile::decodeName(path));
-        if (found != stamps_->previousByPath.constEnd()) {
+        const auto found = state_->previousByPath.constFind(QFile::decodeName(path));
+        if (found != state_->previousByPath.constEnd()) {
             const MusicLibraryFile& entry = previous_.cache->files.at(*found);
-            const FileStamp& stamp = stamps_->stamps[static_cast<std::size_t>(index)];
+            const FileStamp& stamp = state_->stamps[static_cast<std::size_t>(index)];
             const std::optional<QDateTime> modified = modificationDate(stamp.modified);
             const bool unchanged = entry.fileSize == stamp.size && modified &&
                                    entry.lastModified == *modified &&
@@ -165,7 +165,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
     logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
     logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
     files_ = walk->files;
-    stamps_->stamps = std::move(walk->stamps);
+    state_->stamps = std::move(walk->stamps);
     changed([this](Report& report) {
         report.walked = true;
         report.files = files_;
@@ -174,9 +174,9 @@ void LibraryScanJob::run(QThreadPool& pool) {
 
     if (previous_.cache) {
         const QList<MusicLibraryFile>& entries = previous_.cache->files;
-        stamps_->previousByPath.reserve(entries.size());
+        state_->previousByPath.reserve(entries.size());
         for (qsizetype i = 0; i < entries.size(); ++i)
-            stamps_->previousByPath.insert(entries.at(i).filePath, i);
+            state_->previousByPath.insert(entries.at(i).filePath, i);
     }
 
     MusicLibraryCacheFileWriter writer(settings_.cachePath);
@@ -193,12 +193,12 @@ void LibraryScanJob::run(QThreadPool& pool) {
     qsizetype started = 0;
     for (qsizetype index = 0; index < count; ++index) {
         while (started < count &&
-               (started <= index || (started < index + maxReadAhead && stamps_->textAhead < maxTextAhead))) {
+               (started <= index || (started < index + maxReadAhead && state_->textAhead < maxTextAhead))) {
             const qsizetype next = started++;
             reading.push_back(QtConcurrent::run(&pool, [this, next] {
                 lowerThreadPriority();
                 Scanned scanned = scanOne(next);
-                stamps_->textAhead += scanned.aheadSize();
+                state_->textAhead += scanned.aheadSize();
                 return scanned;
             }));
         }
@@ -216,8 +216,8 @@ void LibraryScanJob::run(QThreadPool& pool) {
             places[static_cast<std::size_t>(index)] = {at + scanned.artwork.start, scanned.artwork.length,
                                                        size};
         }
-        stamps_->textAhead -= scanned.aheadSize();
-        stamps_->giveBack(std::move(scanned.text));
+        state_->textAhead -= scanned.aheadSize();
+        state_->giveBack(std::move(scanned.text));
         records.append(std::move(scanned.file));
         changed([index](Report& report) { report.filesDone = index + 1; });
         if (abandoned_) {

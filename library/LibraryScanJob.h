@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,11 +85,11 @@ private:
     Report report_;
     bool announced_ = false;
     std::atomic<bool> abandoned_{false};
-    std::binary_semaphore swapped_{0};
+    std::counting_semaphore<2> swapped_{0}; // released by librarySwapped and abandon
     // Filled by the walk, read by the readers.
     QByteArrayList files_;
-    struct Stamps;
-    std::unique_ptr<Stamps> stamps_;
+    struct ReadState;
+    std::unique_ptr<ReadState> state_;
 };
 
 } // namespace velmor

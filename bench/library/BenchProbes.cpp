@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -64,7 +65,13 @@ double CpuWatch::storageWrittenMB() const {
     return ioMB("write_bytes:") - written_;
 }
 
-MainThreadWatch::MainThreadWatch() {
+long threadMajorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_majflt;
+}
+
+MainThreadWatch::MainThreadWatch() : majorFaultsBefore_(threadMajorFaults()) {
     timer_.setInterval(2);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -77,6 +84,19 @@ MainThreadWatch::MainThreadWatch() {
     });
     clock_.start();
     timer_.start();
+}
+
+long MainThreadWatch::majorFaults() const {
+    return threadMajorFaults() - majorFaultsBefore_;
+}
+
+void evictFromPageCache(const QString& path) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fdatasync(descriptor);
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
 }
 
 MemoryWatch::MemoryWatch() {

@@ -17,6 +17,8 @@ public:
     double longestBlockMs() const { return worst_ / 1e6 - 2.0; }
     // When the longest block ended, in seconds since the watch was made.
     double longestBlockAt() const { return worstAt_ / 1e9; }
+    // Page faults of the watching thread that had to wait for the disk, since it was made.
+    long majorFaults() const;
 
 private:
     QTimer timer_;
@@ -24,6 +26,7 @@ private:
     qint64 last_ = 0;
     qint64 worst_ = 0;
     qint64 worstAt_ = 0;
+    long majorFaultsBefore_ = 0;
 };
 
 // Samples the process's resident memory every 5 ms on a thread of its own; peaks in MB.
@@ -59,6 +62,10 @@ private:
     double read_;
     double written_;
 };
+
+// Drops a file's pages from the page cache (written out first), so that it is read from the
+// disk again: for measuring a cold start.
+void evictFromPageCache(const QString& path);
 
 // Counts the regular files opened below a folder (inotify on it and every sub-folder).
 class OpenCounter {

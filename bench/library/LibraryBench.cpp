@@ -73,6 +73,7 @@ struct Figures {
     ScanFigures first, rescan;
     double startupReady = 0, startupBlock = 0, startupLoopBlock = 0;
     double startupAnon = 0, startupPeakAnon = 0, startupPeakTotal = 0;
+    long startupDiffering = -1;
     double cacheMB = 0;
     double matcher = 0, matcherReference = 0;
     int matcherIdentical = -1;
@@ -86,11 +87,13 @@ const QString digestsPath = benchFolder() + u"/digests-"_s + QString::number(lib
     X(tagLoopCpu)                                                                                            \
     X(first.cpu)                                                                                             \
     X(rescan.cpu)                                                                                            \
-    X(writeFile) X(first.seconds) X(first.block) X(first.peakAnon) X(first.peakTotal) X(first.opened)        \
-        X(first.differing) X(rescan.seconds) X(rescan.block) X(rescan.peakAnon) X(rescan.peakTotal)          \
-            X(rescan.opened) X(rescan.differing) X(startupReady) X(startupBlock) X(startupLoopBlock)         \
-                X(startupAnon) X(startupPeakAnon) X(startupPeakTotal) X(cacheMB) X(matcher)                  \
-                    X(matcherReference) X(matcherIdentical)
+    X(writeFile)                                                                                             \
+    X(first.seconds)                                                                                         \
+    X(first.block)                                                                                           \
+    X(first.peakAnon) X(first.peakTotal) X(first.opened) X(first.differing) X(rescan.seconds)                \
+        X(rescan.block) X(rescan.peakAnon) X(rescan.peakTotal) X(rescan.opened) X(rescan.differing)          \
+            X(startupReady) X(startupBlock) X(startupLoopBlock) X(startupAnon) X(startupPeakAnon)            \
+                X(startupPeakTotal) X(cacheMB) X(matcher) X(matcherReference) X(matcherIdentical)
 
 void loadFigures() {
     QFile file(statePath);
@@ -197,8 +200,9 @@ struct Library {
         measured.diskRead = cpu.storageReadMB();
         measured.diskWritten = cpu.storageWrittenMB();
         measured.block = watch.longestBlockMs();
-        std::fprintf(stderr, "longest block %.1f ms, ending %.2f s into the scan of %.2f s\n", measured.block,
-                     watch.longestBlockAt(), measured.seconds);
+        std::fprintf(stderr,
+                     "longest block %.1f ms, ending %.2f s into the scan of %.2f s; %ld major faults\n",
+                     measured.block, watch.longestBlockAt(), measured.seconds, watch.majorFaults());
         settle();
         measured.opened = opens.opened();
         measured.peakAnon = memory.peakAnonMB();
@@ -289,6 +293,9 @@ void BM_WriteFile(benchmark::State& state) {
 }
 
 void BM_Startup(benchmark::State& state) {
+    // VELMOR_BENCH_COLD=1: the cache file is read from the disk, as after the machine started.
+    if (qEnvironmentVariableIntValue("VELMOR_BENCH_COLD") == 1)
+        bench::evictFromPageCache(cachePath);
     for (auto _ : state) {
         const double anonBefore = bench::MemoryWatch::anonMB();
         Library library;
@@ -301,17 +308,24 @@ void BM_Startup(benchmark::State& state) {
         library.waitForLoad();
         figures.startupReady = timer.nsecsElapsed() / 1e9;
         figures.startupLoopBlock = watch.longestBlockMs();
+        std::fprintf(stderr, "longest block %.1f ms, ending %.2f s into the start-up; %ld major faults\n",
+                     watch.longestBlockMs(), watch.longestBlockAt(), watch.majorFaults());
         settle();
         figures.startupAnon = bench::MemoryWatch::anonMB() - anonBefore;
         figures.startupPeakAnon = memory.peakAnonMB();
         figures.startupPeakTotal = memory.peakTotalMB();
         state.SetIterationTime(figures.startupReady);
+        // The library read back is the one the reference loop read from the audio files.
+        if (library.scanner->cache())
+            figures.startupDiffering =
+                differing(digestsOf(*library.scanner->cache()), figures.reference.digests);
     }
     state.counters["constructor_ms"] = figures.startupBlock;
     state.counters["block_ms"] = std::max(figures.startupBlock, figures.startupLoopBlock);
     state.counters["library_anon_MB"] = figures.startupAnon;
     state.counters["peak_anon_MB"] = figures.startupPeakAnon;
     state.counters["peak_rss_MB"] = figures.startupPeakTotal;
+    state.counters["records_differing"] = static_cast<double>(figures.startupDiffering);
 }
 
 void BM_Rescan(benchmark::State& state) {
@@ -391,10 +405,10 @@ void printSummary() {
     if (figures.startupReady > 0)
         std::printf(
             "start-up: constructor %.1f ms, library ready after %.2f s, longest block %.1f ms; library "
-            "anon %.0f MB; peak anon %.0f MB, rss %.0f MB\n",
+            "anon %.0f MB; peak anon %.0f MB, rss %.0f MB; %ld records differ from the loop's\n",
             figures.startupBlock, figures.startupReady,
             std::max(figures.startupBlock, figures.startupLoopBlock), figures.startupAnon,
-            figures.startupPeakAnon, figures.startupPeakTotal);
+            figures.startupPeakAnon, figures.startupPeakTotal, figures.startupDiffering);
     scanLine("rescan", figures.rescan, figures.writeFile, "writing the file");
     if (figures.matcher > 0)
         std::printf(
