@@ -1,6 +1,7 @@
 #include "library/MusicLibraryScanner.h"
 
 #include "AudioFixtures.h"
+#include "LoopWait.h"
 #include "library/MusicLibraryCacheReader.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
@@ -8,11 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -305,20 +303,6 @@ TEST_F(ScannerFixture, LegacyEntryIsRemoved) {
 
 namespace {
 
-// Runs the event loop until `condition` holds (or a generous bound passes).
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > 120'000)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 QStringList pathsOf(const QList<MusicLibraryFile>& files) {
     QStringList paths;
     for (const MusicLibraryFile& file : files)
@@ -377,7 +361,8 @@ TEST_F(ScannerFixture, DamagedCacheFileIsMovedAsideAndRescanned) {
                 meanwhile = library->cache() ? pathsOf(library->cache()->files) : QStringList();
             }
         });
-        ASSERT_TRUE(waitUntil([&] { return told && !library->isScanning() && !library->cacheUnreadable(); }));
+        ASSERT_TRUE(fixtures::waitUntil(
+            [&] { return told && !library->isScanning() && !library->cacheUnreadable(); }));
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + cachePath.toStdString()),
                   std::string::npos);

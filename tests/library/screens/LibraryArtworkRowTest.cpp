@@ -49,7 +49,8 @@ struct Library {
 
 // The colour a row draws in the middle of its artwork, once it has been drawn.
 QColor drawnArtwork(const MusicLibraryFile& file, ArtworkView::Shown& shown) {
-    FileSelectionRow row(file, false, [] {}, std::nullopt, nullptr);
+    FileSelectionRow row(
+        file, false, [] {}, std::nullopt, nullptr);
     row.resize(600, 80);
     const QImage drawn = row.artwork()->grab().toImage();
     shown = row.artwork()->shown();
@@ -81,7 +82,8 @@ TEST(LibraryArtworkRow, ShownAfterScanStartUpAndDeletion) {
         auto scanner = library.scanner();
         QCoro::waitFor(scanner->scanLibrary(library.music));
         // Nothing is decoded before the row is drawn.
-        FileSelectionRow undrawn(cover(*scanner), false, [] {}, std::nullopt, nullptr);
+        FileSelectionRow undrawn(
+            cover(*scanner), false, [] {}, std::nullopt, nullptr);
         EXPECT_EQ(undrawn.artwork()->shown(), ArtworkView::Shown::placeholder);
         EXPECT_EQ(drawnArtwork(cover(*scanner), shown), QColor(200, 30, 90));
         EXPECT_EQ(shown, ArtworkView::Shown::image);
