@@ -2,7 +2,7 @@
 
 #include "app/AdaptiveGrid.h"
 #include "app/EventCard.h"
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"

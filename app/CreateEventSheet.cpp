@@ -1,6 +1,6 @@
 #include "app/CreateEventSheet.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "backend/EventType.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"

@@ -3,11 +3,12 @@
 #include "app/Alert.h"
 #include "app/AllEventsView.h"
 #include "app/AppIcon.h"
-#include "app/ErrorText.h"
+#include "app/DatabaseOfflineBadge.h"
 #include "app/Screens.h"
-#include "app/state/AppleAuth.h"
-#include "app/state/MacAppState.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/MacAppState.h"
 #include "backend/ServiceErrorMessages.h"
+#include "platform/errors/ErrorDescription.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
@@ -48,8 +49,9 @@ private:
 
 } // namespace
 
-DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth) {
+DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent,
+                       const PlaylistSources* playlistSources)
+    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), playlistSources_(playlistSources) {
     using namespace style;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +76,10 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
         plainLabel(u"Manage and Export Your Event Playlists"_s, TextStyle::Body, color::secondary(), header));
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
+
+    // The database out of reach, beside the sign-in state.
+    offlineBadge_ = new DatabaseOfflineBadge(appState_, header);
+    headerRow->addWidget(offlineBadge_);
 
     // Signed in: a menu with "Sign Out". The green dot is drawn in its own colour.
     accountMenu_ = new QToolButton(header);
@@ -162,7 +168,7 @@ void DetailView::refreshContent() {
         switch (key.selection->kind()) {
         case SidebarItem::Kind::event:
             screen = key.event
-                         ? screens::eventWorkspace(appState_, *key.event, this)
+                         ? screens::eventWorkspace(appState_, *key.event, this, playlistSources_)
                          : new ContentUnavailableView(u"exclamationmark.triangle"_s, u"Event Not Found"_s,
                                                       u"This event may have been deleted."_s, this);
             break;

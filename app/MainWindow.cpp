@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 
 #include <QAction>
 #include <QApplication>

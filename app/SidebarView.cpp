@@ -1,7 +1,7 @@
 #include "app/SidebarView.h"
 
 #include "app/SignInPromptView.h"
-#include "app/state/MacAppState.h"
+#include "appstate/MacAppState.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"

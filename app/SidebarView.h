@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/SidebarItem.h"
+#include "appstate/SidebarItem.h"
 
 #include <QWidget>
 #include <optional>

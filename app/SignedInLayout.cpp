@@ -7,9 +7,12 @@
 #include "app/Screens.h"
 #include "app/SheetPresenter.h"
 #include "app/SidebarView.h"
-#include "app/state/MacAppState.h"
-#include "library/FirstRunSetup.h"
+#include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
+#include "library/UserPreferences.h"
+#include "library/setup/FirstRunSetup.h"
+#include "library/setup/SetupView.h"
+#include "platform/log/Log.h"
 #include "platform/style/Look.h"
 #include "platform/style/Text.h"
 
@@ -20,7 +23,8 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                               MusicLibraryScanner& scanner, QWidget* parent)
+                               MusicLibraryScanner& scanner, QWidget* parent,
+                               const PlaylistSources* playlistSources)
     : QWidget(parent), appState_(appState), preferences_(preferences), scanner_(scanner) {
     style::applyTint(this);
     auto* row = new QHBoxLayout(this);
@@ -30,7 +34,7 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     sidebar_->setFixedWidth(220);
     row->addWidget(sidebar_);
     row->addWidget(style::divider(Qt::Vertical, this));
-    detail_ = new DetailView(appState_, appleAuth, this);
+    detail_ = new DetailView(appState_, appleAuth, this, playlistSources);
     row->addWidget(detail_, 1);
 
     MacAppState* state = &appState_;
@@ -58,7 +62,13 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
         });
     setup_ = new SheetPresenter(
         this, [this] { return showSetup_; }, [this](bool v) { setShowSetup(v); },
-        [this](QWidget* host) { return new SetupView(scanner_, preferences_, host); });
+        [this](QWidget* host) {
+            auto* setup = new SetupView(scanner_, preferences_, host);
+            if (const std::optional<QUrl> folder = std::exchange(folderToScan_, std::nullopt)) {
+                setup->scanMusicFolder(*folder);
+            }
+            return setup;
+        });
 
     connect(state, &MacAppState::showNewEventOptionsChanged, chooser_, &SheetPresenter::sync);
     connect(state, &MacAppState::showCreateEventChanged, createEvent_, &SheetPresenter::sync);
@@ -111,6 +121,15 @@ void SignedInLayout::showEvent(QShowEvent* event) {
 
 void SignedInLayout::checkFirstRun() {
     if (firstRunSetupNeeded(preferences_, scanner_)) {
+        setShowSetup(true);
+        return;
+    }
+    // Folders adopted on a first run skip the chooser, not the scan: without it every
+    // request would find nothing in a library that was never read.
+    if (std::optional<QUrl> folder = folderToScanFirst(preferences_, scanner_)) {
+        logLine(u"🎵 Music folder not scanned yet, scanning it now: "_s +
+                UserPreferences::folderPath(*folder));
+        folderToScan_ = std::move(folder);
         setShowSetup(true);
     }
 }

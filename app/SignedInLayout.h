@@ -3,6 +3,7 @@
 #include "app/Alert.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <optional>
 
@@ -12,6 +13,7 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
+class PlaylistSources;
 class SidebarView;
 class DetailView;
 class SheetPresenter;
@@ -23,7 +25,8 @@ class SignedInLayout : public QWidget {
     Q_OBJECT
 public:
     SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                   MusicLibraryScanner& scanner, QWidget* parent = nullptr);
+                   MusicLibraryScanner& scanner, QWidget* parent = nullptr,
+                   const PlaylistSources* playlistSources = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
     DetailView* detail() const { return detail_; }
@@ -41,7 +44,8 @@ public:
     QWidget* setupSheet() const;
 
     // Runs each time the layout comes on screen: opens the setup when there is no music
-    // folder, no library cache and no scan running.
+    // folder, no library cache and no scan running, and opens it on the scan of the first
+    // folder when there are folders but no library was ever made from them.
     void checkFirstRun();
 
 protected:
@@ -64,6 +68,7 @@ private:
     SheetPresenter* importSpotify_;
     SheetPresenter* setup_;
     bool showSetup_ = false;
+    std::optional<QUrl> folderToScan_;
     bool showError_ = false;
     std::optional<QString> lastMessage_;
     QPointer<Alert> errorAlert_;

@@ -3,17 +3,19 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
-#include "app/state/AppleAuth.h"
-#include "app/state/HostedServices.h"
-#include "app/state/MacAppState.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/HostedServices.h"
+#include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/appcheck/AppCheck.h"
+#include "platform/appcheck/DeviceCheckProviderFactory.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/log/Log.h"
 #include "platform/websession/InstanceChannel.h"
+#include "sources/PlaylistSources.h"
 #include "workspace/MatchCacheActor.h"
 
 #include <QApplication>
@@ -38,6 +40,10 @@ VelmorDJHostApp::VelmorDJHostApp() {
     // 6.
     logLine(u"🔥 Hosted services configured for the desktop"_s);
 
+    // The playlist readers over the process's network access manager and the configuration.
+    playlistSources_ = std::make_unique<PlaylistSources>(services.network(), services.config());
+    playlistSources_->installShared();
+
     // Matches made against an older library are worthless once a scan completes.
     MusicLibraryScanner::shared().setScanCompletedHandler(
         [] { return MatchCacheActor::shared().clearAll(); });
@@ -59,9 +65,9 @@ MacAppState& VelmorDJHostApp::appState() {
 
 void VelmorDJHostApp::start() {
     HostedServices& services = HostedServices::instance();
-    mainWindow_ = std::make_unique<MainWindow>(
-        MainWindowView::Dependencies{appState(), AppleAuth::shared(), UserPreferences::shared(),
-                                     MusicLibraryScanner::shared(), services.config().siteUrl});
+    mainWindow_ = std::make_unique<MainWindow>(MainWindowView::Dependencies{
+        appState(), AppleAuth::shared(), UserPreferences::shared(), MusicLibraryScanner::shared(),
+        services.config().siteUrl, applicationWindows(), playlistSources_.get()});
     mainWindow_->resize(1200, 800);
 
     connect(&appState(), &MacAppState::showPreferencesChanged, this, &VelmorDJHostApp::showSettingsIfAsked);

@@ -14,6 +14,9 @@ QCoro::Task<firestore::Result<firestore::QuerySnapshot>> runQueryOnce(std::share
                                                                       firestore::Query query);
 QCoro::Task<firestore::Result<firestore::DocumentSnapshot>>
 getDocumentOnce(std::shared_ptr<firestore::Client> db, std::string path);
+// A failure that leaves open whether the service applied the write (cancelled, timed out,
+// unavailable, unknown) is settled by reading the document back: when it shows the write
+// applied, the write succeeded; otherwise the failure stands.
 QCoro::Task<firestore::Result<void>> commitOnce(std::shared_ptr<firestore::Client> db,
                                                 firestore::Write write);
 

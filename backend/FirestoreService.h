@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backend/Event.h"
-#include "backend/RealtimeService.h"
 #include "backend/RequestItem.h"
 #include "backend/TopSong.h"
+#include "backend/catalogue/RealtimeService.h"
 #include "platform/async/AsyncStream.h"
 #include "platform/auth/UserSession.h"
 #include "platform/firestore/Client.h"
@@ -77,6 +77,12 @@ public:
                                     const firestore::MapValue& data);
     static std::optional<TopSong> parseTopSong(const firestore::DocumentSnapshot& document);
 
+    // Whether the database is out of reach: true while the live streams' connection is lost
+    // and its reconnect pending (they then keep what they last yielded, and yield nothing
+    // about it), false once the database answers again. The callback hears the current
+    // state first, then every change, on the main thread, until the registration goes.
+    [[nodiscard]] firestore::ListenerRegistration observeOffline(std::function<void(bool offline)> callback);
+
     // Live streams: the listener is registered now and removed when the stream ends.
     AsyncStream<std::vector<Event>> streamMyEvents();
     AsyncStream<std::vector<RequestItem>> streamRequests(QString eventId);
@@ -88,9 +94,10 @@ public:
     AsyncStream<std::vector<TopSong>> streamMyTopSongsByEventType(QString eventType);
 
     using TopSongsContinuation = AsyncStream<std::vector<TopSong>>::Continuation;
-    // One aggregation over the events' requests, read one event after the other. Yields
-    // exactly one array unless isCurrent() turns false first (a newer events result
-    // superseded it, or the stream ended), in which case it yields nothing.
+    // One aggregation over the events' requests, up to 16 events read at a time and
+    // collected in the events' order. Yields exactly one array unless isCurrent() turns
+    // false first (a newer events result superseded it, or the stream ended), in which case
+    // it starts no further read and yields nothing.
     static QCoro::Task<> aggregateTopSongs(std::vector<QString> eventIds,
                                            std::shared_ptr<firestore::Client> db,
                                            TopSongsContinuation continuation,

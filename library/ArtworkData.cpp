@@ -3,7 +3,6 @@
 #include "library/Base64Text.h"
 #include "platform/files/MappedFile.h"
 #include "platform/json/StrictJson.h"
-#include "platform/tags/AudioMetadata.h"
 
 #include <QHashFunctions>
 #include <array>
@@ -33,11 +32,12 @@ std::optional<ArtworkData::CacheText> ArtworkData::cacheText() const {
     return CacheText{file_.get(), offset_, length_};
 }
 
-ArtworkData ArtworkData::inAudioFile(QByteArray nativePath, qsizetype size) {
+ArtworkData ArtworkData::readBy(QString key, qsizetype size, Reader read) {
     ArtworkData artwork;
-    artwork.kind_ = Kind::audioFile;
-    artwork.bytes_ = std::move(nativePath);
+    artwork.kind_ = Kind::readBy;
+    artwork.key_ = std::move(key);
     artwork.size_ = size;
+    artwork.reader_ = std::make_shared<const Reader>(std::move(read));
     return artwork;
 }
 
@@ -47,15 +47,8 @@ std::optional<QByteArray> ArtworkData::bytes() const {
         return bytes_;
     case Kind::cacheText:
         return strictjson::strictBase64(file_->bytes().sliced(offset_, length_));
-    case Kind::audioFile: {
-        // The last picture wins, as it did in the scan.
-        const tags::AudioMetadata metadata = tags::readAudioMetadata(bytes_);
-        for (auto item = metadata.items.crbegin(); item != metadata.items.crend(); ++item) {
-            if (item->dataValue)
-                return item->dataValue->toByteArray();
-        }
-        return std::nullopt;
-    }
+    case Kind::readBy:
+        return (*reader_)();
     }
     return std::nullopt;
 }
@@ -86,8 +79,8 @@ QString ArtworkData::key() const {
                QString::number(qHashBits(bytes_.constData(), static_cast<size_t>(bytes_.size())), 36);
     case Kind::cacheText:
         return u"cache:"_s + QString::number(file_->serial()) + u':' + QString::number(offset_);
-    case Kind::audioFile:
-        return u"audio:"_s + QString::number(size_) + u':' + QString::fromUtf8(bytes_.toBase64());
+    case Kind::readBy:
+        return u"read:"_s + key_;
     }
     return {};
 }

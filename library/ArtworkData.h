@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,21 +15,22 @@ class MappedFile;
 
 // A library file's embedded cover image, kept where it lies until someone asks for it: the
 // bytes themselves (a record that did not come from a scan), their Base64 text inside the
-// mapped library cache file, or the audio file the scan read it from. Copies are cheap and
-// share; the image is read only by bytes(), so a library of a hundred thousand files holds
-// no picture in memory.
+// mapped library cache file, or elsewhere, read by a function (the audio file the scan read
+// it from). Copies are cheap and share; the image is read only by bytes(), so a library of a
+// hundred thousand files holds no picture in memory.
 class ArtworkData {
 public:
     ArtworkData(QByteArray bytes); // NOLINT: a record's artwork is assigned its bytes plainly
     // Standard Base64 text inside `file`, already known to be valid, of an image of `size` bytes.
     static ArtworkData inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
                                    qint64 length, qsizetype size);
-    // The last picture among the tags of the audio file at `nativePath`, of `size` bytes
-    // when it was read.
-    static ArtworkData inAudioFile(QByteArray nativePath, qsizetype size);
+    // An image of `size` bytes that `read` reads when asked (nothing when it no longer can);
+    // `key` tells it from every other image read that way.
+    using Reader = std::function<std::optional<QByteArray>()>;
+    static ArtworkData readBy(QString key, qsizetype size, Reader read);
 
-    // Whether the image is read from its audio file (not from memory or a cache file).
-    bool readsAudioFile() const { return kind_ == Kind::audioFile; }
+    // Whether the image is read by a function (not held in memory or in a cache file).
+    bool isReadElsewhere() const { return kind_ == Kind::readBy; }
     // The image's byte count, known without reading it.
     qsizetype size() const { return size_; }
     // The length of its standard Base64 text.
@@ -54,12 +56,14 @@ public:
     friend bool operator==(const ArtworkData& a, const ArtworkData& b);
 
 private:
-    enum class Kind { bytes, cacheText, audioFile };
+    enum class Kind { bytes, cacheText, readBy };
     ArtworkData() = default;
 
     Kind kind_ = Kind::bytes;
     QByteArray bytes_; // the bytes, or the audio file's path
     std::shared_ptr<const files::MappedFile> file_;
+    std::shared_ptr<const Reader> reader_;
+    QString key_; // of an image read by a function
     qint64 offset_ = 0;
     qint64 length_ = 0; // of the Base64 text
     qsizetype size_ = 0;

@@ -37,6 +37,20 @@ std::optional<QDateTime> modificationDate(const timespec& time) {
     return date;
 }
 
+ArtworkData artworkInAudioFile(const QByteArray& nativePath, qsizetype size) {
+    return ArtworkData::readBy(QString::number(size) + u':' + QString::fromLatin1(nativePath.toBase64()),
+                               size, [nativePath]() -> std::optional<QByteArray> {
+                                   // The last picture wins, as it did in the scan.
+                                   const tags::AudioMetadata metadata = tags::readAudioMetadata(nativePath);
+                                   for (auto item = metadata.items.crbegin(); item != metadata.items.crend();
+                                        ++item) {
+                                       if (item->dataValue)
+                                           return item->dataValue->toByteArray();
+                                   }
+                                   return std::nullopt;
+                               });
+}
+
 FileReadResult readFileMetadata(const QByteArray& nativePath) {
     FileReadResult result;
     MusicLibraryFile& file = result.file;

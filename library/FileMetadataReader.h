@@ -33,6 +33,10 @@ std::optional<QDateTime> modificationDate(const timespec& time);
 // are stored as an unknown length.
 bool isPlausibleDuration(double seconds);
 
+// The artwork of the audio file at `nativePath` as a scan found it (`size` bytes), read
+// from the file again when asked: the last picture among its tags.
+ArtworkData artworkInAudioFile(const QByteArray& nativePath, qsizetype size);
+
 // The log line of a file's artwork.
 QString artworkLine(const QString& title, qsizetype bytes);
 

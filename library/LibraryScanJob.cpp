@@ -123,7 +123,7 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
             const bool unchanged = entry.fileSize == stamp.size && modified &&
                                    entry.lastModified == *modified &&
                                    (!entry.duration || isPlausibleDuration(*entry.duration)) &&
-                                   (!entry.artworkData || !entry.artworkData->readsAudioFile());
+                                   (!entry.artworkData || !entry.artworkData->isReadElsewhere());
             if (unchanged) {
                 scanned.file = entry;
                 // Artwork text that lies in the previous file is copied from there by the
@@ -146,7 +146,7 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
     scanned.artwork = cachetext::appendFileText(
         scanned.text, read.file, read.picture ? std::optional(read.picture->bytes()) : std::nullopt);
     if (read.picture)
-        read.file.artworkData = ArtworkData::inAudioFile(path, pictureSize);
+        read.file.artworkData = artworkInAudioFile(path, pictureSize);
     scanned.file = std::move(read.file);
     scanned.logLines = std::move(read.logLines);
     return scanned;

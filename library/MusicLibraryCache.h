@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -24,5 +25,8 @@ struct MusicLibraryCache {
 // artwork inline), as a scan writes it. Nothing when a file's duration is not a finite
 // number. Reading: MusicLibraryCacheReader.h.
 std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache);
+// The same, written into a device a file at a time (a large library's text never exists whole
+// in memory); false when it cannot be encoded or written.
+bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device);
 
 } // namespace velmor

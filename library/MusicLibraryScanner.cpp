@@ -252,9 +252,14 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
 
 QList<MusicLibraryFile> MusicLibraryScanner::findMatches(const RequestItem& request, qsizetype limit,
                                                          bool cleanOnly) const {
-    if (!cache_)
+    const std::shared_ptr<const matching::MatchIndex> index = matchIndex();
+    if (!index)
         return {};
-    return matchIndex_->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);
+    return index->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);
+}
+
+std::shared_ptr<const matching::MatchIndex> MusicLibraryScanner::matchIndex() const {
+    return cache_ ? matchIndex_ : nullptr;
 }
 
 } // namespace velmor

@@ -3,8 +3,6 @@
 #include <QString>
 #include <optional>
 
-class QWidget;
-
 namespace velmor {
 
 // What the open panel answered: whether the DJ confirmed, and the file chosen then.
@@ -20,16 +18,6 @@ public:
     virtual ~AudioFilePanel() = default;
     // Runs modally; returns when the DJ confirmed or cancelled.
     virtual OpenPanelAnswer runModal(const QString& message) = 0;
-};
-
-// The real panel: a QFileDialog for one existing audio file, no folders.
-class QtAudioFilePanel final : public AudioFilePanel {
-public:
-    explicit QtAudioFilePanel(QWidget* parent = nullptr) : parent_(parent) {}
-    OpenPanelAnswer runModal(const QString& message) override;
-
-private:
-    QWidget* parent_;
 };
 
 } // namespace velmor

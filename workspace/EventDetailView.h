@@ -6,34 +6,18 @@
 #include <QWidget>
 #include <memory>
 
-class QLabel;
 class QStackedLayout;
 
 namespace velmor {
 
 class EventDetailViewModel;
 class EventHeaderView;
+class MatchingBanner;
 class RequestQueueWithMatchesView;
 namespace style {
 class Banner;
 class ContentUnavailableView;
 } // namespace style
-
-// The progress strip over the top of the request list while matching runs.
-class MatchingBanner : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit MatchingBanner(QWidget* parent = nullptr);
-    void setProgress(int current, int total);
-    QString text() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* text_;
-};
 
 // The live screen of one event: its header, a divider, a strip saying so while the music
 // library could not be read, and the request area (the empty state while the event has no

@@ -1,6 +1,11 @@
 // The library cache file's reader on arbitrary text: it never crashes, the in-memory and the
 // mapped-file reading agree, and a file it accepts whole is written back as a file that reads
 // back whole and equal.
+// fuzz-sources: library/MusicLibraryCacheReader.cpp library/MusicLibraryCache.cpp
+// fuzz-sources: library/MusicLibraryCacheText.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
+// fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp platform/json/StrictJson.cpp
+// fuzz-sources: platform/async/BackgroundPriority.cpp
+// fuzz-libraries: Qt6::Concurrent
 #include "library/MusicLibraryCache.h"
 #include "library/MusicLibraryCacheReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/errors/DomainError.h"
+#include "platform/appcheck/ProviderFactory.h"
 
 #include <QString>
 #include <memory>
@@ -8,31 +8,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace velmor::appcheck {
-
-inline const QString errorDomain = QStringLiteral("AppCheckErrorDomain");
-constexpr int unknownError = 0;
-constexpr int unsupported = 4; // this device cannot attest itself
-
-// Yields app-attestation tokens. Throws a DomainError of errorDomain when it has none.
-class Provider {
-public:
-    virtual ~Provider() = default;
-    virtual QCoro::Task<QString> token() = 0;
-};
-
-class ProviderFactory {
-public:
-    virtual ~ProviderFactory() = default;
-    virtual std::unique_ptr<Provider> createProvider() = 0;
-};
-
-// The device-attestation factory of this platform. Linux offers no device attestation,
-// so its provider yields a token only when a debug token is configured at run time (the
-// environment variable VELMOR_APPCHECK_DEBUG_TOKEN); it is never built in and never logged.
-class DeviceCheckProviderFactory final : public ProviderFactory {
-public:
-    std::unique_ptr<Provider> createProvider() override;
-};
 
 // App attestation of the process: the installed provider factory, and tokens from its
 // provider. Main-thread only.

@@ -52,6 +52,9 @@ public:
     // address, the placeholder.
     void setArtwork(const std::optional<EmbeddedPicture>& picture, const std::optional<QString>& artworkURL);
 
+    // How strongly the placeholder's square is filled with the secondary colour (0.2 unless set).
+    void setPlaceholderOpacity(qreal opacity);
+
     // What the view shows since it was last drawn.
     Shown shown() const;
     // The address being loaded or loaded, when one is.
@@ -72,6 +75,7 @@ private:
     qreal radius_;
     int symbolSize_;
     LoadingLook loadingLook_;
+    qreal placeholderOpacity_ = 0.2;
     QNetworkAccessManager* network_;
     std::optional<EmbeddedPicture> picture_;
     std::optional<QString> urlText_;

@@ -1,6 +1,7 @@
 #include "platform/auth/AuthClient.h"
 
 #include "platform/auth/AuthErrors.h"
+#include "platform/auth/MemorySessionStore.h"
 #include "platform/errors/NetworkError.h"
 
 #include <QJsonDocument>

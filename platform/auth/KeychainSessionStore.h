@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/auth/SessionStore.h"
+#include "platform/auth/MemorySessionStore.h"
 
 #include <QString>
 

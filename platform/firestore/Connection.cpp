@@ -11,9 +11,18 @@ Connection::Connection(ClientSettings settings)
     auto credentials = settings_.useTls ? grpc::SslCredentials(grpc::SslCredentialsOptions())
                                         : grpc::InsecureChannelCredentials();
     grpc::ChannelArguments arguments;
-    // Keeps an idle listen stream from being dropped silently by middleboxes.
-    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30000);
+    // Keeps an idle listen stream from being dropped silently by middleboxes. The service
+    // (and its emulator) accept a ping every five minutes at most while calls are open and
+    // none without calls; a faster ping earns a GOAWAY ("too_many_pings") that drops every
+    // call of the connection. A quiet listen stream sends no data, so the pings must not
+    // wait for data either.
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 5 * 60 * 1000);
     arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
+    arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+    arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+    // A connection of its own: what one client cancels or closes never reaches the calls
+    // of another client in the process.
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     // Reconnection pacing is the client's own (see the listen stream's backoff).
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);

@@ -51,6 +51,14 @@ void ListenStream::cancel() {
     closing_ = true;
     if (!started_)
         return; // never reached gRPC: nothing to end
+    if (writing_ && !onWire_) {
+        // A reset of a stream whose opening may not have reached the server yet is a
+        // protocol error to some servers, which then drop the whole connection with
+        // every other call on it. The first write's completion proves the opening went
+        // out; the cancellation waits for it.
+        cancelPending_ = true;
+        return;
+    }
     context_.TryCancel();
     release();
 }
@@ -80,6 +88,14 @@ void ListenStream::OnWriteDone(bool ok) {
     outgoing_.pop_front();
     if (!ok) {
         writing_ = false;
+        release();
+        return;
+    }
+    onWire_ = true;
+    if (cancelPending_) {
+        cancelPending_ = false;
+        writing_ = false;
+        context_.TryCancel();
         release();
         return;
     }

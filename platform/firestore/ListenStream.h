@@ -51,8 +51,10 @@ private:
     // free its state) between our check and StartWrite.
     bool holding_ = false;
     bool writing_ = false;
-    bool closing_ = false; // no new writes: cancelled, or the call is ending
-    bool done_ = false;    // OnDone has run: gRPC no longer knows this call
+    bool closing_ = false;       // no new writes: cancelled, or the call is ending
+    bool onWire_ = false;        // a write went through: the server knows the stream
+    bool cancelPending_ = false; // cancelled before that: ended by the first write's completion
+    bool done_ = false;          // OnDone has run: gRPC no longer knows this call
     std::shared_ptr<ListenStream> self_;
 };
 

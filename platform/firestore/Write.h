@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/firestore/Document.h"
 #include "platform/firestore/Value.h"
 
 #include <string>
@@ -28,6 +29,13 @@ public:
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     const MapValue& data() const { return data_; }
+
+    // Whether the stored document (as read back from the write's path) shows this write
+    // applied: the fields it gives hold its values (a server timestamp: any timestamp),
+    // the fields it deletes are absent, a replaced or created document holds no other
+    // field, a removed one is missing. Settles a write whose call failed without saying
+    // whether the service had applied it.
+    bool isReflectedIn(const DocumentSnapshot& stored) const;
 
 private:
     Write(Kind kind, std::string path, MapValue data)

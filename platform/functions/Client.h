@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/auth/UserSession.h"
+#include "platform/functions/AttestationTokenProvider.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -24,14 +25,6 @@ struct Settings {
     QString region = QStringLiteral("us-central1");
     QString emulatorHost;                      // "127.0.0.1:5001"; empty for the hosted service
     std::chrono::milliseconds timeout{70'000}; // the whole exchange; zero: no deadline of its own
-};
-
-// Yields the app-attestation token a call carries in the "X-Firebase-AppCheck" header.
-class AttestationTokenProvider {
-public:
-    virtual ~AttestationTokenProvider() = default;
-    // The current token, or nothing (the call then goes without the header). Never throws.
-    virtual QCoro::Task<std::optional<QString>> attestationToken() = 0;
 };
 
 // The header that carries the installation's device id: the backend stores it with what

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QStringList>
 #include <QTest>

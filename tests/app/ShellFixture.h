@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/state/AppleAuth.h"
-#include "app/state/MacAppState.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/MacAppState.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/settings/UserDefaults.h"
-#include "tests/identity/IdentityTestSupport.h"
+#include "tests/appstate/fixtures/StateFixture.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "backend/AppError.h"
-#include "backend/ErrorContext.h"
-#include "backend/RetryPolicy.h"
 #include "backend/ServiceErrorMessages.h"
-#include "tests/backend/BackendStack.h"
+#include "backend/catalogue/AppError.h"
+#include "backend/catalogue/ErrorContext.h"
+#include "backend/catalogue/RetryPolicy.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,17 +13,6 @@ using namespace velmor::test;
 using firestore::MapValue;
 
 namespace {
-
-// Runs the task and hands back the DomainError it threw (fails when it did not throw one).
-template <typename T> std::optional<DomainError> failureOf(QCoro::Task<T> task) {
-    try {
-        run(std::move(task));
-    } catch (const DomainError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation did not fail";
-    return std::nullopt;
-}
 
 std::string path(const QString& code) {
     return "events/" + code.toStdString();

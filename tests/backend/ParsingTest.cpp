@@ -1,5 +1,5 @@
 #include "backend/FirestoreService.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
 #include "platform/functions/Client.h"
-#include "tests/backend/BackendStack.h"
+#include "tests/backend/fixtures/BackendStack.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

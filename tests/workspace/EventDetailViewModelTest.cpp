@@ -1,7 +1,7 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include "platform/async/MainThread.h"
-#include "tests/workspace/WorkspaceFixtures.h"
+#include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/SongMatchChoice.h"
 #include "workspace/UserDefaultsActor.h"
@@ -98,14 +98,16 @@ protected:
         return QCoro::waitFor(matchCache->cachedEntry(eventId));
     }
 
-    // Sends a list and waits until the view model shows a queue of that many matches with
-    // no matching in hand.
+    // Sends a list and waits until the view model shows its matches, in the list's order,
+    // with no matching in hand (the list itself is published before its matching starts).
     void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list) {
-        const auto expected = static_cast<qsizetype>(list.size());
         const QList<RequestItem> before = viewModel->requests();
         feed.send(std::move(list));
         ASSERT_TRUE(spinUntil([&] {
-            return viewModel->requests() != before && viewModel->songMatches().size() == expected &&
+            QStringList requestIds;
+            for (const RequestItem& request : viewModel->requests())
+                requestIds.append(request.id);
+            return viewModel->requests() != before && matchIds(viewModel->songMatches()) == requestIds &&
                    !viewModel->isMatching();
         })) << "the list was not handled";
         spinFor(5ms);
@@ -397,6 +399,49 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     EXPECT_EQ(matchingChanges, 2);
     ASSERT_EQ(after->songMatches()[0].potentialMatches.size(), 1);
     EXPECT_EQ(after->songMatches()[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);
+    EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
+}
+
+// Switching clean-only re-matches the event, but only the automatic proposals change: a skip
+// and a file browsed for outside the library stay as the DJ left them, also in the new entry.
+TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
+    QList<MusicLibraryFile> files = defaultLibrary();
+    files.prepend(
+        libraryFile(home.musicFolder(), u"Band - Funky Town (Explicit).mp3"_s, u"Funky Town"_s, u"Band"_s));
+    useLibrary(files);
+    const RequestList list{request(u"a"_s, u"Funky Town"_s, u"Band"_s, 3),
+                           request(u"b"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                           request(u"c"_s, u"Broken Harbor"_s, u"Band"_s, 1)};
+    const QString browsed = home.path() + u"/elsewhere/Broken Harbor (Radio Edit).mp3"_s;
+
+    auto before = open(event(u"EVT001"_s, false), feed);
+    before->startListening();
+    deliver(before, list);
+    ASSERT_EQ(before->songMatches()[0].selectedFile->fileName, u"Band - Funky Town (Explicit).mp3"_s);
+    before->toggleSkip(u"b"_s);
+    panel.answer = OpenPanelAnswer{true, browsed};
+    before->browseForFile(u"c"_s);
+    ASSERT_EQ(before->songMatches()[2].selectedFile->filePath, browsed);
+    before->stopListening();
+    spinUntil([&] { return feed.terminated(); });
+
+    RequestFeed afterFeed;
+    auto after = open(event(u"EVT001"_s, true), afterFeed);
+    after->startListening();
+    afterFeed.send(list);
+    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
+    spinFor(5ms);
+    for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
+        ASSERT_EQ(matchIds(matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        ASSERT_EQ(matches[0].potentialMatches.size(), 1) << "the explicit version is filtered out";
+        EXPECT_EQ(matches[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);
+        EXPECT_FALSE(matches[0].isSkipped);
+        EXPECT_TRUE(matches[1].isSkipped) << "the skip stays";
+        EXPECT_FALSE(matches[1].selectedFile);
+        ASSERT_TRUE(matches[2].selectedFile);
+        EXPECT_EQ(matches[2].selectedFile->filePath, browsed) << "the browsed file stays";
+        EXPECT_FALSE(matches[2].isSkipped);
+    }
     EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
 }
 

@@ -1,4 +1,4 @@
-#include "tests/workspace/WorkspaceFixtures.h"
+#include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"

@@ -5,7 +5,7 @@
 #include "tests/support/DevStack.h"
 #include "tests/support/HttpJson.h"
 #include "tests/support/RunTask.h"
-#include "tests/workspace/WorkspaceFixtures.h"
+#include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"

@@ -1,0 +1,113 @@
+#include "appstate/HostedServices.h"
+
+#include "platform/appcheck/AppCheck.h"
+#include "platform/async/MainThread.h"
+#include "platform/auth/AuthClient.h"
+#include "platform/auth/KeychainSessionStore.h"
+#include "platform/firestore/Client.h"
+#include "platform/functions/Client.h"
+#include "platform/log/Log.h"
+#include "platform/websession/InstanceChannel.h"
+
+#include <QNetworkAccessManager>
+#include <cstdlib>
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+constexpr int transferTimeoutMs = 60'000;
+// The keychain service under which the sign-in session is kept.
+const QString keychainService = u"Halvorn.Pelbrook.Mac"_s;
+
+HostedServices*& configured() {
+    static HostedServices* services = nullptr;
+    return services;
+}
+
+class AppCheckTokens final : public functions::AttestationTokenProvider {
+public:
+    explicit AppCheckTokens(appcheck::AppCheck& appCheck) : appCheck_(appCheck) {}
+    QCoro::Task<std::optional<QString>> attestationToken() override { return appCheck_.tokenIfAvailable(); }
+
+private:
+    appcheck::AppCheck& appCheck_;
+};
+
+// Hands the database client the current ID token (none without a user).
+QCoro::Task<void> deliverIdToken(std::weak_ptr<auth::AuthClient> weakAuth,
+                                 firestore::TokenCallback callback) {
+    std::optional<std::string> token;
+    if (const auto auth = weakAuth.lock()) {
+        const std::optional<QString> idToken = co_await auth->idToken(false);
+        if (idToken)
+            token = idToken->toStdString();
+    }
+    callback(std::move(token));
+}
+
+} // namespace
+
+HostedServices::HostedServices(config::ServiceConfig config) : config_(std::move(config)) {
+    network_ = std::make_unique<QNetworkAccessManager>();
+    network_->setTransferTimeout(transferTimeoutMs);
+    auth_ = std::make_shared<auth::AuthClient>(
+        auth::AuthEndpoints{config_.identityToolkitUrl, config_.secureTokenUrl, config_.apiKey}, *network_,
+        std::make_unique<auth::KeychainSessionStore>(keychainService, u"session."_s + config_.projectId));
+    appCheck_ = std::make_unique<appcheck::AppCheck>();
+    channel_ = std::make_unique<websession::InstanceChannel>();
+}
+
+HostedServices::~HostedServices() = default;
+
+void HostedServices::configure(config::ServiceConfig config) {
+    if (configured())
+        return;
+    auto* services = new HostedServices(std::move(config));
+    configured() = services;
+    QCoro::waitFor(services->auth_->restoreSession());
+    services->channel_->listen(); // a channel it cannot take is logged there
+}
+
+bool HostedServices::isConfigured() {
+    return configured() != nullptr;
+}
+
+HostedServices& HostedServices::instance() {
+    if (!configured()) {
+        logLine(u"❌ The hosted services were used before they were configured"_s);
+        std::abort();
+    }
+    return *configured();
+}
+
+std::shared_ptr<functions::AttestationTokenProvider> HostedServices::attestationTokens() const {
+    return std::make_shared<AppCheckTokens>(*appCheck_);
+}
+
+void HostedServices::setPersistentCacheDirectory(QString directory) {
+    cacheDirectory_ = std::move(directory);
+}
+
+const std::shared_ptr<firestore::Client>& HostedServices::firestore() {
+    if (!firestore_) {
+        firestore::ClientSettings settings;
+        settings.projectId = config_.projectId.toStdString();
+        settings.endpoint = config_.firestoreEndpoint.toStdString();
+        settings.useTls = config_.firestoreTls;
+        settings.cacheDirectory = cacheDirectory_.toStdString();
+        settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
+        // The client may ask from its own threads; the authentication client lives on the main one.
+        settings.tokenSource =
+            [weak = std::weak_ptr<auth::AuthClient>(auth_)](firestore::TokenCallback callback) {
+                postToMainThread([weak, callback = std::move(callback)] { deliverIdToken(weak, callback); });
+            };
+        firestore_ = std::make_shared<firestore::Client>(std::move(settings));
+    }
+    return firestore_;
+}
+
+} // namespace velmor

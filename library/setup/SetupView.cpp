@@ -1,0 +1,135 @@
+#include "library/setup/SetupView.h"
+
+#include "library/MusicLibraryScanner.h"
+#include "library/UserPreferences.h"
+#include "library/setup/ScanningView.h"
+#include "library/setup/SelectDirectoryView.h"
+#include "library/setup/SetupCompleteView.h"
+#include "library/setup/SetupLayout.h"
+#include "platform/style/Colors.h"
+#include "platform/style/SymbolLabel.h"
+#include "platform/style/Text.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+using setup::centred;
+
+SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences, QWidget* parent,
+                     FolderChooser chooser)
+    : QDialog(parent), scanner_(scanner), preferences_(preferences) {
+    using namespace style;
+    setWindowTitle(u"Welcome to Velmor DJ Host"_s);
+    setModal(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 60, 24, 24);
+    column->setSpacing(0);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(16);
+    header->addWidget(new SymbolLabel(u"music.note.house.fill"_s, color::tint().lighter(120), 72, this), 0,
+                      Qt::AlignHCenter);
+    header->addWidget(centred(plainLabel(u"Welcome to Velmor DJ Host"_s, TextStyle::LargeTitle,
+                                         color::primary(), this, QFont::Bold)));
+    header->addWidget(centred(plainLabel(u"Let's set up your music library to get started"_s,
+                                         TextStyle::Title3, color::secondary(), this)));
+    column->addLayout(header);
+    column->addSpacing(40);
+    column->addStretch(1);
+
+    steps_ = new QStackedWidget(this);
+    select_ = new SelectDirectoryView([this](QUrl folder) { startScanOfChosenFolder(std::move(folder)); },
+                                      std::move(chooser), steps_);
+    scanning_ = new ScanningView(scanner_, steps_);
+    complete_ = new SetupCompleteView([this] { finished_ = true, accept(); }, scanner_, steps_);
+    steps_->addWidget(select_);
+    steps_->addWidget(scanning_);
+    steps_->addWidget(complete_);
+    column->addWidget(steps_);
+    column->addStretch(1);
+    // 700 × 500, taller only where the fonts at hand need more to show every line whole.
+    setFixedSize(700, std::max(500, column->totalMinimumSize().height()));
+
+    connect(&scanner_, &MusicLibraryScanner::isScanningChanged, this, &SetupView::refresh);
+    refresh();
+}
+
+SetupView::Step SetupView::step() const {
+    if (scanner_.isScanning()) {
+        return Step::scanning;
+    }
+    if (!selectedDirectory_) {
+        return Step::selectDirectory;
+    }
+    return Step::complete;
+}
+
+void SetupView::refresh() {
+    switch (step()) {
+    case Step::selectDirectory:
+        steps_->setCurrentWidget(select_);
+        break;
+    case Step::scanning:
+        steps_->setCurrentWidget(scanning_);
+        break;
+    case Step::complete:
+        steps_->setCurrentWidget(complete_);
+        break;
+    }
+}
+
+void SetupView::startScanOfChosenFolder(QUrl folder) {
+    preferences_.addDirectory(folder);
+    scanMusicFolder(std::move(folder));
+}
+
+void SetupView::scanMusicFolder(QUrl folder) {
+    selectedDirectory_ = folder;
+    select_->setError(QString());
+    runScan(folder.toLocalFile());
+    refresh();
+}
+
+QCoro::Task<void> SetupView::runScan(QString path) {
+    QPointer<SetupView> self(this);
+    MusicLibraryScanner* scanner = &scanner_;
+    co_await scanner->scanLibrary(path);
+    if (!self || scanner->isScanning()) {
+        // Another scan was running: the sheet follows that one.
+        co_return;
+    }
+    if (!scanner->scanProgress().isComplete) {
+        // The folder could not be opened: back to the chooser, with the reason.
+        self->selectedDirectory_.reset();
+        self->select_->setError(u"Failed to access directory: "_s + path +
+                                u". Choose a folder you can read, or check its permissions."_s);
+    }
+    self->refresh();
+}
+
+void SetupView::keyPressEvent(QKeyEvent* event) {
+    // The setup has no way out but "Get Started".
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SetupView::closeEvent(QCloseEvent* event) {
+    if (!finished_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace velmor

@@ -1,0 +1,470 @@
+#include "workspace/MatchCacheActor.h"
+
+#include "AudioFixtures.h"
+#include "library/MusicLibraryScanner.h"
+#include "library/UserPreferences.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/json/StrictJson.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+
+namespace {
+
+RequestItem request(const QString& id) {
+    return RequestItem{id,
+                       u"ABC123"_s,
+                       u"Golden Hour"_s,
+                       u"Mira Vale"_s,
+                       u"for the bride / groom"_s,
+                       QDateTime::fromMSecsSinceEpoch(1'718'399'109'250, QTimeZone::utc()),
+                       5,
+                       6,
+                       1,
+                       std::nullopt};
+}
+
+MusicLibraryFile libraryFile(const QString& name, bool withArtwork = true) {
+    MusicLibraryFile file;
+    file.filePath = u"/music/Ünïcode/"_s + name;
+    file.id = MusicLibraryFile::makeId(file.filePath);
+    file.fileName = name;
+    file.title = u"Golden Hour"_s;
+    file.artist = u"Mira Vale"_s;
+    file.duration = 201.25;
+    file.fileSize = 1234;
+    file.lastModified = QDateTime::fromMSecsSinceEpoch(1'700'000'000'999, QTimeZone::utc());
+    if (withArtwork)
+        file.artworkData = QByteArray("\xFF\xD8\xFFjpeg", 7);
+    return file;
+}
+
+QDateTime wholeSeconds(const QDateTime& date) {
+    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), QTimeZone::utc());
+}
+
+struct MatchCacheFixture : ::testing::Test {
+    QTemporaryDir home;
+    QString folder = home.filePath(u"app/MatchCache"_s);
+
+    std::unique_ptr<MatchCacheActor> actor() { return std::make_unique<MatchCacheActor>(folder); }
+
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(folder);
+        ASSERT_TRUE(files::writeFileAtomically(folder + u'/' + name, bytes));
+    }
+
+    // A valid file of one event, as a JSON object to break in one place.
+    static QJsonObject entryObject() {
+        const SongMatch first(request(u"r1"_s), {libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s, false)});
+        const SongMatch second(u"r2"_s, request(u"r2"_s), {}, std::nullopt, false);
+        return QJsonObject{{u"eventId"_s, u"ABC123"_s},
+                           {u"requestIds"_s, QJsonArray{u"r1"_s, u"r2"_s}},
+                           {u"matches"_s, QJsonArray{MatchCacheActor::songMatchToDictionary(first),
+                                                     MatchCacheActor::songMatchToDictionary(second)}},
+                           {u"cachedAt"_s, u"2025-06-14T21:05:09Z"_s}};
+    }
+    static QByteArray bytes(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
+};
+
+} // namespace
+
+// Stored matches come back exactly as stored, from memory and, in a new run, from the file
+// (dates cut to whole seconds, no defaults filled in).
+TEST_F(MatchCacheFixture, StoreAndReloadRoundTrip) {
+    const SongMatch chosen(u"r1"_s, request(u"r1"_s),
+                           {libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s, false)},
+                           libraryFile(u"b.mp3"_s, false), false);
+    const SongMatch bare(u"r2"_s, request(u"r2"_s), {}, std::nullopt, false);
+    const SongMatch skipped(u"r3"_s, request(u"r3"_s), {libraryFile(u"c.mp3"_s)}, std::nullopt, true);
+    const QSet<QString> ids{u"r1"_s, u"r2"_s, u"r3"_s};
+    {
+        auto cache = actor();
+        testing::internal::CaptureStdout();
+        QCoro::waitFor(cache->storeMatches(u"ABC123"_s, ids, {chosen, bare, skipped}, true));
+        // Visible at once, before or after the write.
+        const auto entry = QCoro::waitFor(cache->cachedEntry(u"ABC123"_s));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->matches.size(), 3);
+        QCoro::waitFor(cache->waitForPendingWrites());
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("💾 Saved match cache for event ABC123\n"),
+                  std::string::npos);
+    }
+    auto cache = actor();
+    testing::internal::CaptureStdout();
+    const auto entry = QCoro::waitFor(cache->cachedEntry(u"ABC123"_s));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "📂 Loaded cache for event ABC123 with 3 matches\n"
+                                                      "📂 Loaded 1 cached match sets from disk\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->requestIds, ids);
+    EXPECT_EQ(entry->cleanOnly, true);
+    ASSERT_EQ(entry->matches.size(), 3);
+    const SongMatch& first = entry->matches[0];
+    EXPECT_EQ(first.id, u"r1"_s);
+    EXPECT_EQ(first.request.createdAt, wholeSeconds(chosen.request.createdAt));
+    EXPECT_EQ(first.request.notes, chosen.request.notes);
+    ASSERT_EQ(first.potentialMatches.size(), 2);
+    MusicLibraryFile expected = libraryFile(u"a.mp3"_s);
+    expected.lastModified = wholeSeconds(expected.lastModified);
+    EXPECT_EQ(first.potentialMatches[0], expected);
+    EXPECT_EQ(first.selectedFile->fileName, u"b.mp3"_s);
+    EXPECT_FALSE(first.isSkipped);
+    EXPECT_TRUE(entry->matches[1].potentialMatches.isEmpty());
+    EXPECT_FALSE(entry->matches[1].isSkipped);
+    EXPECT_FALSE(entry->matches[1].selectedFile);
+    EXPECT_TRUE(entry->matches[2].isSkipped);
+    EXPECT_FALSE(entry->matches[2].selectedFile);
+}
+
+// An entry stored before the run's first lookup is not replaced by an older file of the event.
+TEST_F(MatchCacheFixture, StoredEntryWinsOverOlderFile) {
+    writeFile(u"ABC123.json"_s, bytes(entryObject()));
+    auto cache = actor();
+    QCoro::waitFor(cache->storeMatches(u"ABC123"_s, {u"new"_s}, {}));
+    const auto entry = QCoro::waitFor(cache->cachedEntry(u"ABC123"_s));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->requestIds, QSet<QString>{u"new"_s});
+}
+
+// The file form: pretty-printed, dates as whole-second UTC text, optional keys only when present.
+TEST_F(MatchCacheFixture, FileForm) {
+    auto cache = actor();
+    QCoro::waitFor(cache->storeMatches(u"ABC123"_s, {u"r1"_s},
+                                       {SongMatch(request(u"r1"_s), {libraryFile(u"b.mp3"_s, false)})}));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    const QByteArray text = *files::readWholeFile(folder + u"/ABC123.json"_s);
+    EXPECT_TRUE(text.contains("\n    "));
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(root.value(u"eventId"_s).toString(), u"ABC123"_s);
+    EXPECT_TRUE(strictjson::internetDateFromText(root.value(u"cachedAt"_s).toString()));
+    const QJsonObject match = root.value(u"matches"_s).toArray().at(0).toObject();
+    EXPECT_EQ(match.value(u"request"_s).toObject().value(u"createdAt"_s).toString(),
+              u"2024-06-14T21:05:09Z"_s);
+    EXPECT_FALSE(match.value(u"request"_s).toObject().contains(u"artworkURL"_s));
+    const QJsonObject candidate = match.value(u"potentialMatches"_s).toArray().at(0).toObject();
+    EXPECT_FALSE(candidate.contains(u"artworkData"_s));
+    EXPECT_FALSE(candidate.contains(u"bpm"_s));
+    EXPECT_EQ(candidate.value(u"lastModified"_s).toString(), u"2023-11-14T22:13:20Z"_s);
+}
+
+namespace {
+
+QJsonObject withFirstMatch(const std::function<void(QJsonObject&)>& change) {
+    QJsonObject root = MatchCacheFixture::entryObject();
+    QJsonArray matches = root.value(u"matches"_s).toArray();
+    QJsonObject first = matches.at(0).toObject();
+    change(first);
+    matches[0] = first;
+    root.insert(u"matches"_s, matches);
+    return root;
+}
+
+void withFirstCandidate(QJsonObject& match, const std::function<void(QJsonObject&)>& change) {
+    QJsonArray candidates = match.value(u"potentialMatches"_s).toArray();
+    QJsonObject candidate = candidates.at(0).toObject();
+    change(candidate);
+    candidates[0] = candidate;
+    match.insert(u"potentialMatches"_s, candidates);
+}
+
+void withMember(QJsonObject& object, const QString& key, const std::function<void(QJsonObject&)>& change) {
+    QJsonObject member = object.value(key).toObject();
+    change(member);
+    object.insert(key, member);
+}
+
+QByteArray bytesOf(const QJsonObject& object) {
+    return QJsonDocument(object).toJson();
+}
+
+// A summary of what an entry kept: "id:candidates:selected file:skipped" per match.
+QStringList kept(const std::optional<MatchCacheActor::Entry>& entry) {
+    QStringList rows;
+    if (!entry)
+        return {u"<none>"_s};
+    for (const SongMatch& match : entry->matches)
+        rows.append(match.id + u':' + QString::number(match.potentialMatches.size()) + u':' +
+                    (match.selectedFile ? match.selectedFile->fileName : u"-"_s) + u':' +
+                    (match.isSkipped ? u"skipped"_s : u"kept"_s));
+    return rows;
+}
+
+QStringList sortedIds(const std::optional<MatchCacheActor::Entry>& entry) {
+    QStringList ids = entry ? QStringList(entry->requestIds.begin(), entry->requestIds.end()) : QStringList();
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// Damaged files on disk, then the first lookup and the program's next save: each file is moved
+// aside as it was, what reads of it, match by match, is kept and written back in its place, and
+// a request whose match could not be read leaves the request-id set so that it is matched
+// afresh rather than left without a row.
+TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
+    const QByteArray sound = bytes(entryObject());
+    const struct {
+        const char* event;
+        QByteArray damaged;
+        QStringList matches;
+        QStringList requestIds;
+    } cases[] = {
+        {"FRAC01",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"request"_s,
+                        [](QJsonObject& r) { r.insert(u"createdAt"_s, u"2025-06-14T21:05:09.250Z"_s); });
+         })),
+         {u"r2:0:-:kept"_s},
+         {u"r2"_s}},
+        {"SCORE1",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"request"_s, [](QJsonObject& r) { r.insert(u"score"_s, 1e300); });
+         })),
+         {u"r2:0:-:kept"_s},
+         {u"r2"_s}},
+        {"SIZE01",
+         bytesOf(withFirstMatch(
+             [](QJsonObject& m) { withFirstCandidate(m, [](QJsonObject& c) { c.remove(u"fileSize"_s); }); })),
+         {u"r1:1:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"NEG001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"fileSize"_s, -1); });
+         })),
+         {u"r1:1:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"SEL001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"selectedFile"_s,
+                        [](QJsonObject& f) { f.insert(u"lastModified"_s, u"yesterday"_s); });
+         })),
+         {u"r1:2:-:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"ART001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"artworkData"_s, u"/9j/\n4A=="_s); });
+         })),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"NUM001",
+         [] {
+             QJsonObject root = entryObject();
+             root.insert(u"requestIds"_s, QJsonArray{u"r1"_s, 7});
+             return bytesOf(root);
+         }(),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"STRAY1",
+         QByteArray(sound).insert(sound.indexOf("\"isSkipped\""), '#'),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"CUTOFF", sound.left(sound.lastIndexOf("\"potentialMatches\"")), {u"r1:2:a.mp3:kept"_s}, {u"r1"_s}},
+        {"BROKEN", "{ not json", {u"<none>"_s}, {}},
+    };
+    for (const auto& c : cases)
+        writeFile(QString::fromLatin1(c.event) + u".json"_s, c.damaged);
+
+    auto cache = actor();
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(cache->cachedEntry(u"FRAC01"_s));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const auto& c : cases) {
+        const QString event = QString::fromLatin1(c.event);
+        const auto entry = QCoro::waitFor(cache->cachedEntry(event));
+        EXPECT_EQ(kept(entry), c.matches) << c.event;
+        EXPECT_EQ(sortedIds(entry), c.requestIds) << c.event;
+        const QString path = folder + u'/' + event + u".json"_s;
+        EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + path.toStdString()), std::string::npos)
+            << c.event;
+        const QStringList copies = QDir(folder).entryList({event + u".json.damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.event;
+        EXPECT_EQ(files::readWholeFile(folder + u'/' + copies[0]), c.damaged) << c.event;
+        // In its place: what was kept, reading whole.
+        if (entry) {
+            QStringList faults;
+            const auto rewritten = MatchCacheActor::decodeCacheFile(*files::readWholeFile(path), &faults);
+            EXPECT_TRUE(faults.isEmpty()) << c.event << ": " << faults.join(u"; "_s).toStdString();
+            EXPECT_EQ(kept(rewritten), c.matches) << c.event;
+        } else {
+            EXPECT_FALSE(QFile::exists(path)) << c.event;
+        }
+    }
+
+    // The next save of an event and the next start: the copies stay, nothing is moved again.
+    QCoro::waitFor(cache->updateMatchChoice(u"FRAC01"_s, u"r2"_s, libraryFile(u"z.mp3"_s), false));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    auto next = actor();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kept(QCoro::waitFor(next->cachedEntry(u"FRAC01"_s))), QStringList{u"r2:0:z.mp3:kept"_s});
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Moved aside"), std::string::npos);
+    EXPECT_EQ(QDir(folder).entryList({u"*.damaged-*"_s}, QDir::Files).size(), std::size(cases));
+}
+
+// What a sound file may hold that is not damage: duplicates collapse, ids are rebuilt from the
+// path, the file name names the event; other extensions are neither loaded nor deleted.
+TEST_F(MatchCacheFixture, SoundFileVariants) {
+    QJsonObject duplicates = entryObject();
+    duplicates.insert(u"requestIds"_s, QJsonArray{u"r1"_s, u"r1"_s, u"r2"_s});
+    writeFile(u"DUP001.json"_s, bytes(duplicates));
+    writeFile(u"IDS001.json"_s, bytesOf(withFirstMatch([](QJsonObject& m) {
+                  withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"id"_s, u"wrong"_s); });
+              })));
+    QJsonObject other = entryObject();
+    other.insert(u"eventId"_s, u"XYZ789"_s);
+    writeFile(u"ABC123.json"_s, bytes(other));
+    writeFile(u"UPPER1.JSON"_s, bytes(entryObject()));
+    writeFile(u"BACKUP.json.bak"_s, bytes(entryObject()));
+
+    auto cache = actor();
+    auto entry = [&](const QString& id) { return QCoro::waitFor(cache->cachedEntry(id)); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(entry(u"DUP001"_s)->requestIds.size(), 2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("📂 Loaded 3 cached match sets from disk"), std::string::npos);
+    EXPECT_EQ(log.find("Moved aside"), std::string::npos);
+    const MusicLibraryFile rebuilt = entry(u"IDS001"_s)->matches[0].potentialMatches[0];
+    EXPECT_EQ(rebuilt.id, MusicLibraryFile::makeId(rebuilt.filePath));
+    EXPECT_TRUE(rebuilt.artworkData);
+    EXPECT_TRUE(entry(u"ABC123"_s));
+    EXPECT_FALSE(entry(u"XYZ789"_s));
+    EXPECT_FALSE(entry(u"UPPER1"_s));
+
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(cache->clearAll());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "🧹 Cleared all match caches\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"BACKUP.json.bak"_s, u"UPPER1.JSON"_s}));
+}
+
+// An empty folder loads nothing; a missing one says so once and is not listed again.
+TEST_F(MatchCacheFixture, EmptyAndMissingFolder) {
+    QDir().mkpath(folder);
+    {
+        auto cache = actor();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(QCoro::waitFor(cache->cachedEntry(u"E1"_s)));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "📂 Loaded 0 cached match sets from disk\n");
+    }
+    // A path whose parent is a file cannot become a folder.
+    ASSERT_TRUE(files::writeFileAtomically(home.filePath(u"plainfile"_s), QByteArray("x")));
+    MatchCacheActor cache(home.filePath(u"plainfile/MatchCache"_s));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(QCoro::waitFor(cache.cachedEntry(u"E1"_s)));
+    EXPECT_FALSE(QCoro::waitFor(cache.cachedEntry(u"E2"_s)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "📂 No match cache directory found\n");
+    EXPECT_TRUE(QCoro::waitFor(cache.isLoaded()));
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(cache.storeMatches(u"E1"_s, {}, {}));
+    QCoro::waitFor(cache.waitForPendingWrites());
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("❌ Failed to save match cache: ", 0), 0u);
+    EXPECT_TRUE(QCoro::waitFor(cache.cachedEntry(u"E1"_s)));
+}
+
+// After clearAll nothing is found and no file is read again; a store afterwards is written again.
+TEST_F(MatchCacheFixture, ClearAllThenStore) {
+    auto cache = actor();
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r1"_s}, {SongMatch(request(u"r1"_s), {})}));
+    QCoro::waitFor(cache->clearAll());
+    EXPECT_FALSE(QCoro::waitFor(cache->cachedEntry(u"E1"_s)));
+    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s));
+    QCoro::waitFor(cache->storeMatches(u"E2"_s, {}, {}));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    EXPECT_TRUE(QFile::exists(folder + u"/E2.json"_s));
+    auto next = actor();
+    const auto empty = QCoro::waitFor(next->cachedEntry(u"E2"_s));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->matches.isEmpty());
+}
+
+// Writes land in the order of the stores: the last store of an event is what the file holds.
+TEST_F(MatchCacheFixture, WritesInStoreOrder) {
+    auto cache = actor();
+    for (int i = 0; i < 30; ++i) {
+        QList<SongMatch> matches;
+        for (int j = 0; j <= i; ++j)
+            matches.append(SongMatch(request(QString::number(j)), {libraryFile(u"a.mp3"_s)}));
+        cache->storeMatches(u"E1"_s, {}, matches);
+    }
+    QCoro::waitFor(cache->waitForPendingWrites());
+    auto next = actor();
+    EXPECT_EQ(QCoro::waitFor(next->cachedEntry(u"E1"_s))->matches.size(), 30);
+}
+
+// A DJ's choice written into the entry survives a reload.
+TEST_F(MatchCacheFixture, UpdateMatchChoice) {
+    auto cache = actor();
+    QCoro::waitFor(cache->storeMatches(
+        u"E1"_s, {u"r1"_s},
+        {SongMatch(request(u"r1"_s), {libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)})}));
+    QCoro::waitFor(cache->updateMatchChoice(u"E1"_s, u"r1"_s, libraryFile(u"b.mp3"_s), true));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    auto next = actor();
+    const auto entry = QCoro::waitFor(next->cachedEntry(u"E1"_s));
+    EXPECT_EQ(entry->matches[0].selectedFile->fileName, u"b.mp3"_s);
+    EXPECT_TRUE(entry->matches[0].isSkipped);
+}
+
+namespace {
+
+// The application's wiring: a completed scan empties the match caches; a failed one leaves them.
+struct ScanWiringFixture : MatchCacheFixture {
+    std::unique_ptr<settings::UserDefaults> defaults =
+        std::make_unique<settings::UserDefaults>(home.filePath(u"defaults.json"_s));
+    std::unique_ptr<UserPreferences> preferences;
+    std::unique_ptr<MatchCacheActor> matchCache = actor();
+    std::unique_ptr<MusicLibraryScanner> scanner;
+
+    ScanWiringFixture() {
+        defaults->setStringArray(u"music_directories"_s, {});
+        preferences = std::make_unique<UserPreferences>(*defaults, home.path());
+        scanner = std::make_unique<MusicLibraryScanner>(*preferences, *defaults, home.filePath(u"app"_s));
+        MatchCacheActor* cache = matchCache.get();
+        scanner->setScanCompletedHandler([cache] { return cache->clearAll(); });
+    }
+    void storeOne() {
+        QCoro::waitFor(matchCache->storeMatches(u"E1"_s, {u"r1"_s}, {SongMatch(request(u"r1"_s), {})}));
+        QCoro::waitFor(matchCache->waitForPendingWrites());
+    }
+};
+
+} // namespace
+
+// An empty folder saves a library of 0 files and clears every match cache, logged before completion.
+TEST_F(ScanWiringFixture, CompletedScanClearsMatchCaches) {
+    storeOne();
+    const QString music = home.filePath(u"Empty Music"_s);
+    QDir().mkpath(music);
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(scanner->scanLibrary(music));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(log.find("🧹 Cleared all match caches"), log.find("✅ Scan complete: 0 files cached"));
+    EXPECT_EQ(scanner->cache()->totalFiles, 0);
+    EXPECT_FALSE(QCoro::waitFor(matchCache->cachedEntry(u"E1"_s)));
+    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s));
+    EXPECT_TRUE(QFile::exists(home.filePath(u"app/MusicLibraryCache.json"_s)));
+}
+
+// A missing folder leaves the library, its file and the match caches as they were.
+TEST_F(ScanWiringFixture, MissingFolderKeepsMatchCaches) {
+    const QString music = home.filePath(u"Music"_s);
+    QDir().mkpath(music);
+    ASSERT_TRUE(fixtures::writeTaggedAudio(QFile::encodeName(music + u"/a.mp3"_s), fixtures::AudioKind::mp3,
+                                           {u"A"_s, u"B"_s, {}, {}}));
+    QCoro::waitFor(scanner->scanLibrary(music));
+    storeOne();
+    QCoro::waitFor(scanner->scanLibrary(home.filePath(u"Unplugged Drive"_s)));
+    EXPECT_EQ(scanner->cache()->files.size(), 1);
+    EXPECT_TRUE(QCoro::waitFor(matchCache->cachedEntry(u"E1"_s)));
+    EXPECT_TRUE(QFile::exists(folder + u"/E1.json"_s));
+}

@@ -1,0 +1,324 @@
+#include "platform/artwork/ArtworkView.h"
+#include "platform/style/Colors.h"
+#include "platform/style/ContentUnavailableView.h"
+#include "platform/style/SymbolLabel.h"
+#include "tests/workspace/fixtures/ScreenFixture.h"
+#include "workspace/EventHeaderView.h"
+#include "workspace/FileSelectionRow.h"
+#include "workspace/MatchingBanner.h"
+#include "workspace/RequestQueueWithMatchesView.h"
+#include "workspace/RequestStatus.h"
+#include "workspace/RequestWithMatchRow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+RequestWithMatchRow* rowOf(EventDetailView& view, const QString& id) {
+    for (RequestWithMatchRow* row : view.requestList()->rows()) {
+        if (row->match().id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+QStringList fileNames(RequestWithMatchRow* row) {
+    QStringList names;
+    for (FileSelectionRow* file : row->fileRows())
+        names.append(file->file().fileName);
+    return names;
+}
+
+// Three requests: "a" gets the studio take proposed, "b" has no candidate (skipped), "n"
+// gets Night Drive proposed.
+RequestList threeRequests() {
+    return {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 5, u"K7P2XQ"_s),
+            request(u"b"_s, u"Unknown Song"_s, u"Nobody"_s, 0, u"K7P2XQ"_s, 1),
+            request(u"n"_s, u"Night Drive"_s, u"Crew"_s, -3, u"K7P2XQ"_s, 2)};
+}
+
+} // namespace
+
+// An event without requests shows "No Requests Yet" with its own join code, never the banner.
+TEST(WorkspaceScreen, EmptyEventShowsItsJoinCode) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.viewModel->isListening());
+    ASSERT_TRUE(f.send({}, 0));
+    EXPECT_TRUE(view->isShowingEmptyState());
+    EXPECT_FALSE(view->isShowingBanner());
+    EXPECT_EQ(view->emptyState()->title(), u"No Requests Yet"_s);
+    EXPECT_EQ(view->emptyState()->symbol(), u"music.note"_s);
+    EXPECT_EQ(view->emptyState()->description(),
+              u"Share your event code 'K7P2XQ' for guests to submit song requests"_s);
+    EXPECT_EQ(view->header()->requestCountLabel()->text(), u"0 requests"_s);
+    EXPECT_TRUE(view->header()->statusLabel()->isHidden());
+    EXPECT_FALSE(view->header()->exportButton()->isEnabled());
+}
+
+// While 12 requests are matched the banner reads "Matching 3 of 12 songs..." at 3 done, and
+// goes as soon as matching ends.
+TEST(WorkspaceScreen, BannerCountsTheMatchingInPlainDecimal) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    RequestList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back(request(u"r%1"_s.arg(i), u"Song %1"_s.arg(i), u"Artist"_s, 12 - i, u"K7P2XQ"_s, i));
+    QStringList seen;
+    bool bannerShownAtThree = false;
+    QObject::connect(f.viewModel.get(), &EventDetailViewModel::matchingProgressChanged, view.get(), [&] {
+        seen.append(view->matchingBanner()->text());
+        if (f.viewModel->matchingProgress().current == 3)
+            bannerShownAtThree = view->isShowingBanner();
+    });
+    ASSERT_TRUE(f.send(twelve, 12));
+    EXPECT_TRUE(seen.contains(u"Matching 3 of 12 songs..."_s)) << seen.join(u" | "_s).toStdString();
+    EXPECT_TRUE(bannerShownAtThree);
+    EXPECT_FALSE(view->isShowingBanner());
+    EXPECT_FALSE(view->isShowingEmptyState());
+}
+
+// One row draws no divider; three rows draw two, none after the last; rows follow the queue.
+TEST(WorkspaceScreen, OneDividerFewerThanRows) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send({request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 1, u"K7P2XQ"_s)}, 1));
+    EXPECT_EQ(view->requestList()->rows().size(), 1);
+    EXPECT_EQ(view->requestList()->dividerCount(), 0);
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    ASSERT_EQ(view->requestList()->rows().size(), 3);
+    EXPECT_EQ(view->requestList()->dividerCount(), 2);
+    QStringList positions;
+    for (RequestWithMatchRow* row : view->requestList()->rows())
+        positions.append(row->positionLabel()->text() + u' ' + row->match().id);
+    EXPECT_EQ(positions, (QStringList{u"#1 a"_s, u"#2 b"_s, u"#3 n"_s}));
+    EXPECT_EQ(rowOf(*view, u"n"_s)->scoreLabel()->text(), u"-3"_s);
+}
+
+// The status icon follows the first case that holds: skipped, undecided with candidates,
+// undecided without, a file.
+TEST(WorkspaceScreen, StatusIconPerCase) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    f.viewModel->toggleSkip(u"b"_s); // included again: no file and no candidate
+    f.viewModel->toggleSkip(u"n"_s); // skipped
+    struct Case {
+        QString id;
+        QString symbol;
+    };
+    const QList<Case> before = {{u"a"_s, u"checkmark.circle.fill"_s},
+                                {u"b"_s, u"exclamationmark.circle"_s},
+                                {u"n"_s, u"forward.fill"_s}};
+    for (const Case& c : before)
+        EXPECT_EQ(rowOf(*view, c.id)->statusIcon()->symbol(), c.symbol) << c.id.toStdString();
+    f.viewModel->toggleSkip(u"n"_s); // included again: candidates, no file
+    EXPECT_EQ(rowOf(*view, u"n"_s)->statusIcon()->symbol(), u"circle.dashed"_s);
+    EXPECT_EQ(requestStatus(f.viewModel->songMatches()[2]).color, style::color::orange());
+    EXPECT_EQ(requestStatus(f.viewModel->songMatches()[1]).color, style::color::red());
+}
+
+// The choice section: the selected file with the other candidates, the candidates alone with
+// none marked, or the no-match line; a click on a candidate chooses it and collapses the row.
+TEST(WorkspaceScreen, ChoiceSectionAndCandidateClick) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->resize(1100, 800);
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+
+    RequestWithMatchRow* a = rowOf(*view, u"a"_s);
+    ASSERT_TRUE(a->isExpanded());
+    EXPECT_EQ(a->headings(), (QStringList{u"Selected File:"_s, u"Other Library Matches:"_s}));
+    const QList<FileSelectionRow*> aFiles = a->fileRows();
+    ASSERT_GE(aFiles.size(), 2);
+    EXPECT_TRUE(aFiles[0]->isSelected());
+    EXPECT_EQ(aFiles[0]->selectionMark()->symbol(), u"checkmark.circle.fill"_s);
+    EXPECT_EQ(aFiles[1]->selectionMark()->symbol(), u"circle"_s);
+    EXPECT_EQ(a->skipButton()->text(), u"Skip"_s);
+    EXPECT_EQ(a->browseButton()->text(), u"Browse..."_s);
+
+    RequestWithMatchRow* b = rowOf(*view, u"b"_s);
+    EXPECT_TRUE(b->headings().isEmpty());
+    ASSERT_NE(b->findChild<QLabel*>(u"noMatches"_s), nullptr);
+    EXPECT_EQ(b->findChild<QLabel*>(u"noMatches"_s)->text(), u"No matches found in your library"_s);
+    EXPECT_EQ(b->skipButton()->text(), u"Include"_s);
+
+    // Skip, then include: candidates listed with none marked.
+    QTest::mouseClick(a->skipButton(), Qt::LeftButton);
+    EXPECT_EQ(a->skipButton()->text(), u"Include"_s);
+    QTest::mouseClick(a->skipButton(), Qt::LeftButton);
+    EXPECT_EQ(a->headings(), (QStringList{u"Library Matches:"_s}));
+    for (FileSelectionRow* file : a->fileRows())
+        EXPECT_FALSE(file->isSelected());
+
+    // Choosing the live take selects it and collapses the row.
+    FileSelectionRow* live = nullptr;
+    for (FileSelectionRow* file : a->fileRows()) {
+        if (file->file().fileName.contains(u"Live"_s))
+            live = file;
+    }
+    ASSERT_NE(live, nullptr);
+    QTest::mouseClick(live, Qt::LeftButton);
+    EXPECT_FALSE(a->isExpanded());
+    EXPECT_EQ(a->detailSection(), nullptr);
+    ASSERT_TRUE(f.viewModel->songMatches()[0].selectedFile.has_value());
+    EXPECT_EQ(f.viewModel->songMatches()[0].selectedFile->fileName, u"Band - Alpha Storm (Live).mp3"_s);
+    QTest::mouseClick(a->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(a->isExpanded());
+    EXPECT_EQ(fileNames(a).first(), u"Band - Alpha Storm (Live).mp3"_s);
+    EXPECT_FALSE(fileNames(a).mid(1).contains(u"Band - Alpha Storm (Live).mp3"_s));
+
+    // Clicking the header outside its buttons toggles too.
+    QWidget* header = a->findChild<QWidget*>(u"requestRowHeader"_s);
+    QTest::mouseClick(header, Qt::LeftButton, {}, a->titleLabel()->geometry().center());
+    EXPECT_FALSE(a->isExpanded());
+}
+
+// The header's status line: "1 songs need selection" in orange with Export disabled, then
+// "2 matched, 1 skipped - Ready to export" in green with Export enabled.
+TEST(WorkspaceScreen, HeaderStatusAndExportReadiness) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    EventHeaderView* header = view->header();
+    f.viewModel->toggleSkip(u"n"_s);
+    f.viewModel->toggleSkip(u"n"_s); // neither file nor skip
+    EXPECT_EQ(header->requestCountLabel()->text(), u"3 requests"_s);
+    EXPECT_EQ(header->statusLabel()->text(), u"1 songs need selection"_s);
+    EXPECT_EQ(header->statusLabel()->palette().color(QPalette::WindowText), style::color::orange());
+    EXPECT_FALSE(header->exportButton()->isEnabled());
+
+    f.viewModel->selectFile(f.files[2], u"n"_s);
+    EXPECT_EQ(header->statusLabel()->text(), u"2 matched, 1 skipped - Ready to export"_s);
+    EXPECT_EQ(header->statusLabel()->palette().color(QPalette::WindowText), style::color::green());
+    EXPECT_TRUE(header->exportButton()->isEnabled());
+    QStringList entries;
+    for (QAction* action : header->exportButton()->menu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{u"CSV Spreadsheet"_s, u"M3U8 Playlist (VirtualDJ)"_s}));
+}
+
+// The trash button asks first: "Delete Event" with the event's name; Cancel changes nothing,
+// Delete hands the event to the application state once.
+TEST(WorkspaceScreen, DeleteConfirmationTexts) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    EventHeaderView* header = view->header();
+    EXPECT_EQ(header->deleteButton()->toolTip(), u"Delete event"_s);
+
+    QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
+    QMessageBox* dialog = header->deleteConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"Delete Event"_s);
+    EXPECT_EQ(dialog->text(), u"Delete Event"_s);
+    EXPECT_EQ(dialog->informativeText(),
+              u"Are you sure you want to delete 'Test Party'? The event will be removed "
+              u"from your events. This action cannot be undone."_s);
+    auto* cancel = dialog->findChild<QPushButton*>(u"cancelDelete"_s);
+    auto* remove = dialog->findChild<QPushButton*>(u"confirmDelete"_s);
+    ASSERT_TRUE(cancel && remove);
+    EXPECT_EQ(cancel->text(), u"Cancel"_s);
+    EXPECT_EQ(remove->text(), u"Delete"_s);
+    EXPECT_EQ(dialog->buttonRole(remove), QMessageBox::DestructiveRole);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(header->showDeleteConfirmation());
+    EXPECT_TRUE(f.deletedEvents.isEmpty());
+
+    QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
+    ASSERT_NE(header->deleteConfirmation(), nullptr);
+    QTest::mouseClick(header->deleteConfirmation()->findChild<QPushButton*>(u"confirmDelete"_s),
+                      Qt::LeftButton);
+    EXPECT_FALSE(header->showDeleteConfirmation());
+    ASSERT_EQ(f.deletedEvents.size(), 1);
+    EXPECT_EQ(f.deletedEvents.first(), f.event);
+}
+
+// The export proposes "<name>.<ext>", writes the chosen files, and a failed write shows an
+// alert with the error instead of passing silently.
+TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    EventHeaderView* header = view->header();
+    QTemporaryDir dir;
+
+    f.savePanel->answer = dir.filePath(u"party.m3u8"_s);
+    header->exportPlaylist(ExportFormat::m3u8);
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(dir.filePath(u"party.m3u8"_s)); }));
+    EXPECT_EQ(f.savePanel->proposedNames, QStringList{u"Test Party.m3u8"_s});
+    EXPECT_EQ(header->exportFailureAlert(), nullptr);
+    QFile written(dir.filePath(u"party.m3u8"_s));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("#EXTM3U\n#EXTINF:200,Band - Alpha Storm\n"));
+
+    // A destination whose parent is a regular file cannot be written.
+    QFile blocker(dir.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.savePanel->answer = dir.filePath(u"blocker/party.csv"_s);
+    header->exportPlaylist(ExportFormat::csv);
+    EXPECT_EQ(header->selectedFormat(), ExportFormat::csv);
+    ASSERT_TRUE(spinUntil([&] { return header->exportFailureAlert() != nullptr; }));
+    EXPECT_EQ(f.savePanel->proposedNames.last(), u"Test Party.csv"_s);
+    EXPECT_EQ(header->exportFailureAlert()->text(), u"Export Failed"_s);
+    EXPECT_FALSE(header->exportFailureAlert()->informativeText().isEmpty());
+
+    // A cancelled panel writes nothing and says nothing.
+    QMessageBox* alert = header->exportFailureAlert();
+    EXPECT_TRUE(alert->isVisible());
+    alert->close();
+    f.savePanel->answer.reset();
+    header->exportPlaylist(ExportFormat::csv);
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(header->exportFailureAlert() == nullptr || header->exportFailureAlert() == alert);
+    EXPECT_EQ(f.savePanel->proposedNames.size(), 3);
+}
+
+// Leaving the screen stops the listener; showing it again starts a new one.
+TEST(WorkspaceScreen, HidingStopsAndShowingStartsListening) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    EXPECT_FALSE(f.viewModel->isListening());
+    view->show();
+    EXPECT_TRUE(f.viewModel->isListening());
+    view->hide();
+    EXPECT_FALSE(f.viewModel->isListening());
+    view->show();
+    EXPECT_TRUE(f.viewModel->isListening());
+    view.reset();
+    EXPECT_FALSE(f.viewModel->isListening());
+}
+
+// Guests' artwork addresses load only over https; other schemes keep the placeholder.
+TEST(WorkspaceScreen, ArtworkAddressesAreHttpsOnly) {
+    struct Case {
+        const char* url;
+        bool loadable;
+    };
+    const Case cases[] = {{"https://img.example/a.jpg", true},   {"http://img.example/a.jpg", false},
+                          {"file:///etc/passwd", false},         {"ftp://img.example/a.jpg", false},
+                          {"data:image/png;base64,AAAA", false}, {"https:///nohost.png", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isLoadableArtworkURL(QUrl(QString::fromUtf8(c.url))), c.loadable) << c.url;
+    EXPECT_FALSE(decodeArtwork(QByteArray("not an image"), 70).has_value());
+}

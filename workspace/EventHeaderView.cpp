@@ -1,0 +1,287 @@
+#include "workspace/EventHeaderView.h"
+
+#include "platform/errors/DomainError.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Colors.h"
+#include "platform/style/Symbol.h"
+#include "platform/style/SymbolLabel.h"
+#include "platform/style/SymbolTextButton.h"
+#include "platform/style/Text.h"
+#include "workspace/EventDetailViewModel.h"
+#include "workspace/EventSettingsControls.h"
+#include "workspace/ExportSavePanel.h"
+#include "workspace/ImportTracksMenu.h"
+#include "workspace/PlaylistExportService.h"
+#include "workspace/QRCodeWindow.h"
+#include "workspace/SongMatchChoice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+constexpr int title3Symbol = 17;
+
+// The deletion removes the event from the DJ's list and keeps its document and requests
+// in the database, so the confirmation says exactly that much.
+QString deletionMessage(const QString& name) {
+    return u"Are you sure you want to delete '"_s + name +
+           u"'? The event will be removed from your events. This action cannot be undone."_s;
+}
+
+QPushButton* labelledButton(const QString& text, const QString& symbol, QWidget* parent) {
+    return style::symbolTextButton(text, symbol, style::ControlSize::Regular, parent);
+}
+
+} // namespace
+
+QueueCounts countQueue(const QList<SongMatch>& matches) {
+    QueueCounts counts;
+    counts.requests = static_cast<int>(matches.size());
+    bool allDealtWith = true;
+    for (const SongMatch& match : matches) {
+        // Counted as matched only when its file goes into the playlist: a skip wins.
+        if (chosenFile(match))
+            ++counts.matched;
+        if (match.isSkipped)
+            ++counts.skipped;
+        if (!match.selectedFile && !match.isSkipped) {
+            ++counts.pending;
+            allDealtWith = false;
+        }
+    }
+    counts.isReadyToExport = !matches.isEmpty() && allDealtWith;
+    return counts;
+}
+
+QString statusText(const QueueCounts& counts) {
+    if (counts.isReadyToExport) {
+        return QString::number(counts.matched) + u" matched, "_s + QString::number(counts.skipped) +
+               u" skipped - Ready to export"_s;
+    }
+    return QString::number(counts.pending) + u" songs need selection"_s;
+}
+
+EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
+                                 EventDetailViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
+      environment_(resolvedEnvironment(std::move(environment))) {
+    setObjectName(u"eventHeader"_s);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(20, 20, 20, 20);
+    row_->setSpacing(20);
+
+    // The event, its code and its settings.
+    auto* identity = new QVBoxLayout;
+    identity->setSpacing(8);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    nameRow->addWidget(style::plainLabel(u"Event:"_s, style::TextStyle::Title, style::color::secondary(),
+                                         this, QFont::Bold));
+    QLabel* name = style::plainLabel(event_.name, style::TextStyle::Title2, style::color::primary(), this,
+                                     QFont::DemiBold);
+    name->setObjectName(u"eventName"_s);
+    nameRow->addWidget(name);
+    nameRow->addStretch(1);
+    identity->addLayout(nameRow);
+
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(8);
+    codeRow->addWidget(
+        style::plainLabel(u"Code:"_s, style::TextStyle::Title, style::color::secondary(), this, QFont::Bold));
+    code_ = style::plainLabel(event_.id,
+                              style::monospaced(style::textFont(style::TextStyle::Title2, QFont::DemiBold)),
+                              style::color::primary(), this);
+    code_->setObjectName(u"eventCode"_s);
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeRow->addWidget(code_);
+    copy_ = new QPushButton(this);
+    copy_->setIcon(style::symbolIcon(u"doc.on.doc"_s, style::color::primary(), title3Symbol));
+    copy_->setIconSize(QSize(title3Symbol, title3Symbol));
+    style::applyPlain(copy_);
+    copy_->setToolTip(u"Copy code"_s);
+    copy_->setAccessibleName(u"Copy code"_s);
+    connect(copy_, &QPushButton::clicked, this, &EventHeaderView::copyEventCode);
+    codeRow->addWidget(copy_);
+    codeRow->addStretch(1);
+    identity->addLayout(codeRow);
+
+    cleanFilter_ = new CleanFilterToggle(event_, environment_.service, this);
+    identity->addWidget(cleanFilter_, 0, Qt::AlignLeft);
+    eventType_ = new EventTypePicker(event_, environment_.service, this);
+    identity->addWidget(eventType_, 0, Qt::AlignLeft);
+    row_->addLayout(identity);
+
+    row_->addStretch(1);
+
+    // The counts.
+    auto* countsColumn = new QVBoxLayout;
+    countsColumn->setSpacing(2);
+    countsColumn->addStretch(1);
+    auto* countRow = new QHBoxLayout;
+    countRow->setSpacing(6);
+    countRow->addStretch(1);
+    countRow->addWidget(new style::SymbolLabel(u"music.note.list"_s, style::color::secondary(), 14, this));
+    requestCount_ = style::plainLabel(QString(), style::TextStyle::Body, style::color::secondary(), this);
+    requestCount_->setObjectName(u"requestCount"_s);
+    countRow->addWidget(requestCount_);
+    countsColumn->addLayout(countRow);
+    status_ = style::plainLabel(QString(), style::TextStyle::Caption, style::color::orange(), this);
+    status_->setObjectName(u"queueStatus"_s);
+    countsColumn->addWidget(status_, 0, Qt::AlignRight);
+    countsColumn->addStretch(1);
+    row_->addLayout(countsColumn);
+
+    // The event's actions.
+    qrCode_ = labelledButton(u"Display QR Code"_s, u"qrcode"_s, this);
+    connect(qrCode_, &QPushButton::clicked, this, &EventHeaderView::showQRCodeWindow);
+    row_->addWidget(qrCode_);
+
+    export_ = new QToolButton(this);
+    export_->setText(u"Export"_s);
+    export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
+    export_->setIconSize(style::spacedSymbolSize());
+    export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    export_->setPopupMode(QToolButton::InstantPopup);
+    style::applyBordered(export_);
+    // The menu opens from the whole button; no separate arrow.
+    export_->setStyleSheet(export_->styleSheet() +
+                           u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    auto* exportMenu = new QMenu(export_);
+    for (ExportFormat format : PlaylistExportService::offeredFormats()) {
+        QAction* entry = exportMenu->addAction(rawValue(format));
+        connect(entry, &QAction::triggered, this, [this, format] { exportPlaylist(format); });
+    }
+    export_->setMenu(exportMenu);
+    row_->addWidget(export_);
+
+    delete_ = new QPushButton(this);
+    delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14));
+    style::applyBordered(delete_);
+    delete_->setToolTip(u"Delete event"_s);
+    delete_->setAccessibleName(u"Delete event"_s);
+    connect(delete_, &QPushButton::clicked, this, &EventHeaderView::confirmDeletion);
+    row_->addWidget(delete_);
+
+    if (environment_.playlistSources) {
+        importMenu_ =
+            new ImportTracksMenu(event_,
+                                 AddTracksServices{environment_.service, environment_.playlistSources,
+                                                   environment_.playlistFilePanel, *environment_.network},
+                                 this);
+        setImportMenu(importMenu_);
+    }
+
+    connect(viewModel_.get(), &EventDetailViewModel::songMatchesChanged, this,
+            &EventHeaderView::refreshCounts);
+    refreshCounts();
+}
+
+void EventHeaderView::setImportMenu(QWidget* menu) {
+    menu->setParent(this);
+    menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row_->insertWidget(row_->indexOf(qrCode_), menu);
+}
+
+QueueCounts EventHeaderView::counts() const {
+    return countQueue(viewModel_->songMatches());
+}
+
+void EventHeaderView::refreshCounts() {
+    const QueueCounts c = counts();
+    requestCount_->setText(QString::number(c.requests) + u" requests"_s);
+    status_->setVisible(c.requests > 0);
+    status_->setText(statusText(c));
+    style::setTextColor(status_, c.isReadyToExport ? style::color::green() : style::color::orange());
+    export_->setEnabled(c.isReadyToExport);
+}
+
+void EventHeaderView::copyEventCode() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    // Plain text only: no rich or other forms of the code.
+    auto* data = new QMimeData;
+    data->setText(event_.id);
+    clipboard->setMimeData(data);
+}
+
+void EventHeaderView::showQRCodeWindow() {
+    // Every click opens one more window; nobody keeps it, its close button ends it.
+    openQRCodeWindow(event_.id, *environment_.joinPageBaseAddress);
+}
+
+void EventHeaderView::exportPlaylist(ExportFormat format) {
+    selectedFormat_ = format;
+    // The menu returns at once; the panel and the writer run right after it closed.
+    QTimer::singleShot(0, this, [this, format] { runExport(format); });
+}
+
+void EventHeaderView::runExport(ExportFormat format) {
+    // Collected once, before the panel opens.
+    const QList<MusicLibraryFile> files = PlaylistExportService::chosenFiles(viewModel_->songMatches());
+    const QString proposed = PlaylistExportService::proposedFileName(event_.name, format);
+    const QPointer<EventHeaderView> self(this);
+    const std::optional<QString> destination = environment_.savePanel->runModal(proposed, window());
+    if (!self || !destination)
+        return;
+    try {
+        PlaylistExportService::exportPlaylist(format, files, *destination);
+    } catch (const DomainError& error) {
+        // The DJ is told, not only the log.
+        if (exportFailure_)
+            exportFailure_->close();
+        auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
+                                      QMessageBox::Ok, window());
+        alert->setTextFormat(Qt::PlainText);
+        alert->setInformativeText(error.localizedDescription());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        exportFailure_ = alert;
+        alert->open();
+    }
+}
+
+void EventHeaderView::confirmDeletion() {
+    if (deleteConfirmation_)
+        return;
+    auto* dialog = new QMessageBox(window());
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(u"Delete Event"_s);
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setText(u"Delete Event"_s);
+    dialog->setInformativeText(deletionMessage(event_.name));
+    QPushButton* remove = dialog->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
+    remove->setObjectName(u"confirmDelete"_s);
+    QPushButton* cancel = dialog->addButton(u"Cancel"_s, QMessageBox::RejectRole);
+    cancel->setObjectName(u"cancelDelete"_s);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, dialog, remove](QAbstractButton* button) {
+        deleteConfirmation_ = nullptr;
+        if (button == remove)
+            deleteEvent();
+        dialog->close();
+    });
+    deleteConfirmation_ = dialog;
+    dialog->open();
+}
+
+void EventHeaderView::deleteEvent() {
+    // The application state reports a failure and moves the selection away on success.
+    environment_.deleteEvent(event_);
+}
+
+} // namespace velmor
