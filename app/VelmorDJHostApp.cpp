@@ -11,10 +11,13 @@
 #include "platform/appcheck/AppCheck.h"
 #include "platform/appcheck/DeviceCheckProviderFactory.h"
 #include "platform/auth/AuthClient.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/log/Log.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/websession/InstanceChannel.h"
+#include "preferences/PreferencesServices.h"
 #include "workspace/MatchCacheActor.h"
 
 #include <QApplication>
@@ -43,9 +46,16 @@ VelmorDJHostApp::VelmorDJHostApp() {
     MusicLibraryScanner::shared().setScanCompletedHandler(
         [] { return MatchCacheActor::shared().clearAll(); });
 
+    preferences_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
+        settings::UserDefaults::standard(), services.network(), services.auth(), AppleAuth::shared(),
+        UserPreferences::shared(), MusicLibraryScanner::shared(),
+        [] { return HostedServices::instance().firestore(); }, services.config().versionUrl.toString(),
+        services.config().siteUrl, bundle::shortVersionString()});
+
     auth::AuthClient* auth = &services.auth();
     appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), auth, [] {
-        // The daily update check belongs to the preferences subsystem; nothing runs until it lands.
+        // The daily update check; with force off the service skips it on a day one succeeded.
+        AppUpdateService::shared().checkForUpdates(false);
     });
 }
 
