@@ -38,9 +38,9 @@ QString destructiveStyle() {
 
 } // namespace
 
-AccountPreferences::AccountPreferences(MacAppState& appState, AppleAuth& appleAuth, auth::AuthClient& auth,
+AccountPreferences::AccountPreferences(AppleAuth& appleAuth, auth::AuthClient& auth,
                                        AccountDeletion& deletion, QWidget* parent)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), auth_(auth), deletion_(deletion) {
+    : QWidget(parent), appleAuth_(appleAuth), auth_(auth), deletion_(deletion) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     connect(&appleAuth_, &AppleAuth::userChanged, this, &AccountPreferences::rebuild);

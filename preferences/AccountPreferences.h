@@ -15,7 +15,6 @@ namespace velmor {
 class AccountDeletion;
 class AppleAuth;
 class GroupedForm;
-class MacAppState;
 
 namespace auth {
 class AuthClient;
@@ -30,10 +29,9 @@ class AuthClient;
 class AccountPreferences : public QWidget {
     Q_OBJECT
 public:
-    AccountPreferences(MacAppState& appState, AppleAuth& appleAuth, auth::AuthClient& auth,
-                       AccountDeletion& deletion, QWidget* parent = nullptr);
+    AccountPreferences(AppleAuth& appleAuth, auth::AuthClient& auth, AccountDeletion& deletion,
+                       QWidget* parent = nullptr);
 
-    MacAppState& appState() const { return appState_; }
     std::optional<auth::User> displayedUser() const;
 
     // The "Sign Out" button's action.
@@ -60,7 +58,6 @@ private:
     void refreshDeleting();
     void refreshError();
 
-    MacAppState& appState_;
     AppleAuth& appleAuth_;
     auth::AuthClient& auth_;
     AccountDeletion& deletion_;

@@ -107,7 +107,7 @@ void PreferencesView::showTab() {
         content_ = new MusicLibraryPreferences(e.preferences, e.scanner, e.folderImporter, this);
         break;
     case 1:
-        content_ = new AccountPreferences(appState_, e.appleAuth, e.auth, e.accountDeletion, this);
+        content_ = new AccountPreferences(e.appleAuth, e.auth, e.accountDeletion, this);
         break;
     case 2:
         content_ = new AboutPreferences(e.updateService, e.updateCheck, e.siteUrl, e.openUrl, this);

@@ -22,6 +22,8 @@ class PreferencesView : public QWidget {
 public:
     PreferencesView(MacAppState& appState, PreferencesEnvironment& environment, QWidget* parent = nullptr);
 
+    // The application state the screen was shown with.
+    MacAppState& appState() const { return appState_; }
     int selectedTab() const { return selectedTab_; }
     // Any other number than 0, 1 and 2 shows an empty page.
     void setSelectedTab(int tab);
