@@ -66,7 +66,11 @@ AboutPreferences::AboutPreferences(AppUpdateService& updateService, UpdateCheckO
     form->addSection(facts);
 
     auto* updates = new FormSection(body, u"Updates"_s);
-    availableState_ = new QWidget(body);
+    // One row holding the three states, exactly one of them shown.
+    auto* states = new QWidget(body);
+    auto* stateColumn = new QVBoxLayout(states);
+    stateColumn->setContentsMargins(0, 0, 0, 0);
+    availableState_ = new QWidget(states);
     auto* available = new QVBoxLayout(availableState_);
     available->setContentsMargins(0, 0, 0, 0);
     available->setSpacing(8);
@@ -81,18 +85,18 @@ AboutPreferences::AboutPreferences(AppUpdateService& updateService, UpdateCheckO
     connect(download_, &QPushButton::clicked, this, [this] { updateService_.openDownloadPage(); });
     available->addSpacing(8);
     available->addWidget(download_);
-    updates->addRow(availableState_);
+    stateColumn->addWidget(availableState_);
 
-    checkingState_ = new QWidget(body);
+    checkingState_ = new QWidget(states);
     auto* checking = new QHBoxLayout(checkingState_);
     checking->setContentsMargins(0, 0, 0, 0);
     checking->setSpacing(8);
     checking->addWidget(new Spinner(13, checkingState_));
     checking->addWidget(
         plainLabel(u"Checking for updates..."_s, TextStyle::Title3, color::secondary(), checkingState_), 1);
-    updates->addRow(checkingState_);
+    stateColumn->addWidget(checkingState_);
 
-    upToDateState_ = new QWidget(body);
+    upToDateState_ = new QWidget(states);
     auto* upToDate = new QVBoxLayout(upToDateState_);
     upToDate->setContentsMargins(0, 0, 0, 0);
     upToDate->setSpacing(8);
@@ -106,7 +110,8 @@ AboutPreferences::AboutPreferences(AppUpdateService& updateService, UpdateCheckO
     connect(check_, &QPushButton::clicked, this, &AboutPreferences::checkForUpdatesNow);
     upToDate->addSpacing(8);
     upToDate->addWidget(check_);
-    updates->addRow(upToDateState_);
+    stateColumn->addWidget(upToDateState_);
+    updates->addRow(states);
     form->addSection(updates);
 
     errorSection_ = new QWidget(body);

@@ -6,6 +6,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "preferences/CompactMusicDirectoryRow.h"
 #include "preferences/ElapsedTime.h"
@@ -86,8 +87,8 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
     empty->addStretch(1);
     folders->addWidget(emptyFolders_, 1);
     addFolder_ = new QPushButton(u"Add Folder"_s, this);
-    addFolder_->setIcon(symbolIcon(u"plus"_s, color::primary(), 14));
-    addFolder_->setIconSize(QSize(14, 14));
+    addFolder_->setIcon(spacedSymbol(u"plus"_s));
+    addFolder_->setIconSize(spacedSymbolSize);
     addFolder_->setFont(textFont(TextStyle::Title3));
     addFolder_->setAutoDefault(false);
     applyBordered(addFolder_, ControlSize::Large);
@@ -132,8 +133,8 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
     status->addWidget(progress_);
 
     scan_ = new QPushButton(this);
-    scan_->setIcon(symbolIcon(u"arrow.triangle.2.circlepath"_s, Qt::white, 14));
-    scan_->setIconSize(QSize(14, 14));
+    scan_->setIcon(spacedSymbol(u"arrow.triangle.2.circlepath"_s, Qt::white));
+    scan_->setIconSize(spacedSymbolSize);
     scan_->setFont(textFont(TextStyle::Title3));
     scan_->setAutoDefault(false);
     applyProminent(scan_, color::tint(), ControlSize::Large);

@@ -1,7 +1,7 @@
 #include "preferences/PreferencesView.h"
 
 #include "platform/style/Colors.h"
-#include "platform/style/Symbol.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "preferences/AboutPreferences.h"
 #include "preferences/AccountPreferences.h"
@@ -27,6 +27,13 @@ const Tab tabs[] = {{u"Music Library"_s, u"music.note"_s},
                     {u"Account"_s, u"person.circle"_s},
                     {u"About"_s, u"info.circle"_s}};
 
+// The screen's own size; the layout centres it and shrinks it only when it must.
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {750, 650}; }
+};
+
 // The segments: one rounded strip, the chosen segment filled.
 QString segmentStyle(bool first, bool last) {
     const QString left = first ? u"6px"_s : u"0px"_s;
@@ -42,8 +49,13 @@ QString segmentStyle(bool first, bool last) {
 
 PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& environment, QWidget* parent)
     : QWidget(parent), appState_(appState), environment_(environment) {
-    setFixedSize(750, 650);
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    panel_ = new Panel(this);
+    panel_->setMaximumSize(panel_->sizeHint());
+    panel_->setMinimumSize(560, 420);
+    outer->addWidget(panel_, 1, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -55,9 +67,10 @@ PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& 
     tabs_->setExclusive(true);
     const int count = static_cast<int>(std::size(tabs));
     for (int i = 0; i < count; ++i) {
-        auto* segment = new QToolButton(this);
+        auto* segment = new QToolButton(panel_);
         segment->setText(tabs[i].title);
-        segment->setIcon(style::symbolIcon(tabs[i].symbol, style::color::primary(), 14));
+        segment->setIcon(style::spacedSymbol(tabs[i].symbol));
+        segment->setIconSize(style::spacedSymbolSize);
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
         segment->setFont(style::textFont(style::TextStyle::Body));
@@ -68,7 +81,7 @@ PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& 
     }
     picker->addStretch(1);
     column->addLayout(picker);
-    column->addWidget(style::divider(Qt::Horizontal, this));
+    column->addWidget(style::divider(Qt::Horizontal, panel_));
     slot_ = new QVBoxLayout;
     slot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(slot_, 1);
@@ -104,16 +117,16 @@ void PreferencesView::showTab() {
     PreferencesEnvironment& e = environment_;
     switch (selectedTab_) {
     case 0:
-        content_ = new MusicLibraryPreferences(e.preferences, e.scanner, e.folderImporter, this);
+        content_ = new MusicLibraryPreferences(e.preferences, e.scanner, e.folderImporter, panel_);
         break;
     case 1:
-        content_ = new AccountPreferences(e.appleAuth, e.auth, e.accountDeletion, this);
+        content_ = new AccountPreferences(e.appleAuth, e.auth, e.accountDeletion, panel_);
         break;
     case 2:
-        content_ = new AboutPreferences(e.updateService, e.updateCheck, e.siteUrl, e.openUrl, this);
+        content_ = new AboutPreferences(e.updateService, e.updateCheck, e.siteUrl, e.openUrl, panel_);
         break;
     default:
-        content_ = new QWidget(this);
+        content_ = new QWidget(panel_);
         break;
     }
     slot_->addWidget(content_);

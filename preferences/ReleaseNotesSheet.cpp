@@ -3,6 +3,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "preferences/AppUpdateService.h"
 
@@ -90,8 +91,8 @@ ReleaseNotesSheet::ReleaseNotesSheet(const QString& version, const QString& note
     footerRow->setContentsMargins(16, 16, 16, 16);
     footerRow->addStretch(1);
     download_ = new QPushButton(u"Download Update"_s, footer);
-    download_->setIcon(symbolIcon(u"arrow.down.circle.fill"_s, Qt::white, 16));
-    download_->setIconSize(QSize(16, 16));
+    download_->setIcon(spacedSymbol(u"arrow.down.circle.fill"_s, Qt::white));
+    download_->setIconSize(spacedSymbolSize);
     download_->setFont(textFont(TextStyle::Headline));
     download_->setAutoDefault(false);
     applyProminent(download_, color::tint(), ControlSize::Large);

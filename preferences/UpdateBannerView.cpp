@@ -4,6 +4,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "preferences/AppUpdateService.h"
 #include "preferences/ReleaseNotesSheet.h"
@@ -52,8 +53,8 @@ UpdateBannerView::UpdateBannerView(AppUpdateService& updateService, QWidget* par
     connect(skip_, &QPushButton::clicked, this, &UpdateBannerView::skip);
     actions->addWidget(skip_);
     download_ = new QPushButton(u"Download Update"_s, this);
-    download_->setIcon(symbolIcon(u"arrow.down.circle"_s, Qt::white, 14));
-    download_->setIconSize(QSize(14, 14));
+    download_->setIcon(spacedSymbol(u"arrow.down.circle"_s, Qt::white));
+    download_->setIconSize(spacedSymbolSize);
     download_->setFont(textFont(TextStyle::Subheadline, QFont::Medium));
     download_->setAutoDefault(false);
     applyProminent(download_);

@@ -1,6 +1,6 @@
 #include "preferences/WideButton.h"
 
-#include "platform/style/Symbol.h"
+#include "platform/style/SymbolTextButton.h"
 #include "platform/style/TextStyle.h"
 
 namespace velmor {
@@ -9,8 +9,8 @@ WideButton::WideButton(const QString& text, const QString& symbol, const QColor&
     : QPushButton(text, parent) {
     setFont(style::textFont(style::TextStyle::Title3));
     if (!symbol.isEmpty()) {
-        setIcon(style::symbolIcon(symbol, symbolColor, 16));
-        setIconSize(QSize(16, 16));
+        setIcon(style::spacedSymbol(symbol, symbolColor));
+        setIconSize(style::spacedSymbolSize);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoDefault(false);

@@ -18,12 +18,16 @@ constexpr int gap = 6;
 // The symbol on a canvas that is wider by the gap, so the text keeps its distance even
 // where the style sheet leaves no spacing between icon and text.
 QIcon spacedSymbol(const QString& symbol) {
+    return spacedSymbol(symbol, color::primary());
+}
+
+QIcon spacedSymbol(const QString& symbol, const QColor& color) {
     QIcon icon;
     for (qreal ratio : {1.0, 2.0}) {
         QPixmap canvas(qRound((symbolSide + gap) * ratio), qRound(symbolSide * ratio));
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
-        painter.drawPixmap(0, 0, symbolPixmap(symbol, color::primary(), symbolSide, ratio));
+        painter.drawPixmap(0, 0, symbolPixmap(symbol, color, symbolSide, ratio));
         painter.end();
         canvas.setDevicePixelRatio(ratio);
         icon.addPixmap(canvas);

@@ -27,9 +27,10 @@ struct MusicLibraryFixture {
                                                         home.filePath(QStringLiteral("app")));
     }
 
-    // A folder holding `count` tagged mp3 files named "<title> <n>".
+    // A folder (in the temporary home, or at an absolute path) holding `count` tagged mp3
+    // files named "<title> <n>".
     QUrl musicFolder(const QString& name, int count, const QString& title = QStringLiteral("Song")) {
-        const QString folder = home.filePath(name);
+        const QString folder = QDir::isAbsolutePath(name) ? name : home.filePath(name);
         QDir().mkpath(folder);
         for (int i = 1; i <= count; ++i) {
             const QString path = folder + QLatin1Char('/') + title + QLatin1Char(' ') + QString::number(i) +

@@ -7,7 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace velmor::test {
 
-PreferencesFixture::PreferencesFixture() {
+PreferencesFixture::PreferencesFixture(bool stackProject) {
+    if (stackProject)
+        stateFixture.projectId = devstack::projectId();
     state = stateFixture.makeState();
     appleAuth =
         std::make_unique<AppleAuth>(AppleAuth::Settings{}, AppleAuth::Services{authFixture.auth.get()});

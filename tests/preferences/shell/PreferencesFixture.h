@@ -16,7 +16,9 @@ namespace velmor::test {
 // preferences' shared objects installed for the shell's screens. The version document
 // is the stack's site stand-in's; no check runs by itself.
 struct PreferencesFixture {
-    PreferencesFixture();
+    // stackProject: the database is the stack's own project, where the rules read the
+    // sign-in claims of the Authentication emulator's tokens (events can be created).
+    explicit PreferencesFixture(bool stackProject = false);
     ~PreferencesFixture();
 
     AuthFixture authFixture;

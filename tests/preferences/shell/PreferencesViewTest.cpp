@@ -17,7 +17,9 @@ using namespace velmor::test;
 TEST(PreferencesView, TabsBuildTheirPagesAfresh) {
     PreferencesFixture f;
     PreferencesView view(*f.state, f.services->environment());
-    EXPECT_EQ(view.size(), QSize(750, 650));
+    view.resize(1000, 800);
+    view.show();
+    EXPECT_EQ(view.panel()->geometry(), QRect(125, 75, 750, 650));
     EXPECT_EQ(view.selectedTab(), 0);
     EXPECT_TRUE(qobject_cast<MusicLibraryPreferences*>(view.tabContent()));
     EXPECT_EQ(view.tabButton(0)->text(), u"Music Library"_s);
