@@ -9,12 +9,12 @@
 #include "platform/style/Look.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/Pictures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,39 +22,9 @@ using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
 
-namespace {
-
-// Where the pictures go; the case is skipped unless VELMOR_SCREENSHOTS_DIR names a folder.
-QString shotsDir() {
-    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
-}
-
-void save(const QImage& image, const QString& name) {
-    ASSERT_TRUE(image.save(QDir(shotsDir()).filePath(name), "PNG")) << name.toStdString();
-}
-
-QImage grab(QWidget* widget) {
-    QApplication::processEvents();
-    return widget->grab().toImage();
-}
-
-// A sheet over its window, the window dimmed behind it, the sheet hanging from the top.
-QImage overWindow(QWidget* window, QWidget* sheet) {
-    QImage base = grab(window);
-    const QImage front = grab(sheet);
-    QPainter p(&base);
-    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
-    const QPoint at((base.width() - front.width()) / 2, 40);
-    p.fillRect(QRect(at + QPoint(-1, -1), front.size() + QSize(2, 2)), QColor(255, 255, 255, 40));
-    p.drawImage(at, front);
-    return base;
-}
-
-} // namespace
-
 // Pictures of every screen for the README (run on demand, under a display server).
 TEST(Screenshots, EveryScreen) {
-    if (shotsDir().isEmpty()) {
+    if (screenshotsDir().isEmpty()) {
         GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
     }
     style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
@@ -65,7 +35,7 @@ TEST(Screenshots, EveryScreen) {
     window.resize(1200, 780);
     window.show();
     QTest::qWait(300);
-    save(grab(&window), u"sign-in.png"_s);
+    savePicture(grabPicture(&window), u"sign-in.png"_s);
 
     // A library already there, so the first-run setup stays closed for the window pictures.
     QDir(f.home.path()).mkpath(u"home/Music"_s);
@@ -90,13 +60,13 @@ TEST(Screenshots, EveryScreen) {
         << "the events did not arrive; the picture shows the empty grid";
     f.state->setSidebarSelection(SidebarItem::allEvents());
     QTest::qWait(300);
-    save(grab(&window), u"events.png"_s);
+    savePicture(grabPicture(&window), u"events.png"_s);
 
     f.state->setShowNewEventOptions(true);
     QWidget* chooser = window.signedInLayout()->newEventOptionsSheet();
     ASSERT_NE(chooser, nullptr);
     QTest::qWait(200);
-    save(overWindow(&window, chooser), u"new-event-chooser.png"_s);
+    savePicture(sheetOverWindow(&window, chooser), u"new-event-chooser.png"_s);
     f.state->setShowNewEventOptions(false);
 
     f.state->setShowCreateEvent(true);
@@ -104,7 +74,7 @@ TEST(Screenshots, EveryScreen) {
     ASSERT_NE(create, nullptr);
     create->nameField()->setText(u"Summer Block Party"_s);
     QTest::qWait(200);
-    save(overWindow(&window, create), u"create-event.png"_s);
+    savePicture(sheetOverWindow(&window, create), u"create-event.png"_s);
     f.state->setShowCreateEvent(false);
 
     // The three steps of the first-run setup, on a folder of real audio files.
@@ -122,13 +92,13 @@ TEST(Screenshots, EveryScreen) {
     setup.setAttribute(Qt::WA_WindowPropagation);
     setup.show();
     QTest::qWait(200);
-    save(overWindow(&window, &setup), u"setup-1-choose-folder.png"_s);
+    savePicture(sheetOverWindow(&window, &setup), u"setup-1-choose-folder.png"_s);
     bool shotScanning = false;
     QObject::connect(g.scanner.get(), &MusicLibraryScanner::scanProgressChanged, &setup,
                      [&](const ScanProgress& progress) {
                          if (!shotScanning && progress.filesScanned >= 14) {
                              shotScanning = true;
-                             save(overWindow(&window, &setup), u"setup-2-scanning.png"_s);
+                             savePicture(sheetOverWindow(&window, &setup), u"setup-2-scanning.png"_s);
                          }
                      });
     setup.selectDirectoryView()->chooseFolder();
@@ -136,5 +106,5 @@ TEST(Screenshots, EveryScreen) {
         waitUntil([&] { return setup.step() == SetupView::Step::complete; }, std::chrono::seconds(60)));
     EXPECT_TRUE(shotScanning);
     QTest::qWait(200);
-    save(overWindow(&window, &setup), u"setup-3-complete.png"_s);
+    savePicture(sheetOverWindow(&window, &setup), u"setup-3-complete.png"_s);
 }

@@ -3,16 +3,15 @@
 #include "preferences/MusicLibraryPreferences.h"
 #include "tests/preferences/MusicLibraryFixture.h"
 #include "tests/preferences/fixtures/OwnHome.h"
+#include "tests/support/PanelTyping.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -22,41 +21,6 @@ using namespace velmor::test;
 namespace {
 
 [[maybe_unused]] testing::Environment* const ownHome = testing::AddGlobalTestEnvironment(new OwnHome);
-
-bool xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(u"xdotool"_s, arguments);
-    // Without a window manager a focus request may never be answered: never wait long.
-    if (!tool.waitForFinished(5000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return false;
-    }
-    return tool.exitCode() == 0;
-}
-
-// Once the panel is up, types into it as the DJ would.
-void whenPanelOpens(std::function<void(QFileDialog&)> typing) {
-    auto* poll = new QTimer;
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, typing] {
-        QFileDialog* panel = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
-                panel = candidate;
-        }
-        if (!panel)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        // The display has no window manager: give it a moment to map the panel, then focus it.
-        QTimer::singleShot(300, panel, [panel, typing] {
-            xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(panel->winId())});
-            typing(*panel);
-        });
-    });
-    poll->start();
-}
 
 } // namespace
 

@@ -6,10 +6,10 @@
 #include "preferences/UpdateBannerView.h"
 #include "tests/preferences/shell/PreferencesFixture.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/Pictures.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,40 +17,10 @@ using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
 
-namespace {
-
-// Where the pictures go; the case is skipped unless VELMOR_SCREENSHOTS_DIR names a folder.
-QString shotsDir() {
-    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
-}
-
-QImage grab(QWidget* widget) {
-    QApplication::processEvents();
-    return widget->grab().toImage();
-}
-
-void save(const QImage& image, const QString& name) {
-    ASSERT_TRUE(image.save(QDir(shotsDir()).filePath(name), "PNG")) << name.toStdString();
-}
-
-// A sheet over its window, the window dimmed behind it, the sheet hanging from the top.
-QImage overWindow(QWidget* window, QWidget* sheet) {
-    QImage base = grab(window);
-    const QImage front = grab(sheet);
-    QPainter p(&base);
-    p.fillRect(base.rect(), QColor(0, 0, 0, 110));
-    const QPoint at((base.width() - front.width()) / 2, 40);
-    p.fillRect(QRect(at + QPoint(-1, -1), front.size() + QSize(2, 2)), QColor(255, 255, 255, 40));
-    p.drawImage(at, front);
-    return base;
-}
-
-} // namespace
-
 // Pictures of the preferences' three pages, the update banner and the release notes, in
 // the main window as the DJ sees them on the local stack (run on demand).
 TEST(Screenshots, PreferencesAndUpdates) {
-    if (shotsDir().isEmpty())
+    if (screenshotsDir().isEmpty())
         GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
     style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
     PreferencesFixture f(true);
@@ -92,12 +62,12 @@ TEST(Screenshots, PreferencesAndUpdates) {
     QTest::qWait(300);
     auto* banner = window.findChild<UpdateBannerView*>();
     ASSERT_TRUE(banner && banner->isVisible());
-    save(grab(&window), u"update-banner.png"_s);
+    savePicture(grabPicture(&window), u"update-banner.png"_s);
 
     banner->setShowReleaseNotes(true);
     ASSERT_TRUE(banner->releaseNotesSheet());
     QTest::qWait(200);
-    save(overWindow(&window, banner->releaseNotesSheet()), u"release-notes.png"_s);
+    savePicture(sheetOverWindow(&window, banner->releaseNotesSheet()), u"release-notes.png"_s);
     banner->setShowReleaseNotes(false);
 
     f.state->setSidebarSelection(SidebarItem::settings());
@@ -109,6 +79,6 @@ TEST(Screenshots, PreferencesAndUpdates) {
     for (int tab = 0; tab < 3; ++tab) {
         view->setSelectedTab(tab);
         QTest::qWait(300);
-        save(grab(&window), QString::fromUtf8(names[tab]));
+        savePicture(grabPicture(&window), QString::fromUtf8(names[tab]));
     }
 }

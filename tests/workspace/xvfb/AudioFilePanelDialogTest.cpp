@@ -1,44 +1,17 @@
+#include "tests/support/PanelTyping.h"
 #include "workspace/QtAudioFilePanel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using velmor::OpenPanelAnswer;
 using velmor::QtAudioFilePanel;
-
-namespace {
-
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute(u"xdotool"_s, arguments) == 0;
-}
-
-// Once the panel is up, types into it as the DJ would; `typing` names the keys.
-void whenPanelOpens(std::function<void(QFileDialog&)> typing) {
-    auto* poll = new QTimer;
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, typing] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        // Give the window manager-less display a moment to map the window, then focus it.
-        QTimer::singleShot(300, dialog, [dialog, typing] {
-            xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(dialog->winId())});
-            typing(*dialog);
-        });
-    });
-    poll->start();
-}
-
-} // namespace
+using velmor::test::whenPanelOpens;
+using velmor::test::xdotool;
 
 // The real QFileDialog: its title carries the message; a typed path confirmed with Return
 // comes back as the chosen file, Escape as a cancel without a file.
