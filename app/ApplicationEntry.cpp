@@ -2,6 +2,7 @@
 
 #include "app/VelmorDJHostApp.h"
 #include "platform/log/Log.h"
+#include "platform/log/Redaction.h"
 #include "platform/style/Look.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 int runApplication(int argc, char** argv) {
+    // Qt's own warnings name the addresses they concern (a browser that could not be found
+    // for the sign-in page): never with their query.
+    redactQtMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Velmor DJ Host"_s);
     QApplication::setApplicationDisplayName(u"Velmor DJ Host"_s);

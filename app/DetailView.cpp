@@ -3,6 +3,7 @@
 #include "app/Alert.h"
 #include "app/AllEventsView.h"
 #include "app/AppIcon.h"
+#include "app/DatabaseOfflineBadge.h"
 #include "app/ErrorText.h"
 #include "app/Screens.h"
 #include "appstate/AppleAuth.h"
@@ -74,6 +75,10 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
         plainLabel(u"Manage and Export Your Event Playlists"_s, TextStyle::Body, color::secondary(), header));
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
+
+    // The database out of reach, beside the sign-in state.
+    offlineBadge_ = new DatabaseOfflineBadge(appState_, header);
+    headerRow->addWidget(offlineBadge_);
 
     // Signed in: a menu with "Sign Out". The green dot is drawn in its own colour.
     accountMenu_ = new QToolButton(header);

@@ -32,6 +32,7 @@ public:
     Alert* signInErrorAlert() const { return signInAlert_; }
     QToolButton* accountMenuButton() const { return accountMenu_; }
     QPushButton* signInButton() const { return signIn_; }
+    QWidget* offlineBadge() const { return offlineBadge_; }
 
     void signIn();
 
@@ -53,6 +54,7 @@ private:
     QVBoxLayout* contentSlot_;
     QWidget* content_ = nullptr;
     std::optional<ContentKey> shownKey_;
+    QWidget* offlineBadge_;
     QToolButton* accountMenu_;
     QPushButton* signIn_;
     std::optional<QString> signInError_;

@@ -29,6 +29,16 @@ namespace velmor {
 
 namespace {
 
+bool isCancel(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DomainError& error) {
+        return error.domain() == websession::errorDomain && error.code() == websession::canceledLogin;
+    } catch (...) {
+        return false;
+    }
+}
+
 QColor white(qreal opacity) {
     return style::color::withOpacity(Qt::white, opacity);
 }
@@ -110,6 +120,14 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     connect(button_, &QPushButton::clicked, this, &SignInRequiredView::signIn);
     cardColumn->addWidget(button_, 0, Qt::AlignHCenter);
 
+    cancel_ = new QPushButton(u"Cancel"_s, card);
+    cancel_->setAutoDefault(false);
+    applyBordered(cancel_, ControlSize::Large);
+    cancel_->setMinimumWidth(120);
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &SignInRequiredView::cancelSignIn);
+    cardColumn->addWidget(cancel_, 0, Qt::AlignHCenter);
+
     error_ = plainLabel(QString(), TextStyle::Caption, color::red(), card);
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
@@ -166,6 +184,7 @@ void SignInRequiredView::setIsSigningIn(bool signingIn) {
     appleIcon_->setVisible(!signingIn);
     spinner_->setVisible(signingIn);
     buttonText_->setText(signingIn ? u"Signing In..."_s : u"Sign in with Apple"_s);
+    cancel_->setVisible(signingIn);
 }
 
 void SignInRequiredView::setErrorMessage(std::optional<QString> message) {
@@ -181,9 +200,18 @@ void SignInRequiredView::signIn() {
     runSignIn();
 }
 
+void SignInRequiredView::cancelSignIn() {
+    if (!isSigningIn_) {
+        return;
+    }
+    cancelledByDJ_ = true;
+    appleAuth_.cancelSignIn();
+}
+
 QCoro::Task<void> SignInRequiredView::runSignIn() {
     QPointer<SignInRequiredView> self(this);
     AppleAuth* auth = &appleAuth_;
+    cancelledByDJ_ = false;
     setIsSigningIn(true);
     setErrorMessage(std::nullopt);
     std::exception_ptr failure;
@@ -198,7 +226,8 @@ QCoro::Task<void> SignInRequiredView::runSignIn() {
     if (!self) {
         co_return;
     }
-    if (failure) {
+    // A cancel the DJ asked for here is no failure to report: the screen is back at its start.
+    if (failure && !(self->cancelledByDJ_ && isCancel(failure))) {
         self->setErrorMessage(u"Sign in failed: "_s + userFacingMessage(failure));
     }
     self->setIsSigningIn(false);

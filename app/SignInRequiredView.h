@@ -25,11 +25,16 @@ public:
     bool isSigningIn() const { return isSigningIn_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     QPushButton* signInButton() const { return button_; }
+    // Shown while signing in: ends the waiting sign-in (a browser tab closed without
+    // finishing would otherwise hold the screen until the sign-in times out).
+    QPushButton* cancelButton() const { return cancel_; }
     QLabel* buttonText() const { return buttonText_; }
     QLabel* errorLine() const { return error_; }
 
     // The button's action: starts the sign-in and returns at once.
     void signIn();
+    // The cancel button's action: the screen returns to its start, with no error line.
+    void cancelSignIn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,8 +46,10 @@ private:
 
     AppleAuth& appleAuth_;
     bool isSigningIn_ = false;
+    bool cancelledByDJ_ = false;
     std::optional<QString> errorMessage_;
     QPushButton* button_;
+    QPushButton* cancel_;
     QLabel* appleIcon_;
     style::Spinner* spinner_;
     QLabel* buttonText_;

@@ -8,8 +8,10 @@
 #include "app/SheetPresenter.h"
 #include "app/SidebarView.h"
 #include "appstate/MacAppState.h"
+#include "library/UserPreferences.h"
 #include "library/setup/FirstRunSetup.h"
 #include "library/setup/SetupView.h"
+#include "platform/log/Log.h"
 #include "platform/style/Look.h"
 #include "platform/style/Text.h"
 
@@ -58,7 +60,13 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
         });
     setup_ = new SheetPresenter(
         this, [this] { return showSetup_; }, [this](bool v) { setShowSetup(v); },
-        [this](QWidget* host) { return new SetupView(scanner_, preferences_, host); });
+        [this](QWidget* host) {
+            auto* setup = new SetupView(scanner_, preferences_, host);
+            if (const std::optional<QUrl> folder = std::exchange(folderToScan_, std::nullopt)) {
+                setup->scanMusicFolder(*folder);
+            }
+            return setup;
+        });
 
     connect(state, &MacAppState::showNewEventOptionsChanged, chooser_, &SheetPresenter::sync);
     connect(state, &MacAppState::showCreateEventChanged, createEvent_, &SheetPresenter::sync);
@@ -105,6 +113,15 @@ void SignedInLayout::showEvent(QShowEvent* event) {
 
 void SignedInLayout::checkFirstRun() {
     if (firstRunSetupNeeded(preferences_, scanner_)) {
+        setShowSetup(true);
+        return;
+    }
+    // Folders adopted on a first run skip the chooser, not the scan: without it every
+    // request would find nothing in a library that was never read.
+    if (std::optional<QUrl> folder = folderToScanFirst(preferences_, scanner_)) {
+        logLine(u"🎵 Music folder not scanned yet, scanning it now: "_s +
+                UserPreferences::folderPath(*folder));
+        folderToScan_ = std::move(folder);
         setShowSetup(true);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/http/HttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/websession/InstanceChannel.h"
@@ -46,12 +47,6 @@ VelmorDJHostApp::VelmorDJHostApp() {
     MusicLibraryScanner::shared().setScanCompletedHandler(
         [] { return MatchCacheActor::shared().clearAll(); });
 
-    preferences_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
-        settings::UserDefaults::standard(), services.network(), services.auth(), AppleAuth::shared(),
-        UserPreferences::shared(), MusicLibraryScanner::shared(),
-        [] { return HostedServices::instance().firestore(); }, services.config().versionUrl.toString(),
-        services.config().siteUrl, bundle::shortVersionString()});
-
     auth::AuthClient* auth = &services.auth();
     appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), auth, [] {
         // The daily update check; with force off the service skips it on a day one succeeded.
@@ -70,6 +65,11 @@ MacAppState& VelmorDJHostApp::appState() {
 
 void VelmorDJHostApp::start() {
     HostedServices& services = HostedServices::instance();
+    preferences_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
+        settings::UserDefaults::standard(), http::HttpClient::shared(), services.auth(), AppleAuth::shared(),
+        UserPreferences::shared(), MusicLibraryScanner::shared(),
+        [] { return HostedServices::instance().firestore(); }, services.config().versionUrl.toString(),
+        services.config().siteUrl, bundle::shortVersionString(), services.browserOpener()});
     mainWindow_ = std::make_unique<MainWindow>(
         MainWindowView::Dependencies{appState(), AppleAuth::shared(), UserPreferences::shared(),
                                      MusicLibraryScanner::shared(), services.config().siteUrl});

@@ -7,6 +7,7 @@
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthErrors.h"
 #include "platform/log/Log.h"
+#include "platform/log/Redaction.h"
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 
@@ -82,7 +83,7 @@ AppleAuth& AppleAuth::shared() {
         services.auth = &hosted.auth();
         services.appCheck = &hosted.appCheck();
         services.channel = &hosted.instanceChannel();
-        services.browser = websession::systemBrowser();
+        services.browser = hosted.browserOpener();
         const QString scheme = hosted.config().urlScheme;
         services.prepareCallbackHandler = [scheme] {
             if (!websession::installSchemeHandler(scheme, QCoreApplication::applicationFilePath()))
@@ -94,10 +95,7 @@ AppleAuth& AppleAuth::shared() {
 }
 
 AppleAuth::AppleAuth(Settings settings, Services services, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
-    if (!services_.browser)
-        services_.browser = websession::systemBrowser();
-}
+    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {}
 
 AppleAuth::~AppleAuth() = default;
 
@@ -232,7 +230,7 @@ QCoro::Task<void> AppleAuth::completeWebAuthSession(std::optional<QUrl> callback
 }
 
 QCoro::Task<void> AppleAuth::handleCallback(QUrl url, QString rawNonce) {
-    logLine(u"🔐 [AppleAuth] Callback URL: "_s + websession::redactedUrl(url));
+    logLine(u"🔐 [AppleAuth] Callback URL: "_s + redactedUrl(url));
 
     const QUrlQuery query(url);
     const QList<std::pair<QString, QString>> queryItems = query.queryItems(QUrl::FullyDecoded);

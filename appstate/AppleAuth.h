@@ -53,7 +53,7 @@ public:
         auth::AuthClient* auth = nullptr;
         appcheck::AppCheck* appCheck = nullptr;
         websession::InstanceChannel* channel = nullptr;
-        websession::BrowserOpener browser; // empty: the system browser
+        websession::BrowserOpener browser; // empty: the desktop's browser
         std::chrono::milliseconds sessionTimeout = std::chrono::minutes(10);
         // Run before the browser opens: makes sure the system hands the scheme's callback
         // to this program (the .desktop handler). Empty: nothing to prepare.

@@ -69,8 +69,7 @@ void HostedServices::configure(config::ServiceConfig config) {
     auto* services = new HostedServices(std::move(config));
     configured() = services;
     QCoro::waitFor(services->auth_->restoreSession());
-    if (!services->channel_->listen())
-        logLine(u"⚠️ Another instance holds the sign-in callback channel; sign-in callbacks go there"_s);
+    services->channel_->listen(); // a channel it cannot take is logged there
 }
 
 bool HostedServices::isConfigured() {

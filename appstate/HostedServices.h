@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/config/ServiceConfig.h"
+#include "platform/websession/WebAuthSession.h"
 
 #include <QString>
 #include <memory>
@@ -55,6 +56,11 @@ public:
     // The database's persistent local cache folder; empty: no cache.
     void setPersistentCacheDirectory(QString directory);
 
+    // What the sign-in opens its authorization page with; empty (the default): the
+    // desktop's browser. Takes effect when set before the sign-in is first used.
+    const websession::BrowserOpener& browserOpener() const { return browserOpener_; }
+    void setBrowserOpener(websession::BrowserOpener opener) { browserOpener_ = std::move(opener); }
+
     ~HostedServices();
 
 private:
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<websession::InstanceChannel> channel_;
     std::shared_ptr<firestore::Client> firestore_;
     QString cacheDirectory_;
+    websession::BrowserOpener browserOpener_;
 };
 
 } // namespace velmor

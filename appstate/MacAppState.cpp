@@ -74,6 +74,12 @@ MacAppState::MacAppState(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     deviceId_ = loadOrCreateDeviceId();
     firestoreService_ = services_.makeFirestoreService([this] { return deviceId_; });
+    offlineRegistration_ = firestoreService_->observeOffline([this](bool offline) {
+        if (offline != isDatabaseOffline_)
+            logLine(offline ? u"⚠️ The event database cannot be reached; showing what was last received"_s
+                            : u"✅ The event database is reachable again"_s);
+        assign(this, isDatabaseOffline_, offline, &MacAppState::isDatabaseOfflineChanged);
+    });
 
     authStateHandle_ =
         services_.auth->addStateDidChangeListener([this](const std::optional<auth::User>& user) {

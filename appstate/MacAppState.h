@@ -4,6 +4,7 @@
 #include "backend/Event.h"
 #include "platform/async/CancellationToken.h"
 #include "platform/auth/UserSession.h"
+#include "platform/firestore/ListenerRegistration.h"
 
 #include <QList>
 #include <QObject>
@@ -51,6 +52,7 @@ class MacAppState final : public QObject {
     Q_PROPERTY(std::optional<velmor::auth::User> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY deviceIdChanged)
+    Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
 
 public:
     // What the state works with. shared() builds these from the configured hosted
@@ -88,6 +90,9 @@ public:
     const std::optional<auth::User>& currentUser() const { return currentUser_; }
     bool isSignedIn() const { return isSignedIn_; }
     const QString& deviceId() const { return deviceId_; }
+    // The database is out of reach and its reconnect pending (FirestoreService::observeOffline):
+    // what the screens show is the last they received.
+    bool isDatabaseOffline() const { return isDatabaseOffline_; }
 
     void setSelectedEvent(std::optional<Event> event);
     void setErrorMessage(std::optional<QString> message);
@@ -128,6 +133,7 @@ Q_SIGNALS:
     void currentUserChanged();
     void isSignedInChanged();
     void deviceIdChanged();
+    void isDatabaseOfflineChanged();
 
 private:
     void setMyEvents(QList<Event> events);
@@ -152,6 +158,8 @@ private:
     std::optional<auth::User> currentUser_;
     bool isSignedIn_ = false;
     QString deviceId_;
+    bool isDatabaseOffline_ = false;
+    firestore::ListenerRegistration offlineRegistration_;
     // The running events task is cancelled through its token.
     std::optional<CancellationToken> eventsListenerTask_;
     std::optional<quint64> authStateHandle_;

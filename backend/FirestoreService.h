@@ -81,6 +81,12 @@ public:
                                     const firestore::MapValue& data);
     static std::optional<TopSong> parseTopSong(const firestore::DocumentSnapshot& document);
 
+    // Whether the database is out of reach: true while the live streams' connection is lost
+    // and its reconnect pending (they then keep what they last yielded, and yield nothing
+    // about it), false once the database answers again. The callback hears the current
+    // state first, then every change, on the main thread, until the registration goes.
+    [[nodiscard]] firestore::ListenerRegistration observeOffline(std::function<void(bool offline)> callback);
+
     // Live streams: the listener is registered now and removed when the stream ends.
     AsyncStream<std::vector<Event>> streamMyEvents();
     AsyncStream<std::vector<RequestItem>> streamRequests(QString eventId);

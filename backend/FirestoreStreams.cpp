@@ -33,6 +33,10 @@ template <typename T> AsyncStream<std::vector<T>> finishedEmptyStream() {
 
 } // namespace
 
+firestore::ListenerRegistration FirestoreService::observeOffline(std::function<void(bool offline)> callback) {
+    return db_->addConnectivityListener(std::move(callback));
+}
+
 AsyncStream<std::vector<Event>> FirestoreService::streamMyEvents() {
     const std::optional<auth::User> user = session_ ? session_->currentUser() : std::nullopt;
     if (!user) {

@@ -5,6 +5,9 @@
 #   devstack/stack.sh env   [dev|test]   print the addresses as shell assignments
 # The dev profile serves the program; the test profile serves the test suites, on
 # other ports, so both can run at once.
+# The dev profile keeps its data between runs (events, requests, signed-in accounts): stop
+# exports the databases into $VELMOR_DEV_DATA (default devstack/.data/dev) before it ends
+# them, start imports what is there. The test profile starts empty every time.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,7 +27,13 @@ functions_port=$((5001 + base))
 hub_port=$((4400 + base))
 logging_port=$((4500 + base))
 web_port=$((8095 + base))
+music_port=$((8090 + base))
+# The only client credentials the accounts stand-in accepts; no registration anywhere.
+spotify_client_id=5ca1ab1e0000000000000000000000c1
+spotify_client_secret=5ca1ab1e0000000000000000000000c2
 run="$here/.run/$profile"
+data=""
+[ "$profile" = dev ] && data="${VELMOR_DEV_DATA:-$here/.data/dev}"
 
 print_env() {
     cat <<ENV
@@ -33,6 +42,9 @@ VELMOR_FIRESTORE_EMULATOR=127.0.0.1:$firestore_port
 VELMOR_AUTH_EMULATOR=127.0.0.1:$auth_port
 VELMOR_FUNCTIONS_EMULATOR=127.0.0.1:$functions_port
 VELMOR_WEB_STANDIN=127.0.0.1:$web_port
+VELMOR_MUSIC_STANDIN=127.0.0.1:$music_port
+VELMOR_SPOTIFY_CLIENT_ID=$spotify_client_id
+VELMOR_SPOTIFY_CLIENT_SECRET=$spotify_client_secret
 ENV
 }
 
@@ -64,21 +76,41 @@ start_group() {
     echo $! >"$run/$name.pid"
 }
 
+# stop_group NAME [SECONDS]: ends the group, waiting SECONDS (5) for it to finish on its own.
 stop_group() {
-    local name="$1" pidfile="$run/$1.pid"
+    local name="$1" seconds="${2:-5}" pidfile="$run/$1.pid"
     [ -f "$pidfile" ] || return 0
     local pid
     pid="$(cat "$pidfile")"
     if kill -0 "$pid" 2>/dev/null; then
         # The group holds the wrapper scripts and the JVM / node processes under them.
         kill -TERM -- "-$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 $((seconds * 10))); do
             kill -0 -- "-$pid" 2>/dev/null || break
             sleep 0.1
         done
         kill -KILL -- "-$pid" 2>/dev/null || true
     fi
     rm -f "$pidfile"
+}
+
+# The dev profile's database, exported while it still runs (the Cloud CLI emulator's own
+# export on exit fails on a signal): the new export replaces the kept one only when complete.
+export_firestore() {
+    [ -n "$data" ] && [ -f "$run/firestore.pid" ] && kill -0 "$(cat "$run/firestore.pid")" 2>/dev/null || return 0
+    local fresh="$data/firestore.new"
+    rm -rf "$fresh" && mkdir -p "$fresh"
+    if curl -sf -o /dev/null --max-time 60 -X POST -H 'Content-Type: application/json' \
+        -d "{\"database\":\"projects/$project_id/databases/(default)\",\"export_directory\":\"$fresh\"}" \
+        "http://127.0.0.1:$firestore_port/emulator/v1/projects/$project_id:export"; then
+        rm -rf "$data/firestore.old"
+        [ -d "$data/firestore" ] && mv "$data/firestore" "$data/firestore.old"
+        mv "$fresh" "$data/firestore" && rm -rf "$data/firestore.old"
+        echo "💾 database kept in ${data#$here/}/firestore"
+    else
+        rm -rf "$fresh"
+        echo "⚠️ the database could not be exported; the last kept copy stays" >&2
+    fi
 }
 
 write_firebase_config() {
@@ -106,22 +138,39 @@ JSON
 start() {
     mkdir -p "$run"
     stop_all
+    local firestore_import=() auth_data=()
+    if [ -n "$data" ]; then
+        mkdir -p "$data"
+        local kept
+        kept="$(find "$data/firestore" -maxdepth 2 -name '*.overall_export_metadata' 2>/dev/null | head -n 1 || true)"
+        [ -n "$kept" ] && firestore_import=(--import-data="$kept")
+        # The Authentication emulator exports itself when it is stopped gracefully.
+        auth_data=(--export-on-exit "$data/auth")
+        [ -f "$data/auth/firebase-export-metadata.json" ] && auth_data+=(--import "$data/auth")
+    fi
     start_group firestore "$run/firestore.log" \
-        gcloud emulators firestore start --host-port="127.0.0.1:$firestore_port" --rules="$here/firestore.rules"
+        gcloud emulators firestore start --host-port="127.0.0.1:$firestore_port" --rules="$here/firestore.rules" \
+        "${firestore_import[@]}"
 
     local only
     only="$(write_firebase_config)"
     # METADATA_SERVER_DETECTION=none: the Functions emulator would otherwise probe the cloud
     # metadata server for credentials, which is traffic off loopback.
+    # TMPDIR of its own: the emulators' hub finds itself again (for the export on exit)
+    # through a file named after the project in the temporary folder, which every stack of
+    # the same project on this machine would otherwise share.
+    mkdir -p "$run/tmp"
     start_group firebase "$run/firebase.log" env FIRESTORE_EMULATOR_HOST="127.0.0.1:$firestore_port" \
-        METADATA_SERVER_DETECTION=none \
+        METADATA_SERVER_DETECTION=none TMPDIR="$run/tmp" \
         "$here/node_modules/.bin/firebase" emulators:start --only "$only" --project "$project_id" \
-        --config "$run/firebase.json"
+        --config "$run/firebase.json" "${auth_data[@]}"
 
     if [ -f "$here/web/server.js" ]; then
         start_group web "$run/web.log" env VELMOR_AUTH_EMULATOR="127.0.0.1:$auth_port" \
             node "$here/web/server.js" "$web_port"
     fi
+    start_group music "$run/music.log" env VELMOR_SPOTIFY_CLIENT_ID="$spotify_client_id" \
+        VELMOR_SPOTIFY_CLIENT_SECRET="$spotify_client_secret" node "$here/music/server.js" "$music_port"
 
     wait_for "Firestore emulator" "http://127.0.0.1:$firestore_port/" "$run/firestore.log" 60
     wait_for "Authentication emulator" "http://127.0.0.1:$auth_port/" "$run/firebase.log" 60
@@ -133,13 +182,17 @@ start() {
     if [ -f "$run/web.pid" ]; then
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
     fi
+    wait_for "music services stand-in" "http://127.0.0.1:$music_port/health" "$run/music.log" 30
     print_env >"$run/env"
     echo "✅ local service stack ($profile) is up"
 }
 
 stop_all() {
+    export_firestore
+    stop_group music
     stop_group web
-    stop_group firebase
+    # Given time for the export on exit of the dev profile's accounts.
+    stop_group firebase 60
     stop_group firestore
 }
 

@@ -1,5 +1,6 @@
 #include "library/SavedSelection.h"
 
+#include "platform/json/JsonSalvage.h"
 #include "platform/json/StrictJson.h"
 
 #include <QJsonArray>
@@ -33,21 +34,21 @@ QByteArray encodeSavedSelections(const QList<SavedSelection>& selections) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<SavedSelection>> decodeSavedSelections(const QByteArray& json) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<SavedSelection> selections;
-    for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
-            return std::nullopt;
-        auto selection = savedSelectionFromJson(element.toObject());
-        if (!selection)
-            return std::nullopt;
-        selections.append(std::move(*selection));
+DecodedSelections decodeSavedSelections(const QByteArray& json) {
+    DecodedSelections decoded;
+    const strictjson::SalvagedJson document = strictjson::readDocument(json, QJsonValue::Array);
+    decoded.damaged = !document.fault.isEmpty();
+    const QJsonArray elements = document.value.toArray();
+    for (const QJsonValue& element : std::as_const(elements)) {
+        std::optional<SavedSelection> selection;
+        if (element.isObject())
+            selection = savedSelectionFromJson(element.toObject());
+        if (selection)
+            decoded.selections.append(std::move(*selection));
+        else
+            decoded.damaged = true;
     }
-    return selections;
+    return decoded;
 }
 
 } // namespace velmor

@@ -21,9 +21,17 @@ struct SavedSelection {
 QJsonObject toJson(const SavedSelection& selection);
 std::optional<SavedSelection> savedSelectionFromJson(const QJsonObject& object);
 
+// What a stored array of saved choices holds: every element that decodes, in order, and
+// whether anything did not (an element, or the array's own text).
+struct DecodedSelections {
+    QList<SavedSelection> selections;
+    bool damaged = false;
+};
+
 // The value under "SavedExportSelections": the compact UTF-8 bytes of one JSON array.
-// Decoding rejects the whole array when any element is faulty.
+// Decoding keeps each element that reads; text that is not well-formed is salvaged around
+// the damage.
 QByteArray encodeSavedSelections(const QList<SavedSelection>& selections);
-std::optional<QList<SavedSelection>> decodeSavedSelections(const QByteArray& json);
+DecodedSelections decodeSavedSelections(const QByteArray& json);
 
 } // namespace velmor

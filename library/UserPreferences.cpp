@@ -1,6 +1,7 @@
 #include "library/UserPreferences.h"
 
 #include "platform/bookmarks/FolderBookmark.h"
+#include "platform/json/JsonSalvage.h"
 #include "platform/json/StrictJson.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -68,21 +69,30 @@ void UserPreferences::loadDirectories() {
 
 void UserPreferences::loadBookmarks() {
     const std::optional<QByteArray> bytes = defaults_.data(bookmarksKey);
-    if (!bytes)
+    if (!bytes) {
+        // Present but not bytes: kept aside before a later save of the map replaces it.
+        if (defaults_.contains(bookmarksKey))
+            defaults_.keepDamagedCopy(u"the folder bookmarks are not bytes"_s);
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
-        return;
-    QMap<QString, QByteArray> bookmarks;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return;
-        auto data = strictjson::strictBase64(it.value().toString().toLatin1());
-        if (!data)
-            return;
-        bookmarks.insert(it.key(), *data);
     }
+    const strictjson::SalvagedJson document = strictjson::readDocument(*bytes, QJsonValue::Object);
+    bool damaged = !document.fault.isEmpty();
+    const QJsonObject object = document.value.toObject();
+    // Each bookmark that reads is kept; a damaged one costs only its own folder's bookmark.
+    QMap<QString, QByteArray> bookmarks;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::optional<QByteArray> data;
+        if (it.value().isString())
+            data = strictjson::strictBase64(it.value().toString().toLatin1());
+        if (data)
+            bookmarks.insert(it.key(), *data);
+        else
+            damaged = true;
+    }
+    if (damaged && !defaults_.keepDamagedCopy(u"the folder bookmarks did not read whole"_s))
+        return; // the loaded map is never saved over the damaged one
+    if (bookmarks.isEmpty() && damaged)
+        return;
     setBookmarks(std::move(bookmarks));
 }
 

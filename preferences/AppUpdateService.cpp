@@ -1,19 +1,15 @@
 #include "preferences/AppUpdateService.h"
 
+#include "appstate/HostedServices.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/errors/NetworkError.h"
+#include "platform/http/HttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "preferences/FailureText.h"
 #include "preferences/SafeWebAddress.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <qcoro/qcoronetworkreply.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,14 +26,6 @@ AppUpdateService*& installed() {
     static AppUpdateService* service = nullptr;
     return service;
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const {
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
 
 // A piece counts only as an optional sign and ASCII digits whose value fits 64 bits.
 std::optional<qint64> versionPiece(const QString& piece) {
@@ -78,18 +66,22 @@ std::vector<qint64> versionPieces(const QString& version) {
     return pieces;
 }
 
+// The URL-loading error for an answer that is not a 200, naming what came instead.
 DomainError badServerResponse(const QString& detail) {
-    return DomainError(errordomain::network, urlerror::badServerResponse,
-                       u"The server's answer could not be used ("_s + detail + u")."_s);
+    const DomainError error = urlError(urlerror::badServerResponse);
+    QString text = error.localizedDescription();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return DomainError(error.domain(), error.code(), text + u" ("_s + detail + u")."_s);
 }
 
 } // namespace
 
 AppUpdateService::AppUpdateService(Settings settings, Services services, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), defaults_(services.defaults),
-      network_(&services.network), clock_(std::move(services.clock)), openUrl_(std::move(services.openUrl)) {
+    : QObject(parent), settings_(std::move(settings)), defaults_(services.defaults), http_(services.http),
+      clock_(std::move(services.clock)), openUrl_(std::move(services.openUrl)) {
     if (!openUrl_)
-        openUrl_ = websession::systemBrowser();
+        openUrl_ = desktopBrowser(this);
 }
 
 AppUpdateService::~AppUpdateService() {
@@ -99,8 +91,17 @@ AppUpdateService::~AppUpdateService() {
 
 AppUpdateService& AppUpdateService::shared() {
     if (!installed()) {
-        logLine(u"❌ The update service was used before the application built it"_s);
-        std::abort();
+        // Used before the composition root installed its own (a screen built on its own):
+        // one on the standard defaults and the process's URL-loading client, created once.
+        static AppUpdateService* const firstUse = [] {
+            Settings settings;
+            if (HostedServices::isConfigured())
+                settings.versionURL = HostedServices::instance().config().versionUrl.toString();
+            settings.shortVersionString = bundle::shortVersionString();
+            return new AppUpdateService(
+                settings, Services{settings::UserDefaults::standard(), http::HttpClient::shared()});
+        }();
+        return *firstUse;
     }
     return *installed();
 }
@@ -198,46 +199,16 @@ QCoro::Task<void> AppUpdateService::checkForUpdates(bool force) {
 QCoro::Task<AppVersion> AppUpdateService::fetchLatestVersion() {
     const QUrl url(settings_.versionURL, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        throw DomainError(errordomain::network, urlerror::badURL,
-                          u"The version document's address is not a valid web address."_s);
-    if (!network_)
-        throw DomainError(errordomain::network, urlerror::notConnectedToInternet,
-                          u"No network is available."_s);
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // The idle timer below ends a silent transfer as a time-out; the network stack's own
-    // transfer time-out (which reads as a cancel) must not come first.
-    request.setTransferTimeout(static_cast<int>(settings_.timeout.count()) + 5000);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->get(request));
-    QNetworkReply* raw = reply.get();
-
-    // Like the platform's request time-out: the time allowed without any data.
-    auto timedOut = std::make_shared<bool>(false);
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(settings_.timeout);
-    QObject::connect(&idle, &QTimer::timeout, raw, [timedOut, raw] {
-        *timedOut = true;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, [&idle] { idle.start(); });
-    idle.start();
-    co_await raw;
-    idle.stop();
-
-    if (*timedOut)
-        throw DomainError(errordomain::network, urlerror::timedOut, u"The request timed out."_s);
-    if (auto transport = transportError(*raw))
-        throw *transport;
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+        throw urlError(urlerror::badURL);
+    // A plain GET: no header, no body; nothing is cached on the way.
+    http::HttpRequest request;
+    request.url = url;
+    const http::HttpResponse response = co_await http_.send(std::move(request));
+    if (!response.isHttp())
         throw badServerResponse(u"not an HTTP response"_s);
-    if (status.toInt() != 200)
-        throw badServerResponse(u"status "_s + QString::number(status.toInt()));
-    const QByteArray body = raw->readAll();
-    AppVersion version = AppVersion::decode(body);
+    if (response.statusCode != 200)
+        throw badServerResponse(u"status "_s + QString::number(response.statusCode));
+    AppVersion version = AppVersion::decode(response.body);
     co_return version;
 }
 

@@ -12,10 +12,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-
 namespace velmor {
 
+namespace http {
+class HttpClient;
+}
 namespace settings {
 class UserDefaults;
 }
@@ -39,11 +40,10 @@ public:
     struct Settings {
         QString versionURL;                        // the version document's address
         std::optional<QString> shortVersionString; // the running program's version, from the build
-        std::chrono::milliseconds timeout{60'000}; // allowed without any data from the server
     };
     struct Services {
         settings::UserDefaults& defaults;
-        QNetworkAccessManager& network;
+        http::HttpClient& http;            // the URL-loading client (its time-out: 60 s without data)
         std::function<QDateTime()> clock;  // empty: the system clock
         websession::BrowserOpener openUrl; // empty: the system browser
     };
@@ -51,7 +51,9 @@ public:
     AppUpdateService(Settings settings, Services services, QObject* parent = nullptr);
     ~AppUpdateService() override;
 
-    // The process's service, built by the composition root and installed with setShared.
+    // The process's service: the one the composition root built and installed with
+    // setShared; before that, one created on first use from the standard defaults and the
+    // configured version document.
     static AppUpdateService& shared();
     static void setShared(AppUpdateService* service);
 
@@ -102,7 +104,7 @@ private:
 
     Settings settings_;
     settings::UserDefaults& defaults_;
-    QPointer<QNetworkAccessManager> network_;
+    http::HttpClient& http_;
     std::function<QDateTime()> clock_;
     websession::BrowserOpener openUrl_;
 

@@ -1,6 +1,6 @@
 #include "preferences/AppVersion.h"
 
-#include "platform/errors/DomainError.h"
+#include "platform/errors/DecodingError.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -13,20 +13,12 @@ namespace velmor {
 
 namespace {
 
-const QString decodingDomain = u"VersionDocument"_s;
-
-enum DecodingCode { dataCorrupted = 1, keyNotFound = 2, valueNotFound = 3, typeMismatch = 4 };
-
 QString required(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        throw DomainError(decodingDomain, keyNotFound, u"The version document has no \""_s + key + u"\"."_s);
-    if (value.isNull())
-        throw DomainError(decodingDomain, valueNotFound,
-                          u"\""_s + key + u"\" in the version document is null."_s);
+    if (value.isUndefined() || value.isNull())
+        throw missingValue(key);
     if (!value.isString())
-        throw DomainError(decodingDomain, typeMismatch,
-                          u"\""_s + key + u"\" in the version document is not text."_s);
+        throw typeMismatch(key, u"text"_s);
     return value.toString();
 }
 
@@ -42,11 +34,10 @@ AppVersion AppVersion::decode(const QByteArray& body) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw DomainError(decodingDomain, dataCorrupted,
-                          u"The version document is not valid JSON ("_s + parseError.errorString() +
-                              u" at offset "_s + QString::number(parseError.offset) + u")."_s);
+        throw corruptedData(u"not JSON ("_s + parseError.errorString() + u" at offset "_s +
+                            QString::number(parseError.offset) + u')');
     if (!document.isObject())
-        throw DomainError(decodingDomain, typeMismatch, u"The version document is not a JSON object."_s);
+        throw corruptedData(u"not a JSON object"_s);
     const QJsonObject object = document.object();
     const QStringList& keys = codingKeys();
     AppVersion version;

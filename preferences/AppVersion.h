@@ -19,8 +19,8 @@ struct AppVersion {
     // The JSON keys, one per field, in field order.
     static const QStringList& codingKeys();
 
-    // Throws DomainError (domain "VersionDocument") when the body is not a JSON object or a
-    // key is missing, null or not a string.
+    // Throws the decoding DomainError when the body is not a JSON object or a key is
+    // missing, null or not a string.
     static AppVersion decode(const QByteArray& body);
     QJsonObject encode() const;
 

@@ -1,28 +1,17 @@
 #include "preferences/FolderImporter.h"
 
+#include "platform/files/PanelFolder.h"
+
 #include <QAbstractItemView>
-#include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-namespace {
-
-QString startFolder() {
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (!music.isEmpty() && QDir(music).exists())
-        return music;
-    return QDir::homePath();
-}
-
-} // namespace
-
 FolderImporter systemFolderImporter() {
     return [](QWidget* page, std::function<void(FolderImportOutcome)> chosen, std::function<void()> closed) {
-        auto* panel = new QFileDialog(page, u"Add Music Folders"_s, startFolder());
+        auto* panel = new QFileDialog(page, u"Add Music Folders"_s, files::panelStartFolder());
         panel->setWindowModality(Qt::WindowModal);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         // Our own panel: the desktop's folder chooser takes one folder at a time.

@@ -29,8 +29,8 @@ struct PreferencesEnvironment {
     AccountDeletion& accountDeletion;
     UpdateCheckOnDemand& updateCheck;
     QUrl siteUrl;
-    websession::BrowserOpener openUrl = websession::systemBrowser();
-    FolderImporter folderImporter = systemFolderImporter();
+    websession::BrowserOpener openUrl;
+    FolderImporter folderImporter;
 
     // The process's environment, installed by the composition root.
     static PreferencesEnvironment& shared();

@@ -17,7 +17,7 @@ class PreferencesServices {
 public:
     struct Dependencies {
         settings::UserDefaults& defaults;
-        QNetworkAccessManager& network;
+        http::HttpClient& http;
         auth::AuthClient& auth;
         AppleAuth& appleAuth;
         UserPreferences& preferences;
@@ -29,7 +29,6 @@ public:
         websession::BrowserOpener openUrl;         // empty: the system browser
         FolderImporter folderImporter;             // empty: the system's open panel
         std::function<QDateTime()> clock;          // empty: the system clock
-        std::chrono::milliseconds updateTimeout{60'000};
     };
 
     explicit PreferencesServices(Dependencies dependencies);

@@ -1,5 +1,8 @@
 #include "preferences/SafeWebAddress.h"
 
+#include "platform/log/Log.h"
+#include "platform/websession/BrowserLauncher.h"
+
 #include <QHostAddress>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +19,13 @@ bool isSafeWebAddress(const QUrl& url) {
         return false;
     const QString host = url.host().toLower();
     return host == u"localhost"_s || QHostAddress(host).isLoopback();
+}
+
+websession::BrowserOpener desktopBrowser(QObject* context) {
+    return [context](const QUrl& url) {
+        return websession::BrowserLauncher::open(
+            url, context, [] { logLine(u"⚠️ The browser did not open the page"_s); });
+    };
 }
 
 } // namespace velmor

@@ -13,9 +13,13 @@ packages=(
     libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
     libleveldb-dev libsnappy-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick zbar-tools
     dbus dbus-x11 gnome-keyring libsecret-tools
-    fonts-dejavu-core
+    # What a desktop session has and the program needs: the browser handler (xdg-open),
+    # and fonts for every script guests write their names and songs in.
+    xdg-utils
+    fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

@@ -131,9 +131,13 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
 
     auto lookup = matchCache_->cachedEntry(event_.id);
     std::optional<MatchCacheActor::Entry> entry = co_await lookup;
-    // Matches made with another clean-only setting do not serve this event: match afresh.
-    if (entry && entry->cleanOnly.value_or(false) != event_.cleanOnly)
+    // Candidates found with another clean-only setting do not serve this event: every
+    // request is matched afresh, but what the DJ decided on those matches stays.
+    QList<SongMatch> decidedBefore;
+    if (entry && entry->cleanOnly.value_or(false) != event_.cleanOnly) {
+        decidedBefore = std::move(entry->matches);
         entry.reset();
+    }
 
     if (entry && entry->requestIds == currentIds) {
         refreshFromCache(entry->matches);
@@ -141,7 +145,7 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
         if (entry)
             co_await updateIncrementally(entry->requestIds, entry->matches, currentIds);
         else
-            co_await matchAllRequests();
+            co_await matchAllRequests(std::move(decidedBefore));
         auto storing = matchCache_->storeMatches(event_.id, currentIds, songMatches_, event_.cleanOnly);
         co_await storing;
     }
@@ -202,13 +206,13 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
     setSongMatches(withChoices(orderMatchesByRequests(requests_, kept)));
 }
 
-QCoro::Task<void> EventDetailViewModel::matchAllRequests() {
+QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decidedBefore) {
     if (!scanner_->cache()) {
         QList<SongMatch> skipped;
         skipped.reserve(requests_.size());
         for (const RequestItem& request : requests_)
             skipped.append(SongMatch(request, {}, std::nullopt, true));
-        setSongMatches(withChoices(std::move(skipped)));
+        setSongMatches(withChoices(keepingDecisions(std::move(skipped), decidedBefore)));
         co_return;
     }
 
@@ -224,8 +228,35 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests() {
         if (i % 5 == 0)
             co_await giveWay();
     }
-    setSongMatches(withChoices(std::move(matched)));
+    setSongMatches(withChoices(keepingDecisions(std::move(matched), decidedBefore)));
     setIsMatching(false);
+}
+
+QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
+                                                        const QList<SongMatch>& before) {
+    if (before.isEmpty())
+        return fresh;
+    // What matching alone makes of a match's own candidates: the first proposed, or a skip
+    // when there are none. Anything else is the DJ's doing: a skip, a file picked among the
+    // candidates or browsed for, a request included again.
+    const auto decidedByDJ = [](const SongMatch& match) {
+        if (match.potentialMatches.isEmpty())
+            return !match.isSkipped;
+        return match.isSkipped || !match.selectedFile ||
+               match.selectedFile->filePath != match.potentialMatches.first().filePath;
+    };
+    QHash<QString, const SongMatch*> decided;
+    for (const SongMatch& match : before) {
+        if (decidedByDJ(match) && !decided.contains(match.id))
+            decided.insert(match.id, &match);
+    }
+    for (SongMatch& match : fresh) {
+        if (const SongMatch* earlier = decided.value(match.id)) {
+            match.selectedFile = earlier->selectedFile;
+            match.isSkipped = earlier->isSkipped;
+        }
+    }
+    return fresh;
 }
 
 SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request) const {
@@ -374,14 +405,12 @@ std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const S
     const auto bytes = savedChoices_->defaults().data(QString::fromUtf16(savedSelectionsKey));
     if (!bytes)
         return std::nullopt;
-    const auto selections = decodeSavedSelections(*bytes);
-    if (!selections)
-        return std::nullopt;
+    const QList<SavedSelection> selections = decodeSavedSelections(*bytes).selections;
     const auto saved =
-        std::find_if(selections->begin(), selections->end(), [&](const SavedSelection& selection) {
+        std::find_if(selections.begin(), selections.end(), [&](const SavedSelection& selection) {
             return selection.requestId == match.id && selection.eventId == event_.id;
         });
-    if (saved == selections->end())
+    if (saved == selections.end())
         return std::nullopt;
     const auto& library = scanner_->cache();
     if (!library)

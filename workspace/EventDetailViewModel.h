@@ -123,7 +123,10 @@ private:
     void refreshFromCache(const QList<SongMatch>& cachedMatches);
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
-    QCoro::Task<void> matchAllRequests();
+    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates.
+    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {});
+    // The fresh matches with the skips and file choices the DJ made on the earlier ones.
+    static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before);
     SongMatch matchOneRequest(const RequestItem& request) const;
     // Cached matches rebuilt with the current values of their requests, in cached order.
     QList<SongMatch> rebuildFromRequests(const QList<SongMatch>& cachedMatches,

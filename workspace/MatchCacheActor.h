@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,12 @@ namespace velmor {
 // callers await them from the main thread. File writes and the clearing's deletions run
 // on a second serial worker, in the order they were asked for, so a lookup never waits
 // for the disk and the folder always ends up as the last stores and clearings left it.
+//
+// A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
+// could be read of it, match by match, is written back in its place at once; a match that
+// cannot be read is left out together with its request id, so that its request is matched
+// afresh instead of vanishing. A damaged file that cannot be moved aside is never written
+// over in that run.
 class MatchCacheActor {
 public:
     struct Entry {
@@ -71,23 +78,36 @@ public:
     // File access and conversions; they touch no state of the store, any thread.
     void writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                         const QList<SongMatch>& matches, std::optional<bool> cleanOnly) const;
-    std::optional<Entry> readCacheFile(const QString& eventId) const;
+    // What the event's file holds. A file that did not read whole has been moved aside
+    // when this returns; `damage` then tells so, and whether the move succeeded.
+    enum class Damage { none, movedAside, notMoved };
+    std::optional<Entry> readCacheFile(const QString& eventId, Damage* damage = nullptr) const;
+
+    // The file's text and back (dates as internet date-time text with whole seconds).
+    // Decoding keeps each match that reads and appends a line to `faults` for each part
+    // that does not; nothing when no entry can be read at all.
+    static QByteArray encodeCacheFile(const QString& eventId, const Entry& entry, const QDateTime& cachedAt);
+    static std::optional<Entry> decodeCacheFile(const QByteArray& bytes, QStringList* faults = nullptr);
 
     static QJsonObject requestToDictionary(const RequestItem& request);
     static QJsonObject fileToDictionary(const MusicLibraryFile& file);
     static QJsonObject songMatchToDictionary(const SongMatch& match);
-    static std::optional<RequestItem> requestFromDictionary(const QJsonObject& object);
-    static std::optional<MusicLibraryFile> fileFromDictionary(const QJsonObject& object);
-    static std::optional<SongMatch> songMatchFromDictionary(const QJsonObject& object);
-
-    // The date form of the files: RFC 3339 in UTC, whole seconds, "Z"; nothing else parses.
-    static QString dateToText(const QDateTime& date);
-    static std::optional<QDateTime> dateFromText(const QString& text);
+    // Nothing when the object fails to decode; each fault, also one that only costs an
+    // optional member or a candidate, is appended to `faults` (prefixed by `where`).
+    static std::optional<RequestItem> requestFromDictionary(const QJsonObject& object,
+                                                            QStringList* faults = nullptr,
+                                                            const QString& where = {});
+    static std::optional<MusicLibraryFile>
+    fileFromDictionary(const QJsonObject& object, QStringList* faults = nullptr, const QString& where = {});
+    static std::optional<SongMatch> songMatchFromDictionary(const QJsonObject& object,
+                                                            QStringList* faults = nullptr,
+                                                            const QString& where = {});
 
 private:
     void loadFromDisk();                                         // on the store
     void queueWrite(const QString& eventId, const Entry& entry); // on the store
     QStringList listJsonFiles(bool* listed) const;
+    QString filePathOf(const QString& eventId) const;
 
     QString configuredDirectory_;
     mutable std::once_flag directoryOnce_;
@@ -96,6 +116,7 @@ private:
     // Touched only by jobs on storePool_.
     QHash<QString, Entry> cache_;
     bool isLoaded_ = false;
+    QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
 
     // Declared last: destroyed first, so pending jobs finish while the state exists.
     QThreadPool writerPool_;

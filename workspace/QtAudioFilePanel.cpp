@@ -1,5 +1,7 @@
 #include "workspace/QtAudioFilePanel.h"
 
+#include "platform/files/PanelFolder.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ OpenPanelAnswer QtAudioFilePanel::runModal(const QString& message) {
     dialog.setObjectName(u"audioFilePanel"_s);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(files::panelStartFolder());
     // Audio in general, MP3 and MPEG-4 audio; a DJ's library holds these kinds.
     dialog.setNameFilters(
         {u"Audio (*.mp3 *.m4a *.m4b *.mp4 *.aac *.alac *.wav *.aif *.aiff *.flac *.ogg *.opus)"_s,

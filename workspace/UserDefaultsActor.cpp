@@ -2,6 +2,8 @@
 
 #include "platform/settings/UserDefaults.h"
 
+using namespace Qt::StringLiterals;
+
 namespace velmor {
 
 UserDefaultsActor& UserDefaultsActor::shared() {
@@ -9,11 +11,15 @@ UserDefaultsActor& UserDefaultsActor::shared() {
     return instance;
 }
 
+DecodedSelections UserDefaultsActor::readSelections(const QString& key) const {
+    if (const auto bytes = defaults_.data(key))
+        return decodeSavedSelections(*bytes);
+    // Present but not bytes: whatever it holds is not to be saved over unkept.
+    return DecodedSelections{{}, defaults_.contains(key)};
+}
+
 QList<SavedSelection> UserDefaultsActor::loadSelections(const QString& key) const {
-    const auto bytes = defaults_.data(key);
-    if (!bytes)
-        return {};
-    return decodeSavedSelections(*bytes).value_or(QList<SavedSelection>{});
+    return readSelections(key).selections;
 }
 
 void UserDefaultsActor::saveSelections(const QList<SavedSelection>& selections, const QString& key) {
@@ -21,7 +27,11 @@ void UserDefaultsActor::saveSelections(const QList<SavedSelection>& selections, 
 }
 
 void UserDefaultsActor::replaceSelection(const SavedSelection& selection, const QString& key) {
-    QList<SavedSelection> selections = loadSelections(key);
+    DecodedSelections stored = readSelections(key);
+    if (stored.damaged &&
+        !defaults_.keepDamagedCopy(u"the saved file choices under \""_s + key + u"\" did not read whole"_s))
+        return;
+    QList<SavedSelection>& selections = stored.selections;
     selections.removeIf([&](const SavedSelection& stored) {
         return stored.requestId == selection.requestId && stored.eventId == selection.eventId;
     });

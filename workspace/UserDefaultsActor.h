@@ -26,18 +26,22 @@ public:
     UserDefaultsActor(const UserDefaultsActor&) = delete;
     UserDefaultsActor& operator=(const UserDefaultsActor&) = delete;
 
-    // The stored array; empty when the key holds nothing, no bytes, or bytes that do not decode.
+    // The stored array's elements that decode; empty when the key holds nothing or no bytes.
     QList<SavedSelection> loadSelections(const QString& key) const;
     void saveSelections(const QList<SavedSelection>& selections, const QString& key);
 
     // In one step: drops the stored choice of the same request and event, appends this one
-    // at the end and writes the array back.
+    // at the end and writes the array back. When the stored value did not read whole, the
+    // settings file is first kept as a damaged copy (and nothing is written without one),
+    // so an element that could not be read is never lost to the save.
     void replaceSelection(const SavedSelection& selection, const QString& key);
 
     // The defaults it writes; lookups during matching read them directly.
     settings::UserDefaults& defaults() const { return defaults_; }
 
 private:
+    DecodedSelections readSelections(const QString& key) const;
+
     settings::UserDefaults& defaults_;
 };
 

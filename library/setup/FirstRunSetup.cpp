@@ -16,4 +16,12 @@ bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryS
                                scanner.isScanning());
 }
 
+std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences,
+                                      const MusicLibraryScanner& scanner) {
+    if (preferences.musicDirectories().isEmpty() || scanner.cache() || scanner.isScanning()) {
+        return std::nullopt;
+    }
+    return preferences.musicDirectories().first();
+}
+
 } // namespace velmor

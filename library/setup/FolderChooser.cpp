@@ -1,5 +1,7 @@
 #include "library/setup/FolderChooser.h"
 
+#include "platform/files/PanelFolder.h"
+
 #include <QFileDialog>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +16,7 @@ FolderChooser systemFolderChooser() {
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setWindowTitle(u"Select your music library folder"_s);
         panel.setLabelText(QFileDialog::Accept, u"Select"_s);
+        panel.setDirectory(files::panelStartFolder());
         if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) {
             return std::nullopt;
         }

@@ -30,6 +30,12 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
     texts->addWidget(
         centred(plainLabel(u"Setup Complete!"_s, TextStyle::Title2, color::primary(), this, QFont::Bold)));
     count_ = centred(plainLabel(QString(), TextStyle::Callout, color::secondary(), this));
+    // Its line is kept while it is hidden, so the step is laid out for the count it shows
+    // once the scan has made the library.
+    count_->setMinimumHeight(count_->fontMetrics().height());
+    QSizePolicy countPolicy = count_->sizePolicy();
+    countPolicy.setRetainSizeWhenHidden(true);
+    count_->setSizePolicy(countPolicy);
     texts->addWidget(count_);
     column->addLayout(texts);
     button_ = largeButton(u"Get Started"_s, this);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,6 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
     : QDialog(parent), scanner_(scanner), preferences_(preferences) {
     using namespace style;
     setWindowTitle(u"Welcome to Velmor DJ Host"_s);
-    setFixedSize(700, 500);
     setModal(true);
 
     auto* column = new QVBoxLayout(this);
@@ -55,6 +55,8 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
     steps_->addWidget(complete_);
     column->addWidget(steps_);
     column->addStretch(1);
+    // 700 × 500, taller only where the fonts at hand need more to show every line whole.
+    setFixedSize(700, std::max(500, column->totalMinimumSize().height()));
 
     connect(&scanner_, &MusicLibraryScanner::isScanningChanged, this, &SetupView::refresh);
     refresh();
@@ -85,9 +87,13 @@ void SetupView::refresh() {
 }
 
 void SetupView::startScanOfChosenFolder(QUrl folder) {
+    preferences_.addDirectory(folder);
+    scanMusicFolder(std::move(folder));
+}
+
+void SetupView::scanMusicFolder(QUrl folder) {
     selectedDirectory_ = folder;
     select_->setError(QString());
-    preferences_.addDirectory(folder);
     runScan(folder.toLocalFile());
     refresh();
 }

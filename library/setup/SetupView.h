@@ -36,6 +36,9 @@ public:
 
     // The chooser's callback: remember the folder, add it to the preferences, start its scan.
     void startScanOfChosenFolder(QUrl folder);
+    // Scans a folder that is already one of the DJ's music folders; the sheet shows the
+    // scan, then its result (or the chooser with the reason when it cannot be read).
+    void scanMusicFolder(QUrl folder);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -56,6 +56,20 @@ public:
             fail(path_, u"\""_s + key + u"\" is not an absolute web address"_s);
         return u;
     }
+    // An address that requests carry tokens to: https, or plain http only on loopback (the
+    // local stack's stand-ins), and nothing but the scheme, host and port.
+    QUrl serviceOrigin(const QString& key) const {
+        const QUrl u = url(key);
+        const bool loopback =
+            u.host() == u"127.0.0.1"_s || u.host() == u"localhost"_s || u.host() == u"::1"_s;
+        if (u.scheme() != u"https"_s && !(u.scheme() == u"http"_s && loopback))
+            fail(path_, u"\""_s + key + u"\" must be https (plain http only on loopback)"_s);
+        if (!u.path(QUrl::FullyEncoded).isEmpty() && u.path(QUrl::FullyEncoded) != u"/"_s)
+            fail(path_, u"\""_s + key + u"\" must have no path"_s);
+        if (u.hasQuery() || u.hasFragment() || !u.userInfo().isEmpty())
+            fail(path_, u"\""_s + key + u"\" must be only a scheme, host and port"_s);
+        return u.adjusted(QUrl::StripTrailingSlash);
+    }
 
 private:
     QString path_;
@@ -95,6 +109,12 @@ ServiceConfig loadServiceConfig(const QString& path) {
     c.joinUrl = r.url(u"pages.joinUrl"_s);
     c.versionUrl = r.url(u"pages.versionUrl"_s);
     c.musicTokenUrl = r.url(u"pages.musicTokenUrl"_s);
+    c.appleMusicWebDomain = r.text(u"music.appleMusicWebDomain"_s);
+    c.appleMusicCatalogUrl = r.serviceOrigin(u"music.appleMusicCatalogUrl"_s);
+    c.spotifyWebDomain = r.text(u"music.spotifyWebDomain"_s);
+    c.spotifyShortLinkDomain = r.text(u"music.spotifyShortLinkDomain"_s);
+    c.spotifyAccountsUrl = r.serviceOrigin(u"music.spotifyAccountsUrl"_s);
+    c.spotifyWebApiUrl = r.serviceOrigin(u"music.spotifyWebApiUrl"_s);
     return c;
 }
 

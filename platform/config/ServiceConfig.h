@@ -37,7 +37,17 @@ struct ServiceConfig {
     QUrl siteUrl;
     QUrl joinUrl;
     QUrl versionUrl;
-    QUrl musicTokenUrl;
+    QUrl musicTokenUrl; // the music-token service, requested exactly as configured
+
+    // Music services. The web domains only recognise pasted links (their text is read, the
+    // sites are never requested); the API addresses are where requests go: "https://host",
+    // or "http://127.0.0.1:port" for the local stack's stand-in.
+    QString appleMusicWebDomain;
+    QUrl appleMusicCatalogUrl;
+    QString spotifyWebDomain;
+    QString spotifyShortLinkDomain;
+    QUrl spotifyAccountsUrl;
+    QUrl spotifyWebApiUrl;
 };
 
 // Reads a configuration file; throws std::runtime_error naming the file and the first

@@ -209,4 +209,8 @@ ListenerRegistration Client::addSnapshotListener(Query query,
     return ListenerRegistration(impl_->watch->listen(std::move(query), std::move(callback)));
 }
 
+ListenerRegistration Client::addConnectivityListener(std::function<void(bool offline)> callback) {
+    return ListenerRegistration(impl_->watch->listenConnectivity(std::move(callback)));
+}
+
 } // namespace velmor::firestore

@@ -45,6 +45,12 @@ public:
     [[nodiscard]] ListenerRegistration
     addSnapshotListener(Query query, std::function<void(Result<QuerySnapshot>)> callback);
 
+    // Whether the listeners' connection is offline: true from the moment it is lost while
+    // its reconnect is pending until the server answers again. The callback hears the
+    // current state first, then every change; the listeners meanwhile keep what they last
+    // received.
+    [[nodiscard]] ListenerRegistration addConnectivityListener(std::function<void(bool offline)> callback);
+
     class Impl;
 
 private:

@@ -63,6 +63,12 @@ struct ListenerState {
     std::atomic<bool> active{true};
 };
 
+// One registered connectivity listener, silenced the same way.
+struct ConnectivityState {
+    std::function<void(bool offline)> callback;
+    std::atomic<bool> active{true};
+};
+
 // Everything below runs on the queue's thread only.
 class WatchCore {
 public:
@@ -75,6 +81,8 @@ public:
 
     void add(std::uint64_t listenerId, Query query, std::shared_ptr<ListenerState> listener);
     void remove(std::uint64_t listenerId);
+    void addConnectivity(std::uint64_t id, std::shared_ptr<ConnectivityState> listener);
+    void removeConnectivity(std::uint64_t id);
     void shutdown();
 
 private:
@@ -106,6 +114,8 @@ private:
     void resetTarget(std::int32_t targetId);
     void fail(std::int32_t targetId, Error error);
     void deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result);
+    void deliver(const std::shared_ptr<ConnectivityState>& listener, bool offline);
+    void setOffline(bool offline);
     template <typename F> void forEachTarget(const google::protobuf::RepeatedField<std::int32_t>& ids, F f);
 
     std::shared_ptr<Connection> connection_;
@@ -122,6 +132,11 @@ private:
     std::uint64_t reconnectTimer_ = 0;
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
+    // The stream was lost and its reconnect is pending: from the failure until the server
+    // answers on a new stream. Listeners coming and going do not change it (a restarted
+    // listener would otherwise flicker it), only the server's answer or its absence.
+    bool offline_ = false;
+    std::map<std::uint64_t, std::shared_ptr<ConnectivityState>> connectivity_;
 };
 
 void WatchCore::add(std::uint64_t listenerId, Query query, std::shared_ptr<ListenerState> listener) {
@@ -174,10 +189,30 @@ void WatchCore::remove(std::uint64_t listenerId) {
         sendRemove(targetId);
 }
 
+void WatchCore::addConnectivity(std::uint64_t id, std::shared_ptr<ConnectivityState> listener) {
+    if (stopped_ || !listener->active)
+        return;
+    deliver(listener, offline_);
+    connectivity_.emplace(id, std::move(listener));
+}
+
+void WatchCore::removeConnectivity(std::uint64_t id) {
+    connectivity_.erase(id);
+}
+
+void WatchCore::setOffline(bool offline) {
+    if (offline == offline_)
+        return;
+    offline_ = offline;
+    for (const auto& [id, listener] : connectivity_)
+        deliver(listener, offline);
+}
+
 void WatchCore::shutdown() {
     stopped_ = true;
     targets_.clear();
     targetOfListener_.clear();
+    connectivity_.clear();
     closeStream();
 }
 
@@ -265,6 +300,7 @@ void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& r
     if (generation != generation_ || stopped_)
         return;
     backoffMs_ = initialBackoffMs; // the connection works again
+    setOffline(false);
     switch (response.response_type_case()) {
     case v1::ListenResponse::kTargetChange:
         onTargetChange(response.target_change());
@@ -333,8 +369,13 @@ void WatchCore::onTargetChange(const v1::TargetChange& change) {
         });
         break;
     case v1::TargetChange::RESET:
+        // The listener keeps its last array until the whole new result is current. The
+        // resume token goes with the documents just dropped: a stream lost before then
+        // asks for the whole result again rather than for changes to a set it no longer has.
         forEachTarget(change.target_ids(), [](std::int32_t, Target& target) {
             target.documents.clear();
+            target.resumeToken.clear();
+            target.pendingResumeToken.clear();
             target.current = false;
             target.changed = true;
         });
@@ -426,6 +467,8 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
     if (targets_.empty())
         return;
     if (isFinal(status.error_code())) {
+        // The server answered, with a refusal: nothing is pending.
+        setOffline(false);
         std::vector<std::int32_t> ids;
         for (const auto& [id, target] : targets_)
             ids.push_back(id);
@@ -433,6 +476,7 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
             fail(id, toError(status));
         return;
     }
+    setOffline(true);
     std::uniform_real_distribution<double> jitter(0.5, 1.5);
     const auto delay = std::chrono::milliseconds(static_cast<long long>(backoffMs_ * jitter(random_)));
     backoffMs_ = std::min(backoffMs_ * backoffFactor, maxBackoffMs);
@@ -447,6 +491,13 @@ void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<Q
         // Checked on the executor's thread, so a removal there silences what is queued.
         if (listener->active)
             listener->callback(std::move(result));
+    });
+}
+
+void WatchCore::deliver(const std::shared_ptr<ConnectivityState>& listener, bool offline) {
+    connection_->deliver([listener, offline] {
+        if (listener->active)
+            listener->callback(offline);
     });
 }
 
@@ -475,6 +526,19 @@ std::function<void()> Watch::listen(Query query, std::function<void(Result<Query
         listener->active = false;
         if (auto q = queue.lock())
             q->post([core, listenerId] { core->remove(listenerId); });
+    };
+}
+
+std::function<void()> Watch::listenConnectivity(std::function<void(bool offline)> callback) {
+    const auto id = core_->nextListenerId++;
+    auto listener = std::make_shared<ConnectivityState>();
+    listener->callback = std::move(callback);
+    auto* core = core_.get();
+    core_->queue->post([core, id, listener] { core->addConnectivity(id, listener); });
+    return [queue = std::weak_ptr<WorkQueue>(core_->queue), core, id, listener] {
+        listener->active = false;
+        if (auto q = queue.lock())
+            q->post([core, id] { core->removeConnectivity(id); });
     };
 }
 

@@ -23,6 +23,9 @@ public:
 
     // Adds a target for the query; the returned function removes it.
     std::function<void()> listen(Query query, std::function<void(Result<QuerySnapshot>)> callback);
+    // Hears whether the stream is offline (lost, its reconnect pending): once at once, then
+    // at every change. The returned function removes the listener.
+    std::function<void()> listenConnectivity(std::function<void(bool offline)> callback);
 
 private:
     std::shared_ptr<WatchCore> core_;

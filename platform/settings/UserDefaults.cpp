@@ -1,110 +1,39 @@
 #include "platform/settings/UserDefaults.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/DamagedFile.h"
+#include "platform/log/Log.h"
+#include "platform/settings/UserDefaultsFile.h"
+
 #include <QDir>
-#include <QIODevice>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <mutex>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor::settings {
 
-namespace {
-
-// On disk: one JSON object; each value is an object with one member naming its kind,
-// {"text": "…"}, {"list": ["…"]}, {"data": "<Base64>"}, {"date": "<ISO 8601 UTC>"},
-// {"bool": true}, {"integer": 1}, {"number": 0.5}.
-QJsonValue encodeValue(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return QJsonObject{{u"text"_s, value.toString()}};
-    case QMetaType::QStringList:
-        return QJsonObject{{u"list"_s, QJsonArray::fromStringList(value.toStringList())}};
-    case QMetaType::QByteArray:
-        return QJsonObject{{u"data"_s, QString::fromLatin1(value.toByteArray().toBase64())}};
-    case QMetaType::QDateTime:
-        return QJsonObject{{u"date"_s, value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
-    case QMetaType::Bool:
-        return QJsonObject{{u"bool"_s, value.toBool()}};
-    case QMetaType::LongLong:
-        return QJsonObject{{u"integer"_s, value.toLongLong()}};
-    case QMetaType::Double:
-        return QJsonObject{{u"number"_s, value.toDouble()}};
-    default:
-        return QJsonValue::Undefined;
+UserDefaults::UserDefaults(const QString& filePath) : path_(filePath) {
+    const QFileInfo file(path_);
+    if (!file.exists() && !file.isSymLink())
+        return;
+    const std::optional<QByteArray> bytes = files::readWholeFile(path_);
+    UserDefaultsFile::Content content;
+    if (bytes)
+        content = UserDefaultsFile::decode(*bytes);
+    else
+        content.faults.append(u"the file cannot be read"_s);
+    values_ = std::move(content.values);
+    unreadable_ = std::move(content.unreadable);
+    if (content.faults.isEmpty())
+        return;
+    if (files::moveAsideDamaged(path_, content.faults.join(u"; "_s)).isEmpty()) {
+        writable_ = false;
+        logLine(u"⚠️ Settings changes are kept in memory only in this run: "_s + path_ +
+                u" is damaged and could not be moved aside"_s);
+        return;
     }
+    save();
 }
-
-QVariant decodeValue(const QJsonValue& stored) {
-    const QJsonObject object = stored.toObject();
-    if (object.size() != 1)
-        return {};
-    const QString kind = object.begin().key();
-    const QJsonValue value = object.begin().value();
-    if (kind == u"text" && value.isString())
-        return value.toString();
-    if (kind == u"list" && value.isArray()) {
-        QStringList list;
-        for (const QJsonValue& element : value.toArray()) {
-            if (!element.isString())
-                return {};
-            list.append(element.toString());
-        }
-        return list;
-    }
-    if (kind == u"data" && value.isString())
-        return QByteArray::fromBase64(value.toString().toLatin1());
-    if (kind == u"date" && value.isString())
-        return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (kind == u"bool" && value.isBool())
-        return value.toBool();
-    if (kind == u"integer" && value.isDouble())
-        return QVariant::fromValue<qint64>(value.toInteger());
-    if (kind == u"number" && value.isDouble())
-        return value.toDouble();
-    return {};
-}
-
-bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray bytes = device.readAll();
-    if (bytes.trimmed().isEmpty())
-        return true;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonObject root = document.object();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        QVariant value = decodeValue(it.value());
-        if (value.isValid())
-            map.insert(it.key(), value);
-    }
-    return true;
-}
-
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
-    QJsonObject root;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const QJsonValue value = encodeValue(it.value());
-        if (!value.isUndefined())
-            root.insert(it.key(), value);
-    }
-    return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
-}
-
-QSettings::Format jsonFormat() {
-    static std::once_flag once;
-    static QSettings::Format format = QSettings::InvalidFormat;
-    std::call_once(once, [] { format = QSettings::registerFormat(u"json"_s, readJson, writeJson); });
-    return format;
-}
-
-} // namespace
-
-UserDefaults::UserDefaults(const QString& filePath)
-    : settings_(std::make_unique<QSettings>(filePath, jsonFormat())) {}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -122,50 +51,50 @@ QString UserDefaults::standardFilePath() {
 }
 
 QString UserDefaults::filePath() const {
-    return settings_->fileName();
+    return path_;
 }
 
 bool UserDefaults::contains(const QString& key) const {
-    return settings_->contains(key);
+    return values_.contains(key) || unreadable_.contains(key);
 }
 
-namespace {
+bool UserDefaults::isUnreadable(const QString& key) const {
+    return unreadable_.contains(key);
+}
 
-template <typename T>
-std::optional<T> typed(const QSettings& settings, const QString& key, QMetaType::Type type) {
-    const QVariant value = settings.value(key);
-    if (value.metaType().id() != type)
+template <typename T> std::optional<T> UserDefaults::typed(const QString& key, QMetaType::Type type) const {
+    const auto it = values_.constFind(key);
+    if (it == values_.constEnd() || it->metaType().id() != type)
         return std::nullopt;
-    return value.value<T>();
+    return it->value<T>();
 }
-
-} // namespace
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
-    return typed<QString>(*settings_, key, QMetaType::QString);
+    return typed<QString>(key, QMetaType::QString);
 }
 std::optional<QStringList> UserDefaults::stringArray(const QString& key) const {
-    return typed<QStringList>(*settings_, key, QMetaType::QStringList);
+    return typed<QStringList>(key, QMetaType::QStringList);
 }
 std::optional<QByteArray> UserDefaults::data(const QString& key) const {
-    return typed<QByteArray>(*settings_, key, QMetaType::QByteArray);
+    return typed<QByteArray>(key, QMetaType::QByteArray);
 }
 std::optional<QDateTime> UserDefaults::date(const QString& key) const {
-    return typed<QDateTime>(*settings_, key, QMetaType::QDateTime);
+    return typed<QDateTime>(key, QMetaType::QDateTime);
 }
 std::optional<bool> UserDefaults::boolean(const QString& key) const {
-    return typed<bool>(*settings_, key, QMetaType::Bool);
+    return typed<bool>(key, QMetaType::Bool);
 }
 std::optional<qint64> UserDefaults::integer(const QString& key) const {
-    return typed<qint64>(*settings_, key, QMetaType::LongLong);
+    return typed<qint64>(key, QMetaType::LongLong);
 }
 std::optional<double> UserDefaults::number(const QString& key) const {
-    return typed<double>(*settings_, key, QMetaType::Double);
+    return typed<double>(key, QMetaType::Double);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
-    settings_->setValue(key, value);
-    settings_->sync();
+    unreadable_.remove(key);
+    values_.insert(key, value);
+    save();
 }
 
 void UserDefaults::setString(const QString& key, const QString& value) {
@@ -191,8 +120,30 @@ void UserDefaults::setNumber(const QString& key, double value) {
 }
 
 void UserDefaults::remove(const QString& key) {
-    settings_->remove(key);
-    settings_->sync();
+    values_.remove(key);
+    unreadable_.remove(key);
+    save();
+}
+
+bool UserDefaults::keepDamagedCopy(const QString& reason) {
+    if (!writable_)
+        return false;
+    if (files::moveAsideDamaged(path_, reason).isEmpty() && QFileInfo::exists(path_)) {
+        writable_ = false;
+        return false;
+    }
+    save();
+    return true;
+}
+
+void UserDefaults::save() {
+    if (!writable_)
+        return;
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const files::WriteResult written =
+        files::writeFileAtomically(path_, UserDefaultsFile::encode(values_, unreadable_));
+    if (!written)
+        logLine(u"❌ Failed to save the settings: "_s + written.error + u" ("_s + path_ + u')');
 }
 
 } // namespace velmor::settings

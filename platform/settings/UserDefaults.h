@@ -2,19 +2,26 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QSettings>
+#include <QJsonValue>
+#include <QMap>
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <QVariant>
 #include <optional>
 
 namespace velmor::settings {
 
-// The user defaults: a QSettings store under the bundle identifier "Halvorn.Pelbrook.Mac"
-// whose values keep their kinds (text, list of texts, bytes, date, boolean, integer,
-// number), so a one-element list reads back as a list and bytes never turn into text.
-// Each typed getter gives nothing when the key is missing or holds another kind. Every
-// setter writes the file at once. Main-thread use.
+// The user defaults: a store under the bundle identifier "Halvorn.Pelbrook.Mac" whose
+// values keep their kinds (text, list of texts, bytes, date, boolean, integer, number), so
+// a one-element list reads back as a list and bytes never turn into text. Each typed
+// getter gives nothing when the key is missing or holds another kind. Every setter writes
+// the whole file at once, atomically. Main-thread use.
+//
+// The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
+// file is moved aside as it was and what could be read is written back at once; a key
+// whose value could not be read stays present (contains() is true), so it is never taken
+// for a first run. When the damaged file cannot be moved aside, nothing is written over it
+// in this run.
 class UserDefaults {
 public:
     // A store in the given file (tests use a temporary one).
@@ -30,7 +37,10 @@ public:
     static QString standardFilePath();
 
     QString filePath() const;
+    // True for a key with a value, readable or not.
     bool contains(const QString& key) const;
+    // A key present whose value could not be read.
+    bool isUnreadable(const QString& key) const;
 
     std::optional<QString> string(const QString& key) const;
     std::optional<QStringList> stringArray(const QString& key) const;
@@ -49,9 +59,21 @@ public:
     void setNumber(const QString& key, double value);
     void remove(const QString& key);
 
+    // For a reader that finds damage inside a value it owns (an element of a stored array):
+    // moves the file aside as it is now and writes it again, before the reader saves over
+    // the value. False when no copy could be made: the reader must then not save, and the
+    // store writes nothing more in this run.
+    bool keepDamagedCopy(const QString& reason);
+
 private:
+    template <typename T> std::optional<T> typed(const QString& key, QMetaType::Type type) const;
     void set(const QString& key, const QVariant& value);
-    std::unique_ptr<QSettings> settings_;
+    void save();
+
+    QString path_;
+    QMap<QString, QVariant> values_;
+    QMap<QString, QJsonValue> unreadable_;
+    bool writable_ = true;
 };
 
 } // namespace velmor::settings

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -12,10 +13,16 @@ namespace velmor::websession {
 
 namespace {
 
-// One Exec argument, quoted as the desktop-entry format asks: inside the quotes '"', '`',
-// '$' and '\\' take a backslash, '%' is doubled, and the value's own escaping then doubles
-// every backslash.
-QString quotedArgument(const QString& argument) {
+// One Exec argument. Quoted only when it holds a character the desktop-entry format
+// reserves: plain arguments are what every launcher reads alike (xdg-open's own fallback
+// takes quotes literally). Inside the quotes '"', '`', '$' and '\\' take a backslash, '%'
+// is doubled, and the value's own escaping then doubles every backslash.
+QString execArgument(const QString& argument) {
+    static const QString reserved = u" \t\n\"'\\><~|&;$*?#()`"_s;
+    const bool needsQuotes =
+        std::any_of(argument.begin(), argument.end(), [](QChar ch) { return reserved.contains(ch); });
+    if (!needsQuotes)
+        return QString(argument).replace(u"%"_s, u"%%"_s);
     QString quoted;
     for (const QChar ch : argument) {
         if (ch == u'"' || ch == u'`' || ch == u'$' || ch == u'\\')
@@ -81,7 +88,7 @@ bool installSchemeHandler(const QString& scheme, const QString& executablePath, 
                           u"Type=Application\n"
                           u"Name=Velmor DJ Host\n"
                           u"Exec="_s +
-                          quotedArgument(executablePath) +
+                          execArgument(executablePath) +
                           u" %u\n"
                           u"Terminal=false\n"
                           u"Categories=AudioVideo;Audio;\n"

@@ -1,9 +1,10 @@
 #include "platform/websession/WebAuthSession.h"
 
 #include "platform/log/Log.h"
+#include "platform/log/Redaction.h"
+#include "platform/websession/BrowserLauncher.h"
 #include "platform/websession/InstanceChannel.h"
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -22,19 +23,10 @@ QString callbackState(const QUrl& url) {
 
 } // namespace
 
-BrowserOpener systemBrowser() {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-}
-
-QString redactedUrl(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-}
-
 WebAuthSession::WebAuthSession(QUrl authorizationUrl, QString callbackScheme, QString expectedState,
                                InstanceChannel& channel, Completion completion, QObject* parent)
     : QObject(parent), authorizationUrl_(std::move(authorizationUrl)), scheme_(std::move(callbackScheme)),
-      expectedState_(std::move(expectedState)), channel_(&channel), completion_(std::move(completion)),
-      opener_(systemBrowser()) {
+      expectedState_(std::move(expectedState)), channel_(&channel), completion_(std::move(completion)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         logLine(u"⏱️ [WebAuthSession] Sign-in timed out"_s);
@@ -52,12 +44,15 @@ bool WebAuthSession::start() {
     if (channel_)
         connect(channel_, &InstanceChannel::urlReceived, this, &WebAuthSession::receive);
     timer_.start(timeout_);
-    if (!opener_ || !opener_(authorizationUrl_)) {
+    const auto failBrowser = [this] {
+        complete(std::nullopt,
+                 DomainError(errorDomain, browserFailed, u"The web browser could not be opened."_s));
+    };
+    const bool opened =
+        opener_ ? opener_(authorizationUrl_) : BrowserLauncher::open(authorizationUrl_, this, failBrowser);
+    if (!opened) {
         // Completed on the next turn, so the caller has finished starting first.
-        QTimer::singleShot(0, this, [this] {
-            complete(std::nullopt,
-                     DomainError(errorDomain, browserFailed, u"The web browser could not be opened."_s));
-        });
+        QTimer::singleShot(0, this, failBrowser);
     }
     return true;
 }

@@ -20,14 +20,15 @@ constexpr int canceledLogin = 1;  // the DJ cancelled, or the session timed out
 constexpr int browserFailed = 2;  // no browser could be opened
 constexpr int alreadyStarted = 3; // start() called twice
 
-// Opens a web address in the user's browser; false when that failed.
+// Opens a web address in a browser; false when that failed. An empty opener stands for the
+// desktop's browser (BrowserLauncher).
 using BrowserOpener = std::function<bool(const QUrl&)>;
-BrowserOpener systemBrowser(); // QDesktopServices
 
 // One web sign-in: opens the authorization address in the browser and completes once,
 // with the first callback address of the application's scheme whose "state" (query, else
 // fragment) is the one sent, or with an error: cancel, time-out (both canceledLogin) or a
-// browser that would not open. Callbacks that do not match, or arrive after the session
+// browser that would not open (or, for the desktop's browser, that its launcher reported
+// failing later). Callbacks that do not match, or arrive after the session
 // completed, are ignored. Nothing of an address's query or fragment is logged.
 class WebAuthSession final : public QObject {
     Q_OBJECT
@@ -63,8 +64,5 @@ private:
     bool started_ = false;
     bool completed_ = false;
 };
-
-// The callback address written for a log line: scheme, host and path, no query or fragment.
-QString redactedUrl(const QUrl& url);
 
 } // namespace velmor::websession

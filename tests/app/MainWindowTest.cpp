@@ -1,3 +1,4 @@
+#include "AudioFixtures.h"
 #include "app/Alert.h"
 #include "app/AllEventsView.h"
 #include "app/DetailView.h"
@@ -6,10 +7,14 @@
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
 #include "library/setup/FirstRunSetup.h"
+#include "library/setup/SetupCompleteView.h"
+#include "library/setup/SetupView.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "tests/app/ShellFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -59,12 +64,15 @@ TEST(MainWindow, SignInSwapsFaceAndOpensSetup) {
     EXPECT_TRUE(window->hasActivated());
 }
 
-// A folder present when the layout comes on screen keeps the setup closed; later changes open nothing.
-TEST(MainWindow, SetupStaysClosedWithAFolder) {
+// A folder with its library present when the layout comes on screen keeps the setup closed;
+// later changes open nothing.
+TEST(MainWindow, SetupStaysClosedWithAScannedFolder) {
     ShellFixture f;
     QDir(f.home.path()).mkpath(u"Music Folder"_s);
     f.preferences->addDirectory(QUrl::fromLocalFile(f.home.filePath(u"Music Folder"_s)));
     ASSERT_FALSE(f.preferences->musicDirectories().isEmpty());
+    run(f.scanner->scanLibrary(f.home.filePath(u"Music Folder"_s)));
+    ASSERT_TRUE(f.scanner->cache());
     f.signInApple();
     auto window = makeWindow(f);
     ASSERT_NE(window->signedInLayout(), nullptr);
@@ -74,6 +82,39 @@ TEST(MainWindow, SetupStaysClosedWithAFolder) {
     QTest::qWait(100);
     EXPECT_EQ(window->signedInLayout()->setupSheet(), nullptr)
         << "the test runs only when the layout appears";
+}
+
+// A first run that adopts a well-known music folder does not skip the scan: the setup opens on
+// the scan of that folder and ends with the library read, as if the DJ had chosen it.
+TEST(MainWindow, FirstRunScansAnAutoDetectedFolder) {
+    ShellFixture f;
+    const QString music = f.home.filePath(u"home/Music/DJ Music"_s);
+    QDir().mkpath(music);
+    using fixtures::AudioKind;
+    ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(music + u"/Ünïcødé Dance.mp3"_s), AudioKind::mp3));
+    ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(music + u"/Closer.flac"_s), AudioKind::flac));
+    // A first run: no folder list was ever stored, so the well-known folders are adopted.
+    f.scanner.reset();
+    f.preferences = std::make_unique<UserPreferences>(*f.libraryDefaults, f.home.filePath(u"home"_s));
+    ASSERT_TRUE(waitUntil([&] { return !f.preferences->musicDirectories().isEmpty(); }));
+    f.scanner =
+        std::make_unique<MusicLibraryScanner>(*f.preferences, *f.libraryDefaults, f.home.filePath(u"app"_s));
+    ASSERT_FALSE(f.scanner->cache());
+
+    f.signInApple();
+    auto window = makeWindow(f);
+    ASSERT_NE(window->signedInLayout(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->signedInLayout()->setupSheet() != nullptr; }));
+    auto* setup = qobject_cast<SetupView*>(window->signedInLayout()->setupSheet());
+    ASSERT_NE(setup, nullptr);
+    EXPECT_NE(setup->step(), SetupView::Step::selectDirectory) << "the folder is known: no chooser";
+    EXPECT_EQ(setup->selectedDirectory(), std::optional(QUrl::fromLocalFile(music)));
+    ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }));
+    ASSERT_TRUE(f.scanner->cache());
+    EXPECT_EQ(f.scanner->cache()->libraryPath, music);
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 2);
+    EXPECT_EQ(setup->completeView()->countLine()->text(), u"Found 2 tracks in your library"_s);
+    EXPECT_EQ(f.preferences->musicDirectories(), QList<QUrl>{QUrl::fromLocalFile(music)});
 }
 
 // The "Error" alert opens on a change of the message only; "OK" clears it, so the same text opens it again.

@@ -1,6 +1,7 @@
 #include "tests/app/ShellFixture.h"
 
 #include "backend/FirestoreService.h"
+#include "platform/http/HttpClient.h"
 #include "tests/support/DevStack.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ ShellFixture::ShellFixture() {
     scanner = std::make_unique<MusicLibraryScanner>(*preferences, *libraryDefaults, home.filePath(u"app"_s));
     const QString web = u"http://"_s + devstack::webStandInHost();
     preferencesServices = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
-        *libraryDefaults, authFixture.network, *authFixture.auth, *appleAuth, *preferences, *scanner,
+        *libraryDefaults, http::HttpClient::shared(), *authFixture.auth, *appleAuth, *preferences, *scanner,
         [this] { return state->firestoreService().db(); }, web + u"/version.json"_s, QUrl(web + u"/"_s),
         u"1.0.0"_s});
 }

@@ -229,8 +229,8 @@ TEST(ChartStreams, WithoutUser) {
     charts.token.cancel();
 }
 
-// A soft-deleted event leaves the personal charts but stays in the per-type chart; a new event brings a new
-// chart.
+// A soft-deleted event leaves the personal charts but stays in the per-type chart over every host's
+// events; a new event brings a new chart.
 TEST(ChartStreams, OwnershipTypesAndNewResults) {
     ServiceFixture f;
     const EmulatorUser user = devstack::signInWithApple(u"agg-"_s + f.projectId);
@@ -275,9 +275,17 @@ TEST(ChartStreams, OwnershipTypesAndNewResults) {
         charts->token.cancel();
 }
 
-// The per-type chart over all events considers at most 1000 events.
+// The per-type chart over all events considers at most 1000 events (under rules that let it list them).
 TEST(ChartStreams, PerTypeChartReadsAtMost1000Events) {
     ServiceFixture f;
+    setRules(f.projectId, uR"(rules_version = '2';
+service cloud.firestore {
+  match /databases/{database}/documents {
+    match /{document=**} {
+      allow read: if request.auth != null;
+    }
+  }
+})"_s);
     f.session->signIn(devstack::signUpAnonymous());
     std::vector<Write> writes;
     for (int i = 0; i < 1001; ++i) {

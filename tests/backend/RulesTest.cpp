@@ -1,6 +1,7 @@
 #include "backend/FirestoreCalls.h"
 #include "tests/backend/fixtures/BackendStack.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -104,15 +105,49 @@ TEST(AccessRules, Deletions) {
               refused);
 }
 
-// Signed-in users read events and requests (the charts need other hosts' events); the chart is public.
+// One event is read by its code by any signed-in user (guests included); events are listed by a
+// query on the caller's own "ownerUid", or by a DJ for one event type (the charts by type), never by
+// guests; requests stay readable; the chart is public.
 TEST(AccessRules, Reads) {
     RulesFixture f;
-    EXPECT_EQ(f.read(f.as(u"other"_s, u"anonymous"_s), "events/HOST22"), allowed);
-    EXPECT_EQ(f.read(f.as({}), "events/HOST22"), refused);
-    EXPECT_EQ(f.query(f.as(u"other"_s), firestore::Query("events").whereEqual("eventType", "Wedding")),
-              allowed);
-    EXPECT_EQ(f.query(f.as(u"other"_s), firestore::Query("events/HOST22/requests").orderBy("score", true)),
-              allowed);
-    EXPECT_EQ(f.query(f.as({}), firestore::Query("events/HOST22/requests")), refused);
-    EXPECT_EQ(f.query(f.as({}), firestore::Query("topSongs").orderBy("rank")), allowed);
+    putDocument(*f.owner, "events/ANON22",
+                MapValue{{"ownerUid", "anon"}, {"name", "Mine"}, {"cleanOnly", false}});
+    auto host = f.as(u"host"_s);
+    auto guest = f.as(u"guest"_s, u"anonymous"_s);
+    auto anon = f.as(u"anon"_s, u"anonymous"_s);
+    auto nobody = f.as({});
+    using firestore::Query;
+    const Query hostsEvents = Query("events").whereEqual("ownerUid", "host");
+    const struct {
+        const char* name;
+        int allowedOrNot;
+        std::function<int()> attempt;
+    } cases[] = {
+        {"a guest opens an event by its code", allowed, [&] { return f.read(guest, "events/HOST22"); }},
+        {"nobody signed in opens an event", refused, [&] { return f.read(nobody, "events/HOST22"); }},
+        {"the host lists its events, newest first", allowed,
+         [&] { return f.query(host, hostsEvents.orderBy("createdAt", true).limit(100)); }},
+        {"the host lists its events of one type", allowed,
+         [&] { return f.query(host, hostsEvents.whereEqual("eventType", "Wedding")); }},
+        {"an anonymous user lists its own events", allowed,
+         [&] { return f.query(anon, Query("events").whereEqual("ownerUid", "anon")); }},
+        {"another user lists the host's events", refused, [&] { return f.query(guest, hostsEvents); }},
+        {"anyone lists every event", refused, [&] { return f.query(host, Query("events")); }},
+        {"a DJ lists the events of one type, at most 1000", allowed,
+         [&] { return f.query(host, Query("events").whereEqual("eventType", "Wedding").limit(1000)); }},
+        {"a DJ lists the events of one type without a limit", refused,
+         [&] { return f.query(host, Query("events").whereEqual("eventType", "Wedding")); }},
+        {"a guest lists the events of one type", refused,
+         [&] { return f.query(guest, Query("events").whereEqual("eventType", "Wedding").limit(1000)); }},
+        {"nobody signed in lists the host's events", refused, [&] { return f.query(nobody, hostsEvents); }},
+        {"a guest lists an event's requests", allowed,
+         [&] { return f.query(guest, Query("events/HOST22/requests").orderBy("score", true)); }},
+        {"a guest reads one request", allowed, [&] { return f.read(guest, "events/HOST22/requests/r1"); }},
+        {"nobody signed in lists requests", refused,
+         [&] { return f.query(nobody, Query("events/HOST22/requests")); }},
+        {"nobody signed in reads the chart", allowed,
+         [&] { return f.query(nobody, Query("topSongs").orderBy("rank")); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.attempt(), c.allowedOrNot) << c.name;
 }

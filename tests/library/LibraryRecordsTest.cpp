@@ -196,21 +196,46 @@ TEST(MusicLibraryCacheTest, LargeCacheFileRoundTrip) {
     EXPECT_FALSE(readMusicLibraryCacheFile(folder.filePath(u"missing.json"_s)));
 }
 
-// Saved selections: an array of objects as UTF-8 bytes; one bad element rejects the array.
+// Saved selections: an array of objects as UTF-8 bytes, read element by element; whatever
+// does not read marks the array damaged and costs only itself.
 TEST(SavedSelectionTest, JsonArray) {
     const QList<SavedSelection> selections{
         {u"r1"_s, u"ABC123"_s, u"/m/a.mp3"_s,
-         QDateTime::fromMSecsSinceEpoch(1'700'000'000'500, QTimeZone::utc())}};
+         QDateTime::fromMSecsSinceEpoch(1'700'000'000'500, QTimeZone::utc())},
+        {u"r2"_s, u"ABC123"_s, u"/m/b.mp3"_s,
+         QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc())}};
     const QByteArray bytes = encodeSavedSelections(selections);
-    const auto back = decodeSavedSelections(bytes);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->size(), 1);
-    EXPECT_EQ(back->first().savedAt, selections.first().savedAt);
-    EXPECT_EQ(back->first().filePath, u"/m/a.mp3"_s);
-    EXPECT_FALSE(decodeSavedSelections(R"([{"requestId":"r","eventId":"e","filePath":"p"}])"));
-    EXPECT_FALSE(
-        decodeSavedSelections(R"([{"requestId":"r","eventId":"e","filePath":"p","savedAt":"2024"}])"));
-    EXPECT_FALSE(decodeSavedSelections(R"({"requestId":"r"})"));
+    const DecodedSelections back = decodeSavedSelections(bytes);
+    EXPECT_FALSE(back.damaged);
+    ASSERT_EQ(back.selections.size(), 2);
+    EXPECT_EQ(back.selections.first().savedAt, selections.first().savedAt);
+    EXPECT_EQ(back.selections.first().filePath, u"/m/a.mp3"_s);
+
+    QByteArray strayCharacter = bytes;
+    strayCharacter.insert(bytes.indexOf("},{") + 1, 'x');
+    const struct {
+        const char* name;
+        QByteArray json;
+        QStringList kept; // request ids
+    } cases[] = {
+        {"no date", R"([{"requestId":"r","eventId":"e","filePath":"p"},)" + bytes.mid(1), {u"r1"_s, u"r2"_s}},
+        {"date as text", R"([{"requestId":"r","eventId":"e","filePath":"p","savedAt":"2024"}])", {}},
+        {"date beyond the calendar",
+         R"([{"requestId":"r","eventId":"e","filePath":"p","savedAt":1e300}])",
+         {}},
+        {"a number among the elements", "[7," + bytes.mid(1), {u"r1"_s, u"r2"_s}},
+        {"an object, not an array", R"({"requestId":"r"})", {}},
+        {"a stray character", strayCharacter, {u"r1"_s, u"r2"_s}},
+        {"cut off", bytes.left(bytes.indexOf("},{") + 1), {u"r1"_s}},
+    };
+    for (const auto& c : cases) {
+        const DecodedSelections decoded = decodeSavedSelections(c.json);
+        EXPECT_TRUE(decoded.damaged) << c.name;
+        QStringList kept;
+        for (const SavedSelection& selection : decoded.selections)
+            kept.append(selection.requestId);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
 }
 
 // Export formats: all cases in order, exact raw-value lookup only.

@@ -1,13 +1,18 @@
 #include "library/UserPreferences.h"
 
+#include "library/SavedSelection.h"
 #include "platform/bookmarks/FolderBookmark.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/settings/UserDefaultsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -146,4 +151,153 @@ TEST_F(PreferencesFixture, UndecodableBookmarksIgnored) {
         EXPECT_TRUE(preferences->bookmarks().isEmpty());
         EXPECT_EQ(preferences->musicDirectories().size(), 1);
     }
+}
+
+namespace {
+
+const QString directoriesKey = u"music_directories"_s;
+const QString bookmarksKey = u"directory_bookmarks"_s;
+const QString choicesKey = u"SavedExportSelections"_s;
+
+// A home with two music folders the DJ added (with bookmarks), two saved file choices and a
+// device id, written by the program itself; and a folder a first run would adopt.
+struct SettingsFile {
+    QTemporaryDir home;
+    QString path = home.filePath(u"config/defaults.json"_s);
+    QString crates = makeFolder(u"Crates/Ålbum"_s);
+    QString vinyl = makeFolder(u"Vinyl"_s);
+
+    SettingsFile() {
+        makeFolder(u"Music/Serato"_s);
+        settings::UserDefaults defaults(path);
+        defaults.setStringArray(directoriesKey, {});
+        UserPreferences preferences(defaults, home.path());
+        preferences.addDirectory(QUrl::fromLocalFile(crates));
+        preferences.addDirectory(QUrl::fromLocalFile(vinyl));
+        drainEvents();
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'718'000'000, QTimeZone::utc());
+        defaults.setData(choicesKey,
+                         encodeSavedSelections({{u"r1"_s, u"ABC123"_s, crates + u"/a.mp3"_s, at},
+                                                {u"r2"_s, u"ABC123"_s, vinyl + u"/b.mp3"_s, at}}));
+        defaults.setString(u"MacAppDeviceId"_s, u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_s);
+    }
+
+    QString makeFolder(const QString& relative) {
+        const QString folder = home.filePath(relative);
+        QDir().mkpath(folder);
+        return folder;
+    }
+    QByteArray bytes() const { return files::readWholeFile(path).value_or(QByteArray()); }
+    QStringList damagedCopies() const {
+        return QDir(home.filePath(u"config"_s)).entryList({u"defaults.json.damaged-*"_s}, QDir::Files);
+    }
+};
+
+// What one start of the program keeps of the file.
+struct Kept {
+    QStringList folders; // folder names
+    int bookmarks = 0;
+    int choices = 0;
+    bool deviceId = false;
+};
+
+Kept start(SettingsFile& file) {
+    settings::UserDefaults defaults(file.path);
+    UserPreferences preferences(defaults, file.home.path());
+    drainEvents(); // the loaders' saves and a first run's auto-detection
+    Kept kept;
+    for (const QUrl& folder : preferences.musicDirectories())
+        kept.folders.append(QDir(folder.toLocalFile()).dirName());
+    kept.bookmarks = static_cast<int>(preferences.bookmarks().size());
+    if (const auto choices = defaults.data(choicesKey))
+        kept.choices = static_cast<int>(decodeSavedSelections(*choices).selections.size());
+    kept.deviceId = defaults.string(u"MacAppDeviceId"_s).has_value();
+    return kept;
+}
+
+QByteArray inserted(QByteArray bytes, const QByteArray& before, const QByteArray& text) {
+    return bytes.insert(bytes.indexOf(before), text);
+}
+
+} // namespace
+
+// A damaged settings file on disk, then a start and its saves: the damaged file is moved aside
+// whole, everything readable is kept and written back, and a folder list that is present but
+// unreadable is never taken for a first run (no "Serato" adopted).
+TEST(SettingsFileDamage, KeepsWhatReadsAndMovesTheFileAside) {
+    const struct {
+        const char* name;
+        std::function<QByteArray(const SettingsFile&, QByteArray)> damage;
+        Kept kept;
+    } cases[] = {
+        {"a stray character between two keys",
+         [](const SettingsFile&, QByteArray b) { return inserted(b, "\"directory_bookmarks\"", "x"); },
+         {{u"Ålbum"_s, u"Vinyl"_s}, 2, 2, true}},
+        {"a stray character inside the folder list",
+         [](const SettingsFile& f, QByteArray b) { return inserted(b, "\"" + f.vinyl.toUtf8(), "#"); },
+         {{u"Ålbum"_s, u"Vinyl"_s}, 2, 2, true}},
+        {"a stray character inside the bookmarks' Base64",
+         [](const SettingsFile&, QByteArray b) {
+             return b.insert(b.indexOf("\"data\"", b.indexOf("\"directory_bookmarks\"")) + 20, '}');
+         },
+         {{u"Ålbum"_s, u"Vinyl"_s}, 2, 2, true}},
+        {"a number inside the folder list",
+         [](const SettingsFile& f, QByteArray b) {
+             return b.replace(QByteArray('"' + f.vinyl.toUtf8() + '"'), "7");
+         },
+         {{u"Ålbum"_s}, 2, 2, true}},
+        {"a folder list of another kind",
+         [](const SettingsFile&, QByteArray b) {
+             const qsizetype start = b.indexOf("[", b.indexOf("\"music_directories\""));
+             return b.replace(start, b.indexOf("]", start) + 1 - start, "5");
+         },
+         {{}, 2, 2, true}},
+        {"cut off inside the folder list",
+         [](const SettingsFile& f, QByteArray b) { return b.left(b.indexOf(f.vinyl.toUtf8())); },
+         {{u"Ålbum"_s}, 2, 2, true}},
+    };
+    for (const auto& c : cases) {
+        SettingsFile file;
+        const QByteArray damaged = c.damage(file, file.bytes());
+        ASSERT_NE(damaged, file.bytes()) << c.name;
+        ASSERT_TRUE(files::writeFileAtomically(file.path, damaged));
+
+        testing::internal::CaptureStdout();
+        const Kept kept = start(file);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kept.folders, c.kept.folders) << c.name;
+        EXPECT_EQ(kept.bookmarks, c.kept.bookmarks) << c.name;
+        EXPECT_EQ(kept.choices, c.kept.choices) << c.name;
+        EXPECT_EQ(kept.deviceId, c.kept.deviceId) << c.name;
+        EXPECT_EQ(log.find("Auto-detected"), std::string::npos) << c.name;
+        EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + file.path.toStdString()),
+                  std::string::npos)
+            << c.name;
+
+        // The damaged file is there as it was; the file in its place reads whole and keeps
+        // what was kept at the next start, without another copy.
+        const QStringList copies = file.damagedCopies();
+        ASSERT_EQ(copies.size(), 1) << c.name;
+        EXPECT_EQ(files::readWholeFile(file.home.filePath(u"config/"_s + copies[0])), damaged) << c.name;
+        EXPECT_TRUE(settings::UserDefaultsFile::decode(file.bytes()).faults.isEmpty()) << c.name;
+        const Kept again = start(file);
+        EXPECT_EQ(again.folders, c.kept.folders) << c.name;
+        EXPECT_EQ(again.choices, c.kept.choices) << c.name;
+        EXPECT_EQ(file.damagedCopies().size(), 1) << c.name;
+    }
+}
+
+// A file that reads whole is never moved aside, and an empty one is a first start.
+TEST(SettingsFileDamage, SoundFilesStayInPlace) {
+    SettingsFile file;
+    const QByteArray sound = file.bytes();
+    const Kept kept = start(file);
+    EXPECT_EQ(kept.folders, (QStringList{u"Ålbum"_s, u"Vinyl"_s}));
+    EXPECT_TRUE(file.damagedCopies().isEmpty());
+    EXPECT_EQ(settings::UserDefaultsFile::decode(sound).values,
+              settings::UserDefaultsFile::decode(file.bytes()).values);
+
+    ASSERT_TRUE(files::writeFileAtomically(file.path, QByteArray("\n")));
+    EXPECT_EQ(start(file).folders, QStringList{u"Serato"_s});
+    EXPECT_TRUE(file.damagedCopies().isEmpty());
 }

@@ -61,8 +61,9 @@ TEST(AboutPage, FailedCheckShowsItsError) {
     page->checkButton()->click();
     ASSERT_TRUE(waitUntil([&] { return alertShown(*page); }));
     EXPECT_TRUE(page->checkErrorLabel()->isVisible());
-    EXPECT_EQ(page->checkErrorLabel()->text(),
-              u"Failed to check for updates: The server's answer could not be used (status 404)."_s);
+    EXPECT_EQ(
+        page->checkErrorLabel()->text(),
+        u"Failed to check for updates: The server sent a response the program cannot read (status 404)."_s);
     EXPECT_EQ(page->checkErrorLabel()->textFormat(), Qt::PlainText);
 }
 

@@ -107,15 +107,16 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          {200, json(without(good, u"releaseDate"_s))},
          false,
          {},
-         failed + u"The version document has no \"releaseDate\"."_s,
+         failed + u"The data couldn't be read because it is missing: \"releaseDate\"."_s,
          false,
-         {u"❌ Failed to check for updates: VersionDocument 2: The version document has no \"releaseDate\"."_s}},
+         {u"❌ Failed to check for updates: NSCocoaErrorDomain 4865: The data couldn't be read because it is "
+          u"missing: \"releaseDate\"."_s}},
         {"null",
          u"1.4.0"_s,
          {200, json(with(good, u"latestVersion"_s, QJsonValue::Null))},
          false,
          {},
-         failed + u"\"latestVersion\" in the version document is null."_s,
+         failed + u"The data couldn't be read because it is missing: \"latestVersion\"."_s,
          false,
          {}},
         {"wrong type",
@@ -123,7 +124,8 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          {200, json(with(good, u"downloadURL"_s, 5))},
          false,
          {},
-         failed + u"\"downloadURL\" in the version document is not text."_s,
+         failed +
+             u"The data couldn't be read because it isn't in the correct format: \"downloadURL\" is not text."_s,
          false,
          {}},
         {"not JSON", u"1.4.0"_s, {200, "<html>Offline</html>"}, false, {}, std::nullopt, false, {}},
@@ -132,15 +134,15 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          {304, json(good)},
          false,
          {},
-         failed + u"The server's answer could not be used (status 304)."_s,
+         failed + u"The server sent a response the program cannot read (status 304)."_s,
          false,
-         {u"❌ Failed to check for updates: NSURLErrorDomain -1011: The server's answer could not be used (status 304)."_s}},
+         {u"❌ Failed to check for updates: NSURLErrorDomain -1011: The server sent a response the program cannot read (status 304)."_s}},
         {"404",
          u"1.4.0"_s,
          {404, json(good)},
          false,
          {},
-         failed + u"The server's answer could not be used (status 404)."_s,
+         failed + u"The server sent a response the program cannot read (status 404)."_s,
          false,
          {}},
         {"time-out",
@@ -169,8 +171,9 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
         EXPECT_FALSE(service->isChecking());
         if (std::string(c.name) == "not JSON") {
             ASSERT_TRUE(service->checkError());
-            EXPECT_TRUE(
-                service->checkError()->startsWith(failed + u"The version document is not valid JSON"_s));
+            EXPECT_TRUE(service->checkError()->startsWith(
+                failed + u"The data couldn't be read because it isn't in the "
+                         u"correct format: not JSON ("_s));
         } else {
             EXPECT_EQ(service->checkError(), c.checkError);
         }

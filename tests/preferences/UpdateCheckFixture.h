@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/HttpClient.h"
 #include "platform/settings/UserDefaults.h"
 #include "preferences/AppUpdateService.h"
 #include "tests/preferences/fixtures/LoopbackHttpServer.h"
@@ -20,6 +21,8 @@ struct UpdateCheckFixture {
     QTemporaryDir dir;
     settings::UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     QNetworkAccessManager network;
+    // A short time-out: a server that hangs fails the check quickly.
+    http::HttpClient http{network, std::chrono::milliseconds(300)};
     LoopbackHttpServer server;
     QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QUrl> opened;
@@ -28,9 +31,8 @@ struct UpdateCheckFixture {
         AppUpdateService::Settings settings;
         settings.versionURL = server.url(QStringLiteral("/version.json")).toString();
         settings.shortVersionString = std::move(running);
-        settings.timeout = std::chrono::milliseconds(300);
         return std::make_unique<AppUpdateService>(
-            settings, AppUpdateService::Services{defaults, network, [this] { return now; },
+            settings, AppUpdateService::Services{defaults, http, [this] { return now; },
                                                  [this](const QUrl& url) {
                                                      opened.append(url);
                                                      return true;

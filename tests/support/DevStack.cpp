@@ -56,6 +56,9 @@ QString functionsHost() {
 QString webStandInHost() {
     return env("VELMOR_WEB_STANDIN", "127.0.0.1:18095");
 }
+QString musicStandInHost() {
+    return env("VELMOR_MUSIC_STANDIN", "127.0.0.1:18090");
+}
 QString projectId() {
     return env("VELMOR_PROJECT_ID", "demo-velmor");
 }

@@ -22,6 +22,10 @@ QString functionsHost();  // "127.0.0.1:15001"
 QString webStandInHost(); // "127.0.0.1:18095"
 QString projectId();      // the stack's own project (the Functions emulator writes there)
 
+// The music services stand-in (token service, catalog, Spotify accounts and Web API),
+// "127.0.0.1:18090".
+QString musicStandInHost();
+
 // A project id no other test uses: an empty database of its own, so tests can run in
 // parallel against one emulator.
 QString freshProjectId();

@@ -400,6 +400,49 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
 }
 
+// Switching clean-only re-matches the event, but only the automatic proposals change: a skip
+// and a file browsed for outside the library stay as the DJ left them, also in the new entry.
+TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
+    QList<MusicLibraryFile> files = defaultLibrary();
+    files.prepend(
+        libraryFile(home.musicFolder(), u"Band - Funky Town (Explicit).mp3"_s, u"Funky Town"_s, u"Band"_s));
+    useLibrary(files);
+    const RequestList list{request(u"a"_s, u"Funky Town"_s, u"Band"_s, 3),
+                           request(u"b"_s, u"Alpha Storm"_s, u"Band"_s, 2),
+                           request(u"c"_s, u"Broken Harbor"_s, u"Band"_s, 1)};
+    const QString browsed = home.path() + u"/elsewhere/Broken Harbor (Radio Edit).mp3"_s;
+
+    auto before = open(event(u"EVT001"_s, false), feed);
+    before->startListening();
+    deliver(before, list);
+    ASSERT_EQ(before->songMatches()[0].selectedFile->fileName, u"Band - Funky Town (Explicit).mp3"_s);
+    before->toggleSkip(u"b"_s);
+    panel.answer = OpenPanelAnswer{true, browsed};
+    before->browseForFile(u"c"_s);
+    ASSERT_EQ(before->songMatches()[2].selectedFile->filePath, browsed);
+    before->stopListening();
+    spinUntil([&] { return feed.terminated(); });
+
+    RequestFeed afterFeed;
+    auto after = open(event(u"EVT001"_s, true), afterFeed);
+    after->startListening();
+    afterFeed.send(list);
+    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
+    spinFor(5ms);
+    for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
+        ASSERT_EQ(matchIds(matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        ASSERT_EQ(matches[0].potentialMatches.size(), 1) << "the explicit version is filtered out";
+        EXPECT_EQ(matches[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);
+        EXPECT_FALSE(matches[0].isSkipped);
+        EXPECT_TRUE(matches[1].isSkipped) << "the skip stays";
+        EXPECT_FALSE(matches[1].selectedFile);
+        ASSERT_TRUE(matches[2].selectedFile);
+        EXPECT_EQ(matches[2].selectedFile->filePath, browsed) << "the browsed file stays";
+        EXPECT_FALSE(matches[2].isSkipped);
+    }
+    EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
+}
+
 // Ordering by requests takes each request's first match, passes over requests without one and
 // drops matches of other requests.
 TEST(OrderMatchesByRequests, FollowsTheRequestsAndDropsStrangers) {

@@ -4,6 +4,7 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ TEST_F(MatchCacheFixture, FileForm) {
     EXPECT_TRUE(text.contains("\n    "));
     const QJsonObject root = QJsonDocument::fromJson(text).object();
     EXPECT_EQ(root.value(u"eventId"_s).toString(), u"ABC123"_s);
-    EXPECT_TRUE(MatchCacheActor::dateFromText(root.value(u"cachedAt"_s).toString()));
+    EXPECT_TRUE(strictjson::internetDateFromText(root.value(u"cachedAt"_s).toString()));
     const QJsonObject match = root.value(u"matches"_s).toArray().at(0).toObject();
     EXPECT_EQ(match.value(u"request"_s).toObject().value(u"createdAt"_s).toString(),
               u"2024-06-14T21:05:09Z"_s);
@@ -156,99 +157,194 @@ TEST_F(MatchCacheFixture, FileForm) {
     EXPECT_EQ(candidate.value(u"lastModified"_s).toString(), u"2023-11-14T22:13:20Z"_s);
 }
 
-// What a file may hold that is dropped or rejected, one case per row.
-TEST_F(MatchCacheFixture, DecodingFaults) {
-    auto breakFirstMatch = [](const std::function<void(QJsonObject&)>& change) {
-        QJsonObject root = entryObject();
-        QJsonArray matches = root.value(u"matches"_s).toArray();
-        QJsonObject first = matches.at(0).toObject();
-        change(first);
-        matches[0] = first;
-        root.insert(u"matches"_s, matches);
-        return root;
+namespace {
+
+QJsonObject withFirstMatch(const std::function<void(QJsonObject&)>& change) {
+    QJsonObject root = MatchCacheFixture::entryObject();
+    QJsonArray matches = root.value(u"matches"_s).toArray();
+    QJsonObject first = matches.at(0).toObject();
+    change(first);
+    matches[0] = first;
+    root.insert(u"matches"_s, matches);
+    return root;
+}
+
+void withFirstCandidate(QJsonObject& match, const std::function<void(QJsonObject&)>& change) {
+    QJsonArray candidates = match.value(u"potentialMatches"_s).toArray();
+    QJsonObject candidate = candidates.at(0).toObject();
+    change(candidate);
+    candidates[0] = candidate;
+    match.insert(u"potentialMatches"_s, candidates);
+}
+
+void withMember(QJsonObject& object, const QString& key, const std::function<void(QJsonObject&)>& change) {
+    QJsonObject member = object.value(key).toObject();
+    change(member);
+    object.insert(key, member);
+}
+
+QByteArray bytesOf(const QJsonObject& object) {
+    return QJsonDocument(object).toJson();
+}
+
+// A summary of what an entry kept: "id:candidates:selected file:skipped" per match.
+QStringList kept(const std::optional<MatchCacheActor::Entry>& entry) {
+    QStringList rows;
+    if (!entry)
+        return {u"<none>"_s};
+    for (const SongMatch& match : entry->matches)
+        rows.append(match.id + u':' + QString::number(match.potentialMatches.size()) + u':' +
+                    (match.selectedFile ? match.selectedFile->fileName : u"-"_s) + u':' +
+                    (match.isSkipped ? u"skipped"_s : u"kept"_s));
+    return rows;
+}
+
+QStringList sortedIds(const std::optional<MatchCacheActor::Entry>& entry) {
+    QStringList ids = entry ? QStringList(entry->requestIds.begin(), entry->requestIds.end()) : QStringList();
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+// Damaged files on disk, then the first lookup and the program's next save: each file is moved
+// aside as it was, what reads of it, match by match, is kept and written back in its place, and
+// a request whose match could not be read leaves the request-id set so that it is matched
+// afresh rather than left without a row.
+TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
+    const QByteArray sound = bytes(entryObject());
+    const struct {
+        const char* event;
+        QByteArray damaged;
+        QStringList matches;
+        QStringList requestIds;
+    } cases[] = {
+        {"FRAC01",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"request"_s,
+                        [](QJsonObject& r) { r.insert(u"createdAt"_s, u"2025-06-14T21:05:09.250Z"_s); });
+         })),
+         {u"r2:0:-:kept"_s},
+         {u"r2"_s}},
+        {"SCORE1",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"request"_s, [](QJsonObject& r) { r.insert(u"score"_s, 1e300); });
+         })),
+         {u"r2:0:-:kept"_s},
+         {u"r2"_s}},
+        {"SIZE01",
+         bytesOf(withFirstMatch(
+             [](QJsonObject& m) { withFirstCandidate(m, [](QJsonObject& c) { c.remove(u"fileSize"_s); }); })),
+         {u"r1:1:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"NEG001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"fileSize"_s, -1); });
+         })),
+         {u"r1:1:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"SEL001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withMember(m, u"selectedFile"_s,
+                        [](QJsonObject& f) { f.insert(u"lastModified"_s, u"yesterday"_s); });
+         })),
+         {u"r1:2:-:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"ART001",
+         bytesOf(withFirstMatch([](QJsonObject& m) {
+             withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"artworkData"_s, u"/9j/\n4A=="_s); });
+         })),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"NUM001",
+         [] {
+             QJsonObject root = entryObject();
+             root.insert(u"requestIds"_s, QJsonArray{u"r1"_s, 7});
+             return bytesOf(root);
+         }(),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"STRAY1",
+         QByteArray(sound).insert(sound.indexOf("\"isSkipped\""), '#'),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
+        {"CUTOFF", sound.left(sound.lastIndexOf("\"potentialMatches\"")), {u"r1:2:a.mp3:kept"_s}, {u"r1"_s}},
+        {"BROKEN", "{ not json", {u"<none>"_s}, {}},
     };
-    auto withFirstCandidate = [](QJsonObject& match, const std::function<void(QJsonObject&)>& change) {
-        QJsonArray candidates = match.value(u"potentialMatches"_s).toArray();
-        QJsonObject candidate = candidates.at(0).toObject();
-        change(candidate);
-        candidates[0] = candidate;
-        match.insert(u"potentialMatches"_s, candidates);
-    };
-    // Fractional seconds in a request: that match is dropped, the other loads.
-    writeFile(u"FRAC01.json"_s, bytes(breakFirstMatch([](QJsonObject& m) {
-                  QJsonObject r = m.value(u"request"_s).toObject();
-                  r.insert(u"createdAt"_s, u"2025-06-14T21:05:09.250Z"_s);
-                  m.insert(u"request"_s, r);
-              })));
-    // A candidate without fileSize is dropped, the others keep their order.
-    writeFile(u"SIZE01.json"_s, bytes(breakFirstMatch([&](QJsonObject& m) {
-                  withFirstCandidate(m, [](QJsonObject& c) { c.remove(u"fileSize"_s); });
-              })));
-    // A selected file whose date does not parse: no selected file, skip flag as stored.
-    writeFile(u"SEL001.json"_s, bytes(breakFirstMatch([](QJsonObject& m) {
-                  QJsonObject s = m.value(u"selectedFile"_s).toObject();
-                  s.insert(u"lastModified"_s, u"yesterday"_s);
-                  m.insert(u"selectedFile"_s, s);
-              })));
-    // A stored id other than the path's is rebuilt; Base64 with a line break reads as no artwork.
-    writeFile(u"IDS001.json"_s, bytes(breakFirstMatch([&](QJsonObject& m) {
-                  withFirstCandidate(m, [](QJsonObject& c) {
-                      c.insert(u"id"_s, u"wrong"_s);
-                      c.insert(u"artworkData"_s, u"/9j/\n4A=="_s);
-                  });
-              })));
-    // A number among the request ids: the whole file is ignored. Duplicates collapse.
-    QJsonObject numbers = entryObject();
-    numbers.insert(u"requestIds"_s, QJsonArray{u"r1"_s, 7});
-    writeFile(u"NUM001.json"_s, bytes(numbers));
+    for (const auto& c : cases)
+        writeFile(QString::fromLatin1(c.event) + u".json"_s, c.damaged);
+
+    auto cache = actor();
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(cache->cachedEntry(u"FRAC01"_s));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const auto& c : cases) {
+        const QString event = QString::fromLatin1(c.event);
+        const auto entry = QCoro::waitFor(cache->cachedEntry(event));
+        EXPECT_EQ(kept(entry), c.matches) << c.event;
+        EXPECT_EQ(sortedIds(entry), c.requestIds) << c.event;
+        const QString path = folder + u'/' + event + u".json"_s;
+        EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + path.toStdString()), std::string::npos)
+            << c.event;
+        const QStringList copies = QDir(folder).entryList({event + u".json.damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.event;
+        EXPECT_EQ(files::readWholeFile(folder + u'/' + copies[0]), c.damaged) << c.event;
+        // In its place: what was kept, reading whole.
+        if (entry) {
+            QStringList faults;
+            const auto rewritten = MatchCacheActor::decodeCacheFile(*files::readWholeFile(path), &faults);
+            EXPECT_TRUE(faults.isEmpty()) << c.event << ": " << faults.join(u"; "_s).toStdString();
+            EXPECT_EQ(kept(rewritten), c.matches) << c.event;
+        } else {
+            EXPECT_FALSE(QFile::exists(path)) << c.event;
+        }
+    }
+
+    // The next save of an event and the next start: the copies stay, nothing is moved again.
+    QCoro::waitFor(cache->updateMatchChoice(u"FRAC01"_s, u"r2"_s, libraryFile(u"z.mp3"_s), false));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    auto next = actor();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kept(QCoro::waitFor(next->cachedEntry(u"FRAC01"_s))), QStringList{u"r2:0:z.mp3:kept"_s});
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Moved aside"), std::string::npos);
+    EXPECT_EQ(QDir(folder).entryList({u"*.damaged-*"_s}, QDir::Files).size(), std::size(cases));
+}
+
+// What a sound file may hold that is not damage: duplicates collapse, ids are rebuilt from the
+// path, the file name names the event; other extensions are neither loaded nor deleted.
+TEST_F(MatchCacheFixture, SoundFileVariants) {
     QJsonObject duplicates = entryObject();
     duplicates.insert(u"requestIds"_s, QJsonArray{u"r1"_s, u"r1"_s, u"r2"_s});
     writeFile(u"DUP001.json"_s, bytes(duplicates));
-    // The file name names the event, not its eventId member.
+    writeFile(u"IDS001.json"_s, bytesOf(withFirstMatch([](QJsonObject& m) {
+                  withFirstCandidate(m, [](QJsonObject& c) { c.insert(u"id"_s, u"wrong"_s); });
+              })));
     QJsonObject other = entryObject();
     other.insert(u"eventId"_s, u"XYZ789"_s);
     writeFile(u"ABC123.json"_s, bytes(other));
-    // Neither loaded nor, later, deleted.
     writeFile(u"UPPER1.JSON"_s, bytes(entryObject()));
     writeFile(u"BACKUP.json.bak"_s, bytes(entryObject()));
-    writeFile(u"BROKEN.json"_s, "{ not json");
 
     auto cache = actor();
     auto entry = [&](const QString& id) { return QCoro::waitFor(cache->cachedEntry(id)); };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(entry(u"FRAC01"_s)->matches.size(), 1);
+    EXPECT_EQ(entry(u"DUP001"_s)->requestIds.size(), 2);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("📂 Loaded 6 cached match sets from disk"), std::string::npos);
-    EXPECT_EQ(entry(u"FRAC01"_s)->matches[0].id, u"r2"_s);
-    const auto sized = entry(u"SIZE01"_s);
-    ASSERT_EQ(sized->matches[0].potentialMatches.size(), 1);
-    EXPECT_EQ(sized->matches[0].potentialMatches[0].fileName, u"b.mp3"_s);
-    EXPECT_FALSE(entry(u"SEL001"_s)->matches[0].selectedFile);
-    EXPECT_FALSE(entry(u"SEL001"_s)->matches[0].isSkipped);
+    EXPECT_NE(log.find("📂 Loaded 3 cached match sets from disk"), std::string::npos);
+    EXPECT_EQ(log.find("Moved aside"), std::string::npos);
     const MusicLibraryFile rebuilt = entry(u"IDS001"_s)->matches[0].potentialMatches[0];
     EXPECT_EQ(rebuilt.id, MusicLibraryFile::makeId(rebuilt.filePath));
-    EXPECT_FALSE(rebuilt.artworkData);
-    EXPECT_FALSE(entry(u"NUM001"_s));
-    EXPECT_EQ(entry(u"DUP001"_s)->requestIds.size(), 2);
+    EXPECT_TRUE(rebuilt.artworkData);
     EXPECT_TRUE(entry(u"ABC123"_s));
     EXPECT_FALSE(entry(u"XYZ789"_s));
     EXPECT_FALSE(entry(u"UPPER1"_s));
-    EXPECT_FALSE(entry(u"BROKEN"_s));
 
     testing::internal::CaptureStdout();
     QCoro::waitFor(cache->clearAll());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "🧹 Cleared all match caches\n");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{u"BACKUP.json.bak"_s, u"UPPER1.JSON"_s}));
-}
-
-// Dates parse only as whole-second UTC text with "Z".
-TEST(MatchCacheDates, OnlyInternetDateTimeInUtc) {
-    EXPECT_TRUE(MatchCacheActor::dateFromText(u"2025-06-14T21:05:09Z"_s));
-    for (const auto text : {u"2025-06-14T21:05:09.250Z", u"2025-06-14T21:05:09", u"2025-06-14T21:05:09+02:00",
-                            u"2025-13-14T21:05:09Z", u"yesterday"})
-        EXPECT_FALSE(MatchCacheActor::dateFromText(QString::fromUtf16(text)))
-            << QString::fromUtf16(text).toStdString();
 }
 
 // An empty folder loads nothing; a missing one says so once and is not listed again.

@@ -1,6 +1,8 @@
+#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 #include "workspace/UserDefaultsActor.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,16 +60,63 @@ TEST_F(SavedChoices, StoresOneJsonArrayAsBytes) {
                                                 {u"savedAt"_s, 100.0}}));
 }
 
-// A store holding something that is not an array of choices reads as empty, and the next save
-// replaces it with a one-element array.
-TEST_F(SavedChoices, UndecodableStoreStartsAfresh) {
-    for (const QByteArray& junk : {QByteArray("not json"), QByteArray("{\"requestId\":\"r1\"}"),
-                                   QByteArray("[{\"requestId\":\"r1\",\"eventId\":\"E1\"}]")}) {
-        defaults.setData(key, junk);
-        EXPECT_TRUE(store.loadSelections(key).isEmpty()) << junk.constData();
-        save(u"r9"_s, u"E9"_s, u"/m/z.mp3"_s);
-        EXPECT_EQ(pairs(), QStringList{u"r9@E9=/m/z.mp3"_s});
+// A damaged store on disk, then the DJ's next pick: every element that reads is kept with the
+// new one at the end, and the settings file as it was is kept beside as a damaged copy.
+TEST_F(SavedChoices, DamagedStoreKeepsWhatReadsAtTheNextSave) {
+    const QByteArray good = R"({"requestId":"r1","eventId":"E1","filePath":"/m/a.mp3","savedAt":100})"
+                            R"(,{"requestId":"r2","eventId":"E1","filePath":"/m/b.mp3","savedAt":200})";
+    const struct {
+        const char* name;
+        QVariant stored;
+        QStringList afterSave;
+    } cases[] = {
+        {"one element without a date",
+         QByteArray("[" + good + R"(,{"requestId":"r3","eventId":"E1","filePath":"/m/c.mp3"}])"),
+         {u"r1@E1=/m/a.mp3"_s, u"r2@E1=/m/b.mp3"_s, u"r9@E9=/m/z.mp3"_s}},
+        {"a number among the elements",
+         QByteArray("[7," + good + "]"),
+         {u"r1@E1=/m/a.mp3"_s, u"r2@E1=/m/b.mp3"_s, u"r9@E9=/m/z.mp3"_s}},
+        {"a date beyond the calendar",
+         QByteArray("[" + good +
+                    R"(,{"requestId":"r3","eventId":"E1","filePath":"/m/c.mp3","savedAt":1e300}])"),
+         {u"r1@E1=/m/a.mp3"_s, u"r2@E1=/m/b.mp3"_s, u"r9@E9=/m/z.mp3"_s}},
+        {"a stray character",
+         QByteArray("[" + QByteArray(good).insert(good.indexOf("},{") + 1, '#') + "]"),
+         {u"r1@E1=/m/a.mp3"_s, u"r2@E1=/m/b.mp3"_s, u"r9@E9=/m/z.mp3"_s}},
+        {"not an array", QByteArray(R"({"requestId":"r1"})"), {u"r9@E9=/m/z.mp3"_s}},
+        {"text, not bytes", u"[]"_s, {u"r9@E9=/m/z.mp3"_s}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"defaults.json"_s);
+        settings::UserDefaults onDisk(path);
+        UserDefaultsActor actor(onDisk);
+        if (c.stored.metaType().id() == QMetaType::QString)
+            onDisk.setString(key, c.stored.toString());
+        else
+            onDisk.setData(key, c.stored.toByteArray());
+        const QByteArray before = *files::readWholeFile(path);
+
+        testing::internal::CaptureStdout();
+        actor.replaceSelection(
+            SavedSelection{u"r9"_s, u"E9"_s, u"/m/z.mp3"_s, QDateTime::currentDateTimeUtc()}, key);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + path.toStdString()), std::string::npos)
+            << c.name;
+
+        settings::UserDefaults reread(path);
+        QStringList stored;
+        for (const SavedSelection& selection : UserDefaultsActor(reread).loadSelections(key))
+            stored.append(selection.requestId + u'@' + selection.eventId + u'=' + selection.filePath);
+        EXPECT_EQ(stored, c.afterSave) << c.name;
+        const QStringList copies = QDir(folder.path()).entryList({u"defaults.json.damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.name;
+        EXPECT_EQ(files::readWholeFile(folder.filePath(copies[0])), before) << c.name;
+
+        // The store now reads whole: the next pick makes no further copy.
+        actor.replaceSelection(
+            SavedSelection{u"r8"_s, u"E9"_s, u"/m/y.mp3"_s, QDateTime::currentDateTimeUtc()}, key);
+        EXPECT_EQ(QDir(folder.path()).entryList({u"defaults.json.damaged-*"_s}, QDir::Files).size(), 1)
+            << c.name;
     }
-    defaults.setString(key, u"[]"_s);
-    EXPECT_TRUE(store.loadSelections(key).isEmpty());
 }

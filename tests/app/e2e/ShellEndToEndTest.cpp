@@ -11,6 +11,7 @@
 #include "app/SignInRequiredView.h"
 #include "app/SignedInLayout.h"
 #include "app/VelmorDJHostApp.h"
+#include "appstate/HostedServices.h"
 #include "appstate/MacAppState.h"
 #include "library/UserPreferences.h"
 #include "library/setup/ScanningView.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -75,6 +75,14 @@ QString writeStackConfig(const QString& folder) {
     pages[u"joinUrl"_s] = QString(web + u"/join"_s);
     pages[u"versionUrl"_s] = QString(web + u"/version.json"_s);
     pages[u"musicTokenUrl"_s] = QString(web + u"/musicToken"_s);
+    const QString music = u"http://"_s + devstack::musicStandInHost();
+    QJsonObject musicHosts;
+    musicHosts[u"appleMusicWebDomain"_s] = u"music.apple.com"_s;
+    musicHosts[u"appleMusicCatalogUrl"_s] = music;
+    musicHosts[u"spotifyWebDomain"_s] = u"open.spotify.com"_s;
+    musicHosts[u"spotifyShortLinkDomain"_s] = u"spotify.link"_s;
+    musicHosts[u"spotifyAccountsUrl"_s] = music;
+    musicHosts[u"spotifyWebApiUrl"_s] = music;
     QJsonObject config;
     config[u"projectId"_s] = devstack::projectId();
     config[u"firestore"_s] = firestore;
@@ -82,25 +90,13 @@ QString writeStackConfig(const QString& folder) {
     config[u"functions"_s] = functions;
     config[u"signIn"_s] = signIn;
     config[u"pages"_s] = pages;
+    config[u"music"_s] = musicHosts;
     const QString path = QDir(folder).filePath(u"services.json"_s);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(QJsonDocument(config).toJson());
     return path;
 }
-
-// Stands in for the desktop's web browser: the program's "open this address" lands here.
-class BrowserHandler : public QObject {
-    Q_OBJECT
-public:
-    StandInBrowser browser;
-    int opened = 0;
-public Q_SLOTS:
-    void openUrl(const QUrl& url) {
-        ++opened;
-        browser.open(url);
-    }
-};
 
 // Answers the next folder panel with the folder, as the DJ picking it would.
 void answerFolderPanel(const QString& folder) {
@@ -167,16 +163,19 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.isReady());
     qputenv("VELMOR_CONFIG", QFile::encodeName(writeStackConfig(home.path())));
-    BrowserHandler handler;
-    handler.browser.appleSubject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QDesktopServices::setUrlHandler(u"http"_s, &handler, "openUrl");
-    const std::shared_ptr<void> unsetHandler(nullptr,
-                                             [](void*) { QDesktopServices::unsetUrlHandler(u"http"_s); });
+    // Stands in for the desktop's web browser: the program's "open this address" lands here.
+    StandInBrowser browser;
+    browser.appleSubject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    int opened = 0;
 
     QApplication::setApplicationName(u"Velmor DJ Host"_s);
     QApplication::setOrganizationDomain(u"Halvorn.Pelbrook.Mac"_s);
     style::applyDarkAppearance(*qApp);
     auto app = std::make_unique<VelmorDJHostApp>();
+    HostedServices::instance().setBrowserOpener([&](const QUrl& url) {
+        ++opened;
+        return browser.open(url);
+    });
     app->start();
     MainWindow* window = app->mainWindow();
     ASSERT_NE(window, nullptr);
@@ -188,8 +187,8 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     ASSERT_NE(signIn, nullptr);
     QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state.isSignedIn(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(handler.opened, 1);
-    EXPECT_EQ(handler.browser.lastForwarderExit, 0) << "the callback came through the second process";
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(browser.lastForwarderExit, 0) << "the callback came through the second process";
     ASSERT_TRUE(waitUntil([&] { return window->view()->signedInLayout() != nullptr; }));
     SignedInLayout* layout = window->view()->signedInLayout();
 
@@ -288,5 +287,3 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
 
     window->close();
 }
-
-#include "ShellEndToEndTest.moc"

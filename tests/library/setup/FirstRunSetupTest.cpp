@@ -2,20 +2,25 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/ScanProgress.h"
 #include "library/UserPreferences.h"
+#include "library/setup/FolderChooser.h"
 #include "library/setup/ScanningView.h"
 #include "library/setup/SelectDirectoryView.h"
 #include "library/setup/SetupCompleteView.h"
 #include "library/setup/SetupView.h"
+#include "platform/files/PanelFolder.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -112,4 +117,34 @@ TEST(FirstRunSetup, UnreadableFolderReturnsToChooserWithError) {
     EXPECT_EQ(setup.step(), SetupView::Step::selectDirectory);
     EXPECT_TRUE(setup.selectDirectoryView()->errorLine()->text().contains(folder.toLocalFile()));
     EXPECT_FALSE(setup.isHidden()) << "the setup cannot be left without a library";
+}
+
+// The folder panel starts in the music folder, or the home folder without one; never in the
+// folder the program was started from.
+TEST(FirstRunSetup, FolderPanelStartsInMusicOrHomeFolder) {
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME"), configBefore = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    const QString workingBefore = QDir::currentPath();
+    QDir().mkpath(home.filePath(u"checkout"_s));
+    QDir::setCurrent(home.filePath(u"checkout"_s));
+    for (const bool hasMusic : {false, true}) {
+        if (hasMusic)
+            QDir().mkpath(home.filePath(u"Music"_s));
+        const QString expected = hasMusic ? home.filePath(u"Music"_s) : home.path();
+        EXPECT_EQ(files::panelStartFolder(), expected);
+        QString shown;
+        QTimer::singleShot(50, [&] {
+            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                shown = panel->directory().absolutePath();
+                panel->reject();
+            }
+        });
+        EXPECT_FALSE(systemFolderChooser()(nullptr));
+        EXPECT_EQ(shown, expected) << "music folder present: " << hasMusic;
+    }
+    QDir::setCurrent(workingBefore);
+    qputenv("HOME", homeBefore);
+    qputenv("XDG_CONFIG_HOME", configBefore);
 }

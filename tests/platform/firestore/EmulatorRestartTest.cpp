@@ -1,51 +1,15 @@
 #include "platform/firestore/Client.h"
 #include "tests/platform/firestore/FirestoreTestSupport.h"
 #include "tests/platform/firestore/SnapshotRecorder.h"
+#include "tests/platform/firestore/fixtures/PrivateEmulator.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 using namespace velmor::firestore;
 using namespace velmor::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A Firestore emulator of this test's own (never the shared stack's), in a process group
-// of its own so that it can be killed and restarted.
-class PrivateEmulator {
-public:
-    static constexpr const char* endpoint = "127.0.0.1:18185";
-
-    ~PrivateEmulator() { kill(); }
-
-    void start() {
-        const QString rules = qEnvironmentVariable("VELMOR_SOURCE_DIR", QStringLiteral("/work/main")) +
-                              QStringLiteral("/devstack/firestore.rules");
-        process_.setProgram(QStringLiteral("setsid"));
-        process_.setArguments({QStringLiteral("gcloud"), QStringLiteral("emulators"),
-                               QStringLiteral("firestore"), QStringLiteral("start"),
-                               QStringLiteral("--host-port=") + QString::fromLatin1(endpoint),
-                               QStringLiteral("--rules=") + rules});
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start();
-        ASSERT_TRUE(process_.waitForStarted());
-    }
-
-    void kill() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(10000);
-    }
-
-private:
-    QProcess process_;
-};
 
 bool waitUntilServing(Client& client) {
     return spinUntil(
@@ -58,16 +22,20 @@ bool waitUntilServing(Client& client) {
 
 } // namespace
 
-// An emulator killed and restarted under a listener: the listener hears no error and gets the new array.
+// An emulator killed and restarted under a listener: the listener hears no error and gets the new array;
+// the client says it is offline in between.
 TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
-    PrivateEmulator emulator;
-    emulator.start();
+    PrivateEmulator emulator(100);
+    ASSERT_TRUE(emulator.start());
     const std::string project = freshProject();
-    Client writer(emulatorSettings(project, std::string("owner"), PrivateEmulator::endpoint));
+    const std::string endpoint = emulator.endpoint().toStdString();
+    Client writer(emulatorSettings(project, std::string("owner"), endpoint));
     ASSERT_TRUE(waitUntilServing(writer));
     ASSERT_TRUE(commit(writer, {Write::set("events/E/requests/a", {{"score", 1}})}));
 
-    Client client(emulatorSettings(project, std::string("owner"), PrivateEmulator::endpoint));
+    Client client(emulatorSettings(project, std::string("owner"), endpoint));
+    std::vector<bool> offline;
+    auto connectivity = client.addConnectivityListener([&](bool value) { offline.push_back(value); });
     SnapshotRecorder recorder;
     auto registration =
         client.addSnapshotListener(Query("events/E/requests").orderBy("score"), recorder.callback());
@@ -75,10 +43,11 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
     EXPECT_EQ(ids(recorder.last()), (std::vector<std::string>{"a"}));
 
     emulator.kill();
-    spinFor(3s);
+    ASSERT_TRUE(spinUntil([&] { return !offline.empty() && offline.back(); }));
+    spinFor(2s);
     EXPECT_EQ(recorder.received.size(), 1u) << "a lost connection is not the listener's business";
 
-    emulator.start();
+    ASSERT_TRUE(emulator.start());
     ASSERT_TRUE(waitUntilServing(writer));
     // The restarted emulator starts empty.
     ASSERT_TRUE(commit(writer, {Write::set("events/E/requests/b", {{"score", 2}})}));
@@ -90,4 +59,5 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
         },
         120s));
     EXPECT_EQ(recorder.errors(), 0u);
+    EXPECT_EQ(offline, (std::vector<bool>{false, true, false}));
 }

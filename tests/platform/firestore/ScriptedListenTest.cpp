@@ -261,3 +261,77 @@ TEST_F(ScriptedListen, CacheKeepsResumeTokenAcrossRestarts) {
     EXPECT_EQ(nextArray(recorder, 2), (Ids{"a"}));
     EXPECT_FALSE(recorder.last().fromCache);
 }
+
+// After a reconnect a target is raised only at its next consistent point: a RESET, partial adds and the
+// global points between them change nothing on screen; a stream lost in the middle of a RESET resumes
+// with no token (the documents that token stood for are gone), and the full result comes as one array.
+TEST_F(ScriptedListen, ReconnectRaisesOnlyAtTheNextConsistentPoint) {
+    SnapshotRecorder recorder;
+    auto registration = client.addSnapshotListener(requests, recorder.callback());
+    const int t = expectAdd();
+    openWith(t, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}}, "token-1");
+    EXPECT_EQ(nextArray(recorder, 1), (Ids{"e", "d", "c", "b", "a"}));
+
+    server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting"));
+    EXPECT_EQ(expectAdd("token-1"), t);
+    server.send(targetChange(v1::TargetChange::ADD, {t}));
+    server.send(targetChange(v1::TargetChange::RESET, {t}, "reset-token"));
+    server.send(documentChange(doc("x"), 7, {t}));
+    server.send(globalNoChange(200));
+    server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "lost again"));
+    EXPECT_EQ(expectAdd(""), t) << "a target in the middle of a RESET asks for its whole result";
+
+    server.send(targetChange(v1::TargetChange::ADD, {t}));
+    server.send(targetChange(v1::TargetChange::RESET, {t}));
+    server.send(documentChange(doc("x"), 7, {t}));
+    server.send(globalNoChange(201));
+    server.send(documentChange(doc("y"), 8, {t}));
+    server.send(documentChange(doc("z"), 9, {t}));
+    server.send(globalNoChange(202));
+    spinFor(300ms);
+    EXPECT_EQ(recorder.received.size(), 1u) << "the last list stays until the result is whole";
+    server.send(targetChange(v1::TargetChange::CURRENT, {t}, "token-2"));
+    server.send(globalNoChange(203));
+    EXPECT_EQ(nextArray(recorder, 2), (Ids{"z", "y", "x"}));
+    spinFor(300ms);
+    EXPECT_EQ(recorder.received.size(), 2u);
+    EXPECT_EQ(recorder.errors(), 0u);
+
+    server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "once more"));
+    EXPECT_EQ(expectAdd("token-2"), t);
+}
+
+// The client says when its listen connection is offline: from a lost stream while the reconnect is
+// pending until the server answers again; unreachable from the start, it is offline at once.
+TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
+    std::vector<bool> offline;
+    auto connectivity = client.addConnectivityListener([&](bool value) { offline.push_back(value); });
+    ASSERT_TRUE(spinUntil([&] { return offline.size() == 1; }));
+    EXPECT_FALSE(offline[0]);
+
+    SnapshotRecorder recorder;
+    auto registration = client.addSnapshotListener(requests, recorder.callback());
+    const int t = expectAdd();
+    openWith(t, {{"a", 1}}, "token-1");
+    EXPECT_EQ(nextArray(recorder, 1), (Ids{"a"}));
+    server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
+    ASSERT_TRUE(spinUntil([&] { return offline.size() == 2; }));
+    EXPECT_TRUE(offline[1]);
+    EXPECT_EQ(expectAdd("token-1"), t);
+    spinFor(200ms);
+    EXPECT_EQ(offline.size(), 2u) << "a new stream is not yet an answer";
+    server.send(targetChange(v1::TargetChange::ADD, {t}));
+    ASSERT_TRUE(spinUntil([&] { return offline.size() == 3; }));
+    EXPECT_FALSE(offline[2]);
+    EXPECT_EQ(recorder.received.size(), 1u) << "the last array stays meanwhile";
+
+    // Nothing listens at this address: offline as soon as the first attempt fails.
+    Client unreachable(emulatorSettings("demo-scripted", std::string("tok"), "127.0.0.1:1"));
+    std::vector<bool> down;
+    auto watching = unreachable.addConnectivityListener([&](bool value) { down.push_back(value); });
+    SnapshotRecorder nothing;
+    auto listening = unreachable.addSnapshotListener(requests, nothing.callback());
+    ASSERT_TRUE(spinUntil([&] { return down.size() == 2; }));
+    EXPECT_EQ(down, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(nothing.received.empty());
+}

@@ -1,6 +1,7 @@
 #include "tests/preferences/shell/PreferencesFixture.h"
 
 #include "backend/FirestoreService.h"
+#include "platform/http/HttpClient.h"
 #include "tests/support/DevStack.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ PreferencesFixture::PreferencesFixture(bool stackProject) {
         std::make_unique<AppleAuth>(AppleAuth::Settings{}, AppleAuth::Services{authFixture.auth.get()});
     const QString site = u"http://"_s + devstack::webStandInHost();
     PreferencesServices::Dependencies dependencies{library.defaults,
-                                                   authFixture.network,
+                                                   http::HttpClient::shared(),
                                                    *authFixture.auth,
                                                    *appleAuth,
                                                    *library.preferences,

@@ -49,8 +49,8 @@ struct DeletionRules {
 
 } // namespace
 
-// Another user deletes nothing the account deletion deletes; the DJ does, each deletion side
-// by side. Each finds the events it soft-deleted.
+// Another user neither finds the DJ's soft-deleted events nor deletes anything the account
+// deletion deletes; the DJ does, each side by side.
 TEST(AccountDeletionRules, OnlyTheDjDeletesTheAccountsDocuments) {
     DeletionRules f;
     auto dj = f.as(u"dj"_s);

@@ -1,3 +1,4 @@
+#include "platform/http/HttpClient.h"
 #include "platform/settings/UserDefaults.h"
 #include "preferences/AboutPreferences.h"
 #include "preferences/AppUpdateService.h"
@@ -19,11 +20,12 @@ TEST(SiteStandIn, OffersANewerReleaseAndServesThePages) {
     QTemporaryDir dir;
     settings::UserDefaults defaults(dir.filePath(u"defaults.json"_s));
     QNetworkAccessManager network;
+    http::HttpClient http(network);
     QList<QUrl> opened;
     AppUpdateService::Settings settings;
     settings.versionURL = site + u"/version.json"_s;
     settings.shortVersionString = u"1.0.0"_s;
-    AppUpdateService service(settings, {defaults, network, {}, [&](const QUrl& url) {
+    AppUpdateService service(settings, {defaults, http, {}, [&](const QUrl& url) {
                                             opened.append(url);
                                             return true;
                                         }});

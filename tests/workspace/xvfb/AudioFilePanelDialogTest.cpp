@@ -1,3 +1,4 @@
+#include "platform/files/PanelFolder.h"
 #include "tests/support/PanelTyping.h"
 #include "workspace/QtAudioFilePanel.h"
 
@@ -26,14 +27,16 @@ TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
     }
     QtAudioFilePanel panel;
 
-    QString title;
+    QString title, startFolder;
     whenPanelOpens([&](QFileDialog& dialog) {
         title = dialog.windowTitle();
+        startFolder = dialog.directory().absolutePath();
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, path});
         xdotool({u"key"_s, u"Return"_s});
     });
     const OpenPanelAnswer chosen = panel.runModal(u"Select file for 'Alpha Storm' by Band"_s);
     EXPECT_EQ(title, u"Select file for 'Alpha Storm' by Band"_s);
+    EXPECT_EQ(startFolder, velmor::files::panelStartFolder()) << "not the folder the program started in";
     EXPECT_TRUE(chosen.confirmed);
     EXPECT_EQ(chosen.filePath, path);
 

@@ -1,0 +1,42 @@
+#include "app/DatabaseOfflineBadge.h"
+
+#include "appstate/MacAppState.h"
+#include "platform/style/Colors.h"
+#include "platform/style/Symbol.h"
+#include "platform/style/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+DatabaseOfflineBadge::DatabaseOfflineBadge(MacAppState& appState, QWidget* parent)
+    : QFrame(parent), appState_(appState) {
+    const QColor tint = style::color::orange();
+    setObjectName(u"databaseOfflineBadge"_s);
+    // Drawn like the sign-in state beside it, in the warning colour.
+    setStyleSheet(u"#databaseOfflineBadge { background: rgba(255,149,0,38); border: 2px solid %1;"
+                  " border-radius: 8px; } QLabel { color: %1; }"_s.arg(tint.name()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style::symbolPixmap(u"wifi.slash"_s, tint, 16, devicePixelRatioF()));
+    row->addWidget(icon);
+    auto* text = new QLabel(u"Offline – reconnecting…"_s, this);
+    text->setFont(style::textFont(style::TextStyle::Title2));
+    row->addWidget(text);
+    setToolTip(u"The event database cannot be reached. The events and requests shown are the last ones "
+               "received; they update again as soon as the connection is back."_s);
+    setAccessibleName(u"Offline"_s);
+    connect(&appState_, &MacAppState::isDatabaseOfflineChanged, this, &DatabaseOfflineBadge::refresh);
+    refresh();
+}
+
+void DatabaseOfflineBadge::refresh() {
+    setVisible(appState_.isDatabaseOffline());
+}
+
+} // namespace velmor

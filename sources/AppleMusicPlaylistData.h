@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sources/AppleMusicTrack.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+// An Apple Music playlist as read from the catalog.
+struct AppleMusicPlaylistData {
+    QString playlistName;
+    std::optional<QString> description; // the "standard" description
+    int trackCount = 0;                 // the tracks loaded: always tracks.size()
+    QList<AppleMusicTrack> tracks;      // in catalog order, page after page
+};
+
+} // namespace velmor

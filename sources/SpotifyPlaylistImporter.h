@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/config/ServiceConfig.h"
+#include "platform/http/HttpClient.h"
+#include "sources/SpotifyClientCredentials.h"
+#include "sources/SpotifyPlaylistData.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace velmor {
+
+// Reads a Spotify playlist through the Web API with the application token, following the
+// page links until the whole playlist is loaded or a later page cannot be read. Holds no
+// state between reads; each sheet keeps its own. Main thread; the pages of one read are
+// fetched one after another. A read keeps what it needs, so the importer may go away
+// while it runs.
+class SpotifyPlaylistImporter {
+public:
+    // Hosts from the configuration (web and short-link domains, Web API address).
+    explicit SpotifyPlaylistImporter(
+        const config::ServiceConfig& config,
+        SpotifyClientCredentials& credentials = SpotifyClientCredentials::shared(),
+        http::HttpClient& http = http::HttpClient::shared());
+
+    // The id after the first "playlist" segment of a link on the web or short-link
+    // domain, the text trimmed first; nothing otherwise. Never fails.
+    std::optional<QString> extractPlaylistID(const QString& text) const;
+
+    // The playlist with its tracks. Fails with the token's failure, unchanged;
+    // SpotifyImportError invalidURL (no request address can be formed from the id),
+    // unauthorized (401: the token is dropped from its store), invalidResponse (not HTTP
+    // or another status); the transport failure; the first page's decoding failure.
+    // A later page that cannot be read or followed ends the paging with the tracks loaded
+    // so far; only a transport failure there fails the read.
+    QCoro::Task<SpotifyPlaylistData> fetchPlaylist(QString playlistId) const;
+
+    // The playlist from the first page's body, fetching the later pages with the token.
+    QCoro::Task<SpotifyPlaylistData> parsePlaylist(QByteArray body, QString token) const;
+
+private:
+    struct Context;
+    static QCoro::Task<SpotifyPlaylistData> fetch(std::shared_ptr<const Context> context, QString playlistId);
+    static QCoro::Task<SpotifyPlaylistData> parse(std::shared_ptr<const Context> context, QByteArray body,
+                                                  QString token, QUrl firstPage);
+
+    std::shared_ptr<const Context> context_;
+};
+
+} // namespace velmor

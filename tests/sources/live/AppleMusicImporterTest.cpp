@@ -1,0 +1,199 @@
+#include "platform/errors/DecodingError.h"
+#include "platform/errors/NetworkError.h"
+#include "sources/AppleMusicImportError.h"
+#include "sources/AppleMusicPlaylistImporter.h"
+#include "tests/sources/live/LiveSources.h"
+#include "tests/sources/support/LogCapture.h"
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using test::rule;
+
+namespace {
+
+const QString wedding = u"https://music.apple.com/us/playlist/wedding-reception/pl.velmor-wedding-250"_s;
+const QString firstPage = u"/v1/catalog/us/playlists/pl.velmor-wedding-250"_s;
+const QString laterPages = u"/v1/catalog/us/playlists/pl.velmor-wedding-250/tracks"_s;
+
+class AppleMusicImporterLive : public test::LiveSources {
+protected:
+    AppleMusicPlaylistData import(const QString& link) { return test::run(importer.importPlaylist(link)); }
+    QList<test::RecordedRequest> catalogRequests() const {
+        QList<test::RecordedRequest> catalog;
+        for (const test::RecordedRequest& request : standIn.requests())
+            if (request.target.startsWith(u"/v1/catalog/"_s))
+                catalog.append(request);
+        return catalog;
+    }
+    qsizetype tokenRequests() const { return standIn.requests().size() - catalogRequests().size(); }
+
+    AppleMusicPlaylistImporter importer{standIn.config(), musicTokens, http};
+};
+
+} // namespace
+
+// 250 tracks over three pages, in order, each page asked with the developer token.
+TEST_F(AppleMusicImporterLive, ReadsEveryPageInOrder) {
+    test::LogCapture log;
+    const AppleMusicPlaylistData playlist = import(wedding);
+    EXPECT_EQ(
+        log.lines(),
+        QStringList({u"📥 Loaded 100 tracks from playlist (page 1)"_s, u"📥 Fetching page 2 of tracks..."_s,
+                     u"📥 Loaded 100 tracks from page 2 (total: 200)"_s, u"📥 Fetching page 3 of tracks..."_s,
+                     u"📥 Loaded 50 tracks from page 3 (total: 250)"_s, u"✅ Total tracks loaded: 250"_s}));
+
+    EXPECT_EQ(playlist.playlistName, u"Wedding Reception — Velmor"_s);
+    EXPECT_EQ(playlist.description, u"Dinner, first dance and the party after."_s);
+    EXPECT_EQ(playlist.trackCount, 250);
+    ASSERT_EQ(playlist.tracks.size(), 250);
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(playlist.tracks[i].id, u"1"_s + QString::number(i + 1).rightJustified(4, u'0')) << i;
+    EXPECT_EQ(playlist.tracks[3].title, u"夜に駆ける"_s);
+    EXPECT_EQ(playlist.tracks[5].artist, u"Band 6 & Featured Singer"_s);
+    EXPECT_FALSE(playlist.tracks[7].album);
+    EXPECT_FALSE(playlist.tracks[2].artworkURL);
+    EXPECT_EQ(playlist.tracks[0].artworkURL,
+              u"https://is1-ssl.mzstatic.example/image/wed0001/200x200bb.jpg"_s);
+
+    const QList<test::RecordedRequest> catalog = catalogRequests();
+    ASSERT_EQ(catalog.size(), 3);
+    EXPECT_EQ(catalog[0].requestLine(),
+              u"GET "_s + firstPage + u"?include=tracks&limit[tracks]=100 HTTP/1.1"_s);
+    EXPECT_EQ(catalog[1].requestLine(),
+              u"GET "_s + laterPages + u"?offset=100 HTTP/1.1"_s); // a relative link
+    EXPECT_EQ(catalog[2].requestLine(),
+              u"GET "_s + laterPages + u"?offset=200 HTTP/1.1"_s); // an absolute one
+    for (const test::RecordedRequest& request : catalog) {
+        EXPECT_TRUE(request.header(u"Authorization"_s) == u"Bearer "_s + *musicTokens.cachedToken())
+            << request.target.toStdString() << ": not the developer token";
+        EXPECT_EQ(request.header(u"Accept"_s), u"application/json"_s);
+    }
+    EXPECT_EQ(tokenRequests(), 1);
+}
+
+// The first answer's status decides: 401 unauthorized (and the token is dropped), else invalid.
+TEST_F(AppleMusicImporterLive, FirstAnswerStatus) {
+    const struct {
+        int status;
+        AppleMusicImportError::Case expected;
+    } cases[] = {{401, AppleMusicImportError::Case::unauthorized},
+                 {403, AppleMusicImportError::Case::invalidResponse},
+                 {404, AppleMusicImportError::Case::invalidResponse},
+                 {500, AppleMusicImportError::Case::invalidResponse}};
+    for (const auto& c : cases) {
+        standIn.script(
+            {rule(firstPage, {{u"status"_s, c.status}, {u"json"_s, QJsonObject{{u"errors"_s, 1}}}})});
+        const qsizetype before = catalogRequests().size();
+        test::LogCapture log;
+        const auto error = failureOf(importer.importPlaylist(wedding));
+        ASSERT_TRUE(error) << c.status;
+        EXPECT_EQ(error->domain(), AppleMusicImportError::domain());
+        EXPECT_EQ(error->code(), int(c.expected)) << c.status;
+        EXPECT_EQ(catalogRequests().size(), before + 1) << "one attempt, no retry";
+        EXPECT_TRUE(log.lines().isEmpty());
+        EXPECT_EQ(musicTokens.cachedToken().has_value(), c.status != 401) << c.status;
+    }
+    // The rejected token is gone: the next import asks for a new one.
+    EXPECT_EQ(tokenRequests(), 2);
+    EXPECT_EQ(failureOf(importer.importPlaylist(u"https://music.apple.com/us/album/x/1"_s))->code(),
+              int(AppleMusicImportError::Case::missingPlaylistID));
+    EXPECT_EQ(tokenRequests(), 2) << "no link, no request";
+}
+
+// A further page that fails to answer keeps what was loaded; one that breaks fails the import.
+TEST_F(AppleMusicImporterLive, LaterPageFailures) {
+    const struct {
+        const char* what;
+        QJsonObject answer;
+        QString page;
+        std::optional<int> tracks; // loaded, or the import fails
+        int code = 0;
+    } cases[] = {
+        {"500 on page 2", {{u"status"_s, 500}}, u"offset=100"_s, 100},
+        {"401 on page 3", {{u"status"_s, 401}}, u"offset=200"_s, 200},
+        {"dropped on page 2",
+         {{u"action"_s, u"drop"_s}},
+         u"offset=100"_s,
+         std::nullopt,
+         urlerror::networkConnectionLost},
+        {"undecodable page 3",
+         {{u"body"_s, u"{\"data\": [{\"id\": 1}]}"_s}},
+         u"offset=200"_s,
+         std::nullopt,
+         decodingerror::dataCorrupted},
+    };
+    for (const auto& c : cases) {
+        standIn.script({rule(laterPages, c.answer, c.page)});
+        test::LogCapture log;
+        if (c.tracks) {
+            const AppleMusicPlaylistData playlist = import(wedding);
+            EXPECT_EQ(playlist.trackCount, *c.tracks) << c.what;
+            const QString failedPage = c.page == u"offset=100"_s ? u"2"_s : u"3"_s;
+            EXPECT_TRUE(log.lines().contains(u"⚠️ Failed to fetch page "_s + failedPage)) << c.what;
+            EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: "_s + QString::number(*c.tracks))
+                << c.what;
+        } else {
+            const auto error = failureOf(importer.importPlaylist(wedding));
+            ASSERT_TRUE(error) << c.what;
+            EXPECT_EQ(error->code(), c.code) << c.what;
+        }
+    }
+}
+
+// A page link off the catalog's address is not followed (the token goes nowhere else), nor
+// is one already fetched.
+TEST_F(AppleMusicImporterLive, FollowsLinksOnlyOnTheCatalog) {
+    const QString foreign = standIn.elsewhere().toString() + laterPages + u"?offset=200"_s;
+    const QString again = standIn.base().path() + laterPages + u"?offset=100"_s;
+    const QJsonArray oneTrack{QJsonObject{
+        {u"id"_s, u"9"_s}, {u"attributes"_s, QJsonObject{{u"name"_s, u"S"_s}, {u"artistName"_s, u"A"_s}}}}};
+    const struct {
+        QString next;
+        QString logged;
+    } cases[] = {{foreign, u"⚠️ Invalid next URL: "_s + foreign},
+                 {again, u"⚠️ Next URL already fetched, paging stops: "_s + again}};
+    for (const auto& c : cases) {
+        standIn.script(
+            {rule(laterPages, {{u"json"_s, QJsonObject{{u"data"_s, oneTrack}, {u"next"_s, c.next}}}},
+                  u"offset=100"_s)});
+        test::LogCapture log;
+        EXPECT_EQ(import(wedding).trackCount, 101);
+        EXPECT_TRUE(log.lines().contains(c.logged)) << log.lines().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(standIn.requestsElsewhere().isEmpty());
+}
+
+// What the link holds stays inside one path segment; a playlist without tracks is an empty success.
+TEST_F(AppleMusicImporterLive, LinkPartsAreOneSegmentEach) {
+    EXPECT_TRUE(
+        failureOf(importer.importPlaylist(u"https://music.apple.com/%3F%23/playlist/x/pl.a%2F..%2Fb"_s)));
+    const QList<test::RecordedRequest> catalog = catalogRequests();
+    ASSERT_EQ(catalog.size(), 1);
+    EXPECT_EQ(catalog[0].requestLine(),
+              u"GET /v1/catalog/%3F%23/playlists/pl.a%2F..%2Fb?include=tracks&limit[tracks]=100 HTTP/1.1"_s);
+
+    test::LogCapture log;
+    const AppleMusicPlaylistData empty =
+        import(u"https://music.apple.com/fr/playlist/empty/pl.velmor-no-tracks"_s);
+    EXPECT_EQ(empty.trackCount, 0);
+    EXPECT_TRUE(empty.tracks.isEmpty());
+    EXPECT_FALSE(empty.description);
+    EXPECT_EQ(log.lines(), QStringList{u"✅ Total tracks loaded: 0"_s});
+}
+
+// A slow answer within the time-out is waited for; a page that stops answering fails the
+// import with the time-out, unchanged.
+TEST_F(AppleMusicImporterLive, TimeOutPassesThrough) {
+    http::HttpClient impatient(network, std::chrono::milliseconds(1500));
+    const AppleMusicPlaylistImporter patient(standIn.config(), musicTokens, impatient);
+    standIn.script(
+        {rule(laterPages, {{u"delayMs"_s, 300}, {u"json"_s, QJsonObject{{u"data"_s, QJsonArray()}}}},
+              u"offset=100"_s)});
+    EXPECT_EQ(test::run(patient.importPlaylist(wedding)).trackCount, 100);
+
+    standIn.script({rule(laterPages, {{u"action"_s, u"stall"_s}}, u"offset=200"_s)});
+    const auto error = failureOf(patient.importPlaylist(wedding));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), errordomain::network);
+    EXPECT_EQ(error->code(), urlerror::timedOut);
+}
