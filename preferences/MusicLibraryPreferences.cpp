@@ -254,21 +254,13 @@ void MusicLibraryPreferences::addFolders(const FolderImportOutcome& outcome) {
         preferences_.addDirectory(folder);
 }
 
-namespace {
-
-QCoro::Task<void> scanEach(QPointer<MusicLibraryScanner> scanner, QList<QUrl> folders) {
-    // Every folder's scan asked for at once; the scanner runs one at a time.
-    std::vector<QCoro::Task<void>> scans;
-    for (const QUrl& folder : folders)
-        scans.push_back(scanner->scanLibrary(UserPreferences::folderPath(folder)));
-    for (QCoro::Task<void>& scan : scans)
-        co_await scan;
-}
-
-} // namespace
-
 void MusicLibraryPreferences::rescanLibrary() {
-    scanEach(QPointer<MusicLibraryScanner>(&scanner_), preferences_.musicDirectories());
+    // One scan of every configured folder, in the list's order, into one library; it runs on
+    // by itself and the page follows it through the scanner's state.
+    QStringList folders;
+    for (const QUrl& folder : preferences_.musicDirectories())
+        folders.append(UserPreferences::folderPath(folder));
+    scanner_.scanLibraries(folders);
 }
 
 } // namespace velmor

@@ -31,7 +31,7 @@ public:
     // The completion of the folder importer: each chosen folder goes to the folder store,
     // in order; a failure adds nothing. Starts no scan.
     void addFolders(const FolderImportOutcome& outcome);
-    // Scans the configured folders into one library; returns at once.
+    // Scans the configured folders, in the list's order, into one library; returns at once.
     void rescanLibrary();
 
     bool showFilePicker() const { return showFilePicker_; }

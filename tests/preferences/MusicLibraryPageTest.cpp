@@ -1,3 +1,4 @@
+#include "library/MusicLibraryCache.h"
 #include "preferences/CompactMusicDirectoryRow.h"
 #include "preferences/ElapsedTime.h"
 #include "preferences/MusicLibraryPreferences.h"
@@ -125,4 +126,45 @@ TEST(MusicLibraryPage, LibraryAgeInWords) {
         {-30, "0 seconds"}};
     for (const auto& c : cases)
         EXPECT_EQ(elapsedTimeText(start, start.addSecs(c.seconds)), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+// A rescan of several folders builds one library of them all, in the list's order, each
+// file once; the cache file keeps its form and names the first folder. A folder that is
+// gone is left out; with none left the library stays as it was.
+TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
+    Page f;
+    const QUrl crates = f.musicFolder(u"Crätes"_s, 2, u"Outer"_s);
+    const QUrl inner = f.musicFolder(u"Crätes/Inner"_s, 1, u"Inner"_s);
+    const QUrl second = f.musicFolder(u"Second"_s, 3, u"Second"_s);
+    f.page->addFolders(QList<QUrl>{second, crates, inner});
+    f.page->scanButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+    ASSERT_TRUE(f.scanner->cache());
+    QStringList titles;
+    for (const MusicLibraryFile& file : f.scanner->cache()->files)
+        titles.append(file.title);
+    EXPECT_EQ(titles.size(), 6) << titles.join(u", "_s).toStdString();
+    EXPECT_TRUE(titles.at(0).startsWith(u"Second"_s) && titles.at(2).startsWith(u"Second"_s));
+    EXPECT_EQ(titles.count(u"Inner 1"_s), 1);
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 6);
+    EXPECT_EQ(f.scanner->scanProgress().totalFiles, 6);
+    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
+    EXPECT_EQ(f.page->trackCountLabel()->text(), u"6 tracks found"_s);
+    const auto stored = readMusicLibraryCacheFile(f.scanner->cacheFileURL().toLocalFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->libraryPath, UserPreferences::folderPath(second));
+    EXPECT_EQ(stored->files.size(), 6);
+
+    // The second folder is gone: the others make the library.
+    ASSERT_TRUE(QDir(UserPreferences::folderPath(second)).removeRecursively());
+    run(f.scanner->scanLibraries({UserPreferences::folderPath(second), UserPreferences::folderPath(crates)}));
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
+    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
+
+    // Nothing can be opened: the library stays.
+    const QDateTime before = f.scanner->cache()->lastScanned;
+    run(f.scanner->scanLibraries({UserPreferences::folderPath(second)}));
+    EXPECT_FALSE(f.scanner->isScanning());
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
+    EXPECT_EQ(f.scanner->cache()->lastScanned, before);
 }

@@ -31,7 +31,7 @@ TEST(Screenshots, PreferencesAndUpdates) {
         f.library.musicFolder(music + u"/Wedding Crate"_s, 24, u"First Dance"_s));
     f.library.preferences->addDirectory(
         f.library.musicFolder(music + u"/Club Classics"_s, 18, u"Floor Filler"_s));
-    run(f.library.scanner->scanLibrary(music + u"/Wedding Crate"_s));
+    run(f.library.scanner->scanLibraries({music + u"/Wedding Crate"_s, music + u"/Club Classics"_s}));
 
     // One Apple ID for every run: the e-mail address belongs to a single account.
     run(f.authFixture.auth->signIn(
