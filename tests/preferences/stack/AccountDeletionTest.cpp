@@ -119,17 +119,23 @@ service cloud.firestore {
     f.put("events/EVENT3/requests/b", {{"title", "Second"}, {"stuck", true}});
     f.put("users/" + text(f.uid), {{"name", "DJ"}});
 
-    AccountPreferences page(*f.appleAuth, *f.auth, *f.deletion);
-    page.show();
-    ASSERT_TRUE(page.deleteButton());
-    page.deleteButton()->click();
-    ASSERT_TRUE(page.deleteConfirmation());
-    QPushButton* remove = page.deleteConfirmation()->findChild<QPushButton*>(u"confirmDelete"_s);
+    auto first = std::make_unique<AccountPreferences>(*f.appleAuth, *f.auth, *f.deletion);
+    first->show();
+    ASSERT_TRUE(first->deleteButton());
+    first->deleteButton()->click();
+    ASSERT_TRUE(first->deleteConfirmation());
+    QPushButton* remove = first->deleteConfirmation()->findChild<QPushButton*>(u"confirmDelete"_s);
     ASSERT_TRUE(remove);
     StdoutCaptureGuard capture;
     remove->click();
     EXPECT_TRUE(f.deletion->isDeleting());
+    EXPECT_FALSE(first->deleteButton()->isEnabled());
+    // A page built while the deletion runs shows it running; the page that started it may
+    // close: the deletion goes on and reports to the page that is there.
+    AccountPreferences page(*f.appleAuth, *f.auth, *f.deletion);
+    page.show();
     EXPECT_FALSE(page.deleteButton()->isEnabled());
+    first.reset();
     ASSERT_TRUE(waitUntil([&] { return !f.deletion->isDeleting(); }, 30000));
     const std::string log = capture.take();
 
