@@ -4,11 +4,11 @@
 #include "app/AllEventsView.h"
 #include "app/AppIcon.h"
 #include "app/DatabaseOfflineBadge.h"
-#include "app/ErrorText.h"
 #include "app/Screens.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
 #include "backend/ServiceErrorMessages.h"
+#include "platform/errors/ErrorDescription.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
@@ -49,8 +49,9 @@ private:
 
 } // namespace
 
-DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth) {
+DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent,
+                       const PlaylistSources* playlistSources)
+    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), playlistSources_(playlistSources) {
     using namespace style;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +168,7 @@ void DetailView::refreshContent() {
         switch (key.selection->kind()) {
         case SidebarItem::Kind::event:
             screen = key.event
-                         ? screens::eventWorkspace(appState_, *key.event, this)
+                         ? screens::eventWorkspace(appState_, *key.event, this, playlistSources_)
                          : new ContentUnavailableView(u"exclamationmark.triangle"_s, u"Event Not Found"_s,
                                                       u"This event may have been deleted."_s, this);
             break;

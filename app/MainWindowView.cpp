@@ -39,8 +39,8 @@ void MainWindowView::showFace() {
     signIn_ = nullptr;
     signedIn_ = nullptr;
     if (signedIn) {
-        signedIn_ =
-            new SignedInLayout(deps_.appState, deps_.appleAuth, deps_.preferences, deps_.scanner, this);
+        signedIn_ = new SignedInLayout(deps_.appState, deps_.appleAuth, deps_.preferences, deps_.scanner,
+                                       this, deps_.playlistSources);
         stack_->addWidget(signedIn_);
         stack_->setCurrentWidget(signedIn_);
     } else {

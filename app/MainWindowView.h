@@ -16,6 +16,7 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
+class PlaylistSources;
 
 // The main window's content: the sign-in screen while no Apple-ID user is signed in, the
 // signed-in layout otherwise. Each change of the signed-in flag replaces the whole face.
@@ -30,6 +31,8 @@ public:
         MusicLibraryScanner& scanner;
         QUrl siteUrl;
         WindowList windows = applicationWindows();
+        // The playlist readers of the workspace's import sheets (none: no import menu).
+        const PlaylistSources* playlistSources = nullptr;
     };
 
     explicit MainWindowView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -1,6 +1,11 @@
 #include "app/Screens.h"
 
+#include "appstate/HostedServices.h"
 #include "appstate/MacAppState.h"
+#include "charts/ChartSavePanel.h"
+#include "charts/MoreChartsView.h"
+#include "charts/TopSongsView.h"
+#include "library/MusicLibraryScanner.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "preferences/AppUpdateService.h"
@@ -25,13 +30,21 @@ QCoro::Task<void> deleteThrough(QPointer<MacAppState> state, Event event) {
     co_await state->deleteEvent(std::move(event));
 }
 
+// The chart screens' library, artwork loader and save panel: the process's own.
+ChartServices chartServices() {
+    return ChartServices{MusicLibraryScanner::shared(),
+                         HostedServices::isConfigured() ? &HostedServices::instance().network() : nullptr,
+                         std::make_shared<QtChartSavePanel>()};
+}
+
 QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
     return new style::ContentUnavailableView(symbol, title, u"Coming soon"_s, parent);
 }
 
 } // namespace
 
-QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent) {
+QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent,
+                        const PlaylistSources* playlistSources) {
     // The workspace works through the window's own application state, not a process-wide
     // one the window may not be showing (the same object in the program).
     EventDetailViewModel::Collaborators collaborators;
@@ -43,19 +56,17 @@ QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* pare
         if (state)
             deleteThrough(state, doomed);
     };
+    environment.playlistSources = playlistSources;
     return new EventDetailView(event, EventDetailViewModel::create(event, std::move(collaborators)),
                                std::move(environment), parent);
 }
 
 QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {
-    Q_UNUSED(appState);
-    return pending(isGlobal ? u"globe"_s : u"person"_s,
-                   isGlobal ? u"All Events Top 100"_s : u"My Events Top 100"_s, parent);
+    return new TopSongsView(appState, isGlobal, chartServices(), parent);
 }
 
 QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
-    Q_UNUSED(appState);
-    return pending(u"chart.bar.fill"_s, u"More Charts"_s, parent);
+    return new MoreChartsView(appState, chartServices(), parent);
 }
 
 QWidget* preferences(MacAppState& appState, QWidget* parent) {

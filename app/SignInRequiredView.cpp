@@ -1,9 +1,9 @@
 #include "app/SignInRequiredView.h"
 
 #include "app/AppIcon.h"
-#include "app/ErrorText.h"
 #include "appstate/AppleAuth.h"
 #include "backend/ServiceErrorMessages.h"
+#include "platform/errors/ErrorDescription.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Card.h"

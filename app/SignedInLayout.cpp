@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                               MusicLibraryScanner& scanner, QWidget* parent)
+                               MusicLibraryScanner& scanner, QWidget* parent,
+                               const PlaylistSources* playlistSources)
     : QWidget(parent), appState_(appState), preferences_(preferences), scanner_(scanner) {
     style::applyTint(this);
     auto* row = new QHBoxLayout(this);
@@ -32,7 +33,7 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     sidebar_->setFixedWidth(220);
     row->addWidget(sidebar_);
     row->addWidget(style::divider(Qt::Vertical, this));
-    detail_ = new DetailView(appState_, appleAuth, this);
+    detail_ = new DetailView(appState_, appleAuth, this, playlistSources);
     row->addWidget(detail_, 1);
 
     MacAppState* state = &appState_;

@@ -13,6 +13,7 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
+class PlaylistSources;
 class SidebarView;
 class DetailView;
 class SheetPresenter;
@@ -24,7 +25,8 @@ class SignedInLayout : public QWidget {
     Q_OBJECT
 public:
     SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                   MusicLibraryScanner& scanner, QWidget* parent = nullptr);
+                   MusicLibraryScanner& scanner, QWidget* parent = nullptr,
+                   const PlaylistSources* playlistSources = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
     DetailView* detail() const { return detail_; }

@@ -19,6 +19,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/websession/InstanceChannel.h"
 #include "preferences/PreferencesServices.h"
+#include "sources/PlaylistSources.h"
 #include "workspace/MatchCacheActor.h"
 
 #include <QApplication>
@@ -42,6 +43,10 @@ VelmorDJHostApp::VelmorDJHostApp() {
     services.setPersistentCacheDirectory(files::ensureApplicationFolder(u"FirestoreCache"_s));
     // 6.
     logLine(u"🔥 Hosted services configured for the desktop"_s);
+
+    // The playlist readers over the process's network access manager and the configuration.
+    playlistSources_ = std::make_unique<PlaylistSources>(services.network(), services.config());
+    playlistSources_->installShared();
 
     // Matches made against an older library are worthless once a scan completes.
     MusicLibraryScanner::shared().setScanCompletedHandler(
@@ -70,9 +75,9 @@ void VelmorDJHostApp::start() {
         UserPreferences::shared(), MusicLibraryScanner::shared(),
         [] { return HostedServices::instance().firestore(); }, services.config().versionUrl.toString(),
         services.config().siteUrl, bundle::shortVersionString(), services.browserOpener()});
-    mainWindow_ = std::make_unique<MainWindow>(
-        MainWindowView::Dependencies{appState(), AppleAuth::shared(), UserPreferences::shared(),
-                                     MusicLibraryScanner::shared(), services.config().siteUrl});
+    mainWindow_ = std::make_unique<MainWindow>(MainWindowView::Dependencies{
+        appState(), AppleAuth::shared(), UserPreferences::shared(), MusicLibraryScanner::shared(),
+        services.config().siteUrl, applicationWindows(), playlistSources_.get()});
     mainWindow_->resize(1200, 800);
 
     connect(&appState(), &MacAppState::showPreferencesChanged, this, &VelmorDJHostApp::showSettingsIfAsked);

@@ -9,6 +9,7 @@ class AppDelegate;
 class MainWindow;
 class SettingsWindow;
 class MacAppState;
+class PlaylistSources;
 class PreferencesServices;
 
 // The application description: configures the hosted services (in a fixed order: the
@@ -35,6 +36,7 @@ private:
     void showSettingsIfAsked();
 
     std::unique_ptr<AppDelegate> appDelegate_;
+    std::unique_ptr<PlaylistSources> playlistSources_;
     MacAppState* appState_ = nullptr;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;

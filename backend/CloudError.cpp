@@ -64,6 +64,32 @@ std::optional<QString> textEntry(const QVariantMap& userInfo, const QString& key
 CloudError::CloudError(Kind kind, QString message)
     : kind_(kind), message_(std::move(message)), what_(message_.toStdString()) {}
 
+QString CloudError::caseName(Kind kind) {
+    switch (kind) {
+    case Kind::invalidArgument:
+        return u"invalidArgument"_s;
+    case Kind::notFound:
+        return u"notFound"_s;
+    case Kind::resourceExhausted:
+        return u"resourceExhausted"_s;
+    case Kind::failedPrecondition:
+        return u"failedPrecondition"_s;
+    case Kind::permissionDenied:
+        return u"permissionDenied"_s;
+    case Kind::unauthenticated:
+        return u"unauthenticated"_s;
+    case Kind::internalError:
+        return u"internalError"_s;
+    case Kind::unknown:
+        break;
+    }
+    return u"unknown"_s;
+}
+
+QString CloudError::textualForm() const {
+    return caseName(kind_) + u"(\""_s + message_ + u"\")"_s;
+}
+
 CloudError CloudError::fromCallableError(const std::exception& error) {
     const auto* domainError = dynamic_cast<const DomainError*>(&error);
     if (!domainError) {

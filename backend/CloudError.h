@@ -31,6 +31,10 @@ public:
     Kind kind() const { return kind_; }
     // The carried message: the error's description wherever it is shown.
     const QString& errorDescription() const { return message_; }
+    // The error printed whole, for diagnostics: the case and its message,
+    // resourceExhausted("Please wait a moment.").
+    QString textualForm() const;
+    static QString caseName(Kind kind);
     const char* what() const noexcept override { return what_.c_str(); }
 
     friend bool operator==(const CloudError& a, const CloudError& b) {

@@ -1,6 +1,11 @@
 #include "backend/FirestoreCalls.h"
 
 #include "backend/ClientCall.h"
+#include "platform/async/GiveWay.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace velmor {
 
@@ -48,6 +53,14 @@ QCoro::Task<firestore::Result<void>> commitOnce(std::shared_ptr<firestore::Clien
     // again, so a create never replaces another host's document and an update keeps its
     // precondition.
     auto stored = co_await getDocumentOnce(db, write.path());
+    // A dropped connection may still be coming back: the read is asked again a few times
+    // (reads change nothing) before the call's own error stands.
+    for (std::chrono::milliseconds pause : {250ms, 500ms, 1000ms, 2000ms}) {
+        if (stored || stored.error().code != firestore::ErrorCode::unavailable)
+            break;
+        co_await cancellableSleep(pause, CancellationToken());
+        stored = co_await getDocumentOnce(db, write.path());
+    }
     if (stored && write.isReflectedIn(*stored))
         co_return firestore::Result<void>();
     co_return result;

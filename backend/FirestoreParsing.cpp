@@ -1,23 +1,12 @@
 #include "backend/DocumentFields.h"
 #include "backend/FirestoreService.h"
+#include "backend/SaturatingMath.h"
 
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
-
-namespace {
-
-// like − dislike, saturated at the 64-bit limits.
-qint64 scoreFromCounts(qint64 likes, qint64 dislikes) {
-    qint64 score = 0;
-    if (__builtin_sub_overflow(likes, dislikes, &score))
-        return dislikes < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return score;
-}
-
-} // namespace
 
 std::optional<Event> FirestoreService::parseEvent(const firestore::DocumentSnapshot& document) {
     const auto& data = document.data;
@@ -39,7 +28,7 @@ RequestItem FirestoreService::parseRequest(const QString& eventId, const QString
                        textField(data, "artist").value_or(QString()),
                        textField(data, "notes"),
                        dateField(data, "createdAt").value_or(QDateTime::currentDateTimeUtc()),
-                       integerField(data, "score").value_or(scoreFromCounts(likes, dislikes)),
+                       integerField(data, "score").value_or(saturatingSubtract(likes, dislikes)),
                        likes,
                        dislikes,
                        textField(data, "artworkURL")};

@@ -98,9 +98,10 @@ public:
     AsyncStream<std::vector<TopSong>> streamMyTopSongsByEventType(QString eventType);
 
     using TopSongsContinuation = AsyncStream<std::vector<TopSong>>::Continuation;
-    // One aggregation over the events' requests, read one event after the other. Yields
-    // exactly one array unless isCurrent() turns false first (a newer events result
-    // superseded it, or the stream ended), in which case it yields nothing.
+    // One aggregation over the events' requests, up to 16 events read at a time and
+    // collected in the events' order. Yields exactly one array unless isCurrent() turns
+    // false first (a newer events result superseded it, or the stream ended), in which case
+    // it starts no further read and yields nothing.
     static QCoro::Task<> aggregateTopSongs(std::vector<QString> eventIds,
                                            std::shared_ptr<firestore::Client> db,
                                            TopSongsContinuation continuation,

@@ -3,9 +3,12 @@
 #include "backend/FirestoreCalls.h"
 #include "backend/FirestoreService.h"
 #include "backend/RecordOrder.h"
+#include "backend/SaturatingMath.h"
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -27,13 +30,6 @@ CollectedRequest collect(const firestore::MapValue& data) {
     return CollectedRequest{textField(data, "title").value_or(QString()),
                             textField(data, "artist").value_or(QString()),
                             integerField(data, "score").value_or(0), textField(data, "artworkURL")};
-}
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return sum;
 }
 
 // The row's identity, compared under canonical equivalence: a precomposed accent and a
@@ -72,31 +68,67 @@ std::vector<TopSong> chartOf(const std::vector<CollectedRequest>& collected) {
     return rows;
 }
 
+// Requests reads of one aggregation in flight at a time: enough to hide the round trips,
+// few enough not to flood the connection when a chart lists a thousand events.
+constexpr std::size_t concurrentReads = 16;
+
+// The reads of one aggregation, shared by its readers: each takes the next event not yet
+// started and stores its result at the event's place.
+struct EventReads {
+    std::vector<QString> eventIds;
+    std::vector<std::optional<firestore::Result<firestore::QuerySnapshot>>> results;
+    std::size_t next = 0;
+    std::shared_ptr<firestore::Client> db;
+    std::function<bool()> isCurrent;
+};
+
+QCoro::Task<> readEvents(std::shared_ptr<EventReads> reads) {
+    // A newer events result or the end of the stream makes the chart moot: no new reads.
+    while (reads->next < reads->eventIds.size() && reads->isCurrent()) {
+        const std::size_t index = reads->next++;
+        auto query = firestore::Query("events/" + reads->eventIds[index].toStdString() + "/requests")
+                         .orderBy("score", true)
+                         .limit(200);
+        auto result = co_await runQueryOnce(reads->db, std::move(query));
+        reads->results[index].emplace(std::move(result));
+    }
+}
+
 } // namespace
 
 QCoro::Task<> FirestoreService::aggregateTopSongs(std::vector<QString> eventIds,
                                                   std::shared_ptr<firestore::Client> db,
                                                   TopSongsContinuation continuation,
                                                   std::function<bool()> isCurrent) {
+    auto reads = std::make_shared<EventReads>();
+    reads->eventIds = std::move(eventIds);
+    reads->results.resize(reads->eventIds.size());
+    reads->db = std::move(db);
+    reads->isCurrent = std::move(isCurrent);
+    std::vector<QCoro::Task<>> readers;
+    const std::size_t readerCount = std::min(concurrentReads, reads->eventIds.size());
+    readers.reserve(readerCount);
+    for (std::size_t i = 0; i < readerCount; ++i)
+        readers.push_back(readEvents(reads));
+    for (const QCoro::Task<>& reader : readers)
+        co_await reader;
+    if (!reads->isCurrent())
+        co_return;
+    // Collected in the order of the events, whatever order the reads finished in: the
+    // first request of a group decides its title, artist and artwork.
     std::vector<CollectedRequest> collected;
-    for (const QString& eventId : eventIds) {
-        // A newer events result or the end of the stream makes this chart moot.
-        if (!isCurrent())
-            co_return;
-        auto query = firestore::Query("events/" + eventId.toStdString() + "/requests")
-                         .orderBy("score", true)
-                         .limit(200);
-        auto result = co_await runQueryOnce(db, std::move(query));
+    for (std::size_t i = 0; i < reads->eventIds.size(); ++i) {
+        if (!reads->results[i])
+            continue;
+        const firestore::Result<firestore::QuerySnapshot>& result = *reads->results[i];
         if (!result) {
-            logLine(u"Error fetching requests for event "_s + eventId + u": "_s +
+            logLine(u"Error fetching requests for event "_s + reads->eventIds[i] + u": "_s +
                     QString::fromUtf8(toDomainError(result.error()).what()));
             continue;
         }
         for (const auto& document : result->documents)
             collected.push_back(collect(document.data));
     }
-    if (!isCurrent())
-        co_return;
     continuation.yield(chartOf(collected));
 }
 

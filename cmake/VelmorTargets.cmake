@@ -61,11 +61,15 @@ function(velmor_test_fixtures name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [WIDGETS] [SERIAL])
+# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [SHARED_EVENTS] [WIDGETS] [SERIAL])
 # A GoogleTest executable from the .cpp files of the current folder. STACK: the cases
 # need the local service stack (the devstack fixture starts it once for the run).
+# SHARED_EVENTS: the cases listen to the events of the stack's own project (not a fresh one
+# of their own); such cases take turns, because the database emulator can fail to tell the
+# remaining listeners of a change when another listener of that collection is cancelled
+# at the same moment.
 function(velmor_test_suite name)
-    cmake_parse_arguments(ARG "STACK;WIDGETS;SERIAL" "" "LABELS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "STACK;SHARED_EVENTS;WIDGETS;SERIAL" "" "LABELS;DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
@@ -82,6 +86,9 @@ function(velmor_test_suite name)
     if(ARG_STACK)
         string(APPEND extra " FIXTURES_REQUIRED devstack")
     endif()
+    if(ARG_SHARED_EVENTS)
+        string(APPEND extra " RESOURCE_LOCK shared-events")
+    endif()
     if(ARG_SERIAL)
         string(APPEND extra " RUN_SERIAL TRUE")
     endif()
@@ -94,12 +101,12 @@ function(velmor_test_suite name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()
 
-# velmor_xvfb_suite(<test name> <executable> SOURCES ... DEPS ... LABELS ... [STACK] [TIMEOUT s])
+# velmor_xvfb_suite(<test name> <executable> SOURCES ... DEPS ... LABELS ... [STACK] [SHARED_EVENTS] [TIMEOUT s])
 # A GoogleTest executable run as one ctest test on a virtual display of its own (the
 # clipboard, top-level windows and real dialogs need a display server). One such test
 # runs at a time.
 function(velmor_xvfb_suite test_name target)
-    cmake_parse_arguments(ARG "STACK" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "STACK;SHARED_EVENTS" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -108,7 +115,11 @@ function(velmor_xvfb_suite test_name target)
     target_link_libraries(${target} PRIVATE velmor_test_main_widgets ${ARG_DEPS})
     add_test(NAME ${test_name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-xvfb.sh
         $<TARGET_FILE:${target}>)
-    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK xvfb LABELS "${ARG_LABELS}"
+    set(locks xvfb)
+    if(ARG_SHARED_EVENTS)
+        list(APPEND locks shared-events)
+    endif()
+    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK "${locks}" LABELS "${ARG_LABELS}"
         TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${VELMOR_TEST_ENV}")
     if(ARG_STACK)
         set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED devstack)

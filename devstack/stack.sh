@@ -135,9 +135,48 @@ JSON
     [ -n "$functions" ] && echo "auth,functions" || echo "auth"
 }
 
+# port_open PORT: something listens on the loopback port.
+port_open() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# wait_for_free_ports: the profile's ports, free again after an earlier stack of this
+# profile was stopped (its processes may take a moment to go). A port held by anyone else
+# fails the start: answers from a foreign service would pass for ours.
+wait_for_free_ports() {
+    local deadline=$((SECONDS + 30)) port taken
+    while true; do
+        taken=""
+        for port in $firestore_port $auth_port $functions_port $hub_port $logging_port $web_port $music_port; do
+            port_open "$port" && taken="$port"
+        done
+        [ -z "$taken" ] && return 0
+        if ((SECONDS >= deadline)); then
+            echo "❌ port $taken of the $profile stack is taken by another program:" >&2
+            ss -ltnp "sport = :$taken" >&2 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# check_alive NAME...: each started group is still running (it did not give up on a port).
+check_alive() {
+    local name
+    for name in "$@"; do
+        [ -f "$run/$name.pid" ] || continue
+        if ! kill -0 "$(cat "$run/$name.pid")" 2>/dev/null; then
+            echo "❌ $name ended right after starting; its log:" >&2
+            cat "$run/$name.log" >&2 || true
+            return 1
+        fi
+    done
+}
+
 start() {
     mkdir -p "$run"
     stop_all
+    wait_for_free_ports
     local firestore_import=() auth_data=()
     if [ -n "$data" ]; then
         mkdir -p "$data"
@@ -183,6 +222,7 @@ start() {
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
     fi
     wait_for "music services stand-in" "http://127.0.0.1:$music_port/health" "$run/music.log" 30
+    check_alive firestore firebase web music
     print_env >"$run/env"
     echo "✅ local service stack ($profile) is up"
 }

@@ -264,13 +264,20 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
 
 QList<MusicLibraryFile> MusicLibraryScanner::findMatches(const RequestItem& request, qsizetype limit,
                                                          bool cleanOnly) const {
-    if (!cache_)
+    const std::shared_ptr<const matching::MatchIndex> index = matchIndex();
+    if (!index)
         return {};
+    return index->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);
+}
+
+std::shared_ptr<const matching::MatchIndex> MusicLibraryScanner::matchIndex() const {
+    if (!cache_)
+        return nullptr;
     if (!matchIndex_ && indexBuilding_.isValid())
         matchIndex_ = indexBuilding_.result();
     if (!matchIndex_)
         matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
-    return matchIndex_->findMatches(*cache_, request.title, request.artist, limit, cleanOnly);
+    return matchIndex_;
 }
 
 } // namespace velmor

@@ -66,6 +66,10 @@ public:
     // At most limit library files ranked for the request's title and artist, best first;
     // empty without a library. limit must not be negative.
     QList<MusicLibraryFile> findMatches(const RequestItem& request, qsizetype limit, bool cleanOnly) const;
+    // The matcher's precomputed view of the current library, none without one: for
+    // matching many requests on worker threads (with a copy of cache()), with the same
+    // answers as findMatches. The index never changes; a new library gets a new one.
+    std::shared_ptr<const matching::MatchIndex> matchIndex() const;
 
     // The matcher's rules, one by one.
     static QString normalizeForMatching(const QString& text) { return matching::normalizeForMatching(text); }

@@ -1,22 +1,24 @@
 #include "preferences/FailureText.h"
 
-#include "platform/errors/DomainError.h"
+#include "platform/errors/ErrorDescription.h"
+
+#include <QString>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
 
 FailureText failureText(const std::exception_ptr& failure) {
+    QString full;
     try {
         std::rethrow_exception(failure);
-    } catch (const DomainError& e) {
-        return {QString::fromUtf8(e.what()), e.localizedDescription()};
     } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        return {text, text};
+        // A DomainError's text here is its domain, code and description.
+        full = QString::fromUtf8(e.what());
     } catch (...) {
-        return {u"unknown error"_s, u"unknown error"_s};
+        full = u"unknown error"_s;
     }
+    return {full, errorDescription(failure)};
 }
 
 } // namespace velmor

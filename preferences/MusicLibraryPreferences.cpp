@@ -88,7 +88,7 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
     folders->addWidget(emptyFolders_, 1);
     addFolder_ = new QPushButton(u"Add Folder"_s, this);
     addFolder_->setIcon(spacedSymbol(u"plus"_s));
-    addFolder_->setIconSize(spacedSymbolSize);
+    addFolder_->setIconSize(spacedSymbolSize());
     addFolder_->setFont(textFont(TextStyle::Title3));
     addFolder_->setAutoDefault(false);
     applyBordered(addFolder_, ControlSize::Large);
@@ -134,7 +134,7 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
 
     scan_ = new QPushButton(this);
     scan_->setIcon(spacedSymbol(u"arrow.triangle.2.circlepath"_s, Qt::white));
-    scan_->setIconSize(spacedSymbolSize);
+    scan_->setIconSize(spacedSymbolSize());
     scan_->setFont(textFont(TextStyle::Title3));
     scan_->setAutoDefault(false);
     applyProminent(scan_, color::tint(), ControlSize::Large);

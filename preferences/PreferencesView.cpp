@@ -70,7 +70,7 @@ PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& 
         auto* segment = new QToolButton(panel_);
         segment->setText(tabs[i].title);
         segment->setIcon(style::spacedSymbol(tabs[i].symbol));
-        segment->setIconSize(style::spacedSymbolSize);
+        segment->setIconSize(style::spacedSymbolSize());
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
         segment->setFont(style::textFont(style::TextStyle::Body));

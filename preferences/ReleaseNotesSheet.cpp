@@ -92,7 +92,7 @@ ReleaseNotesSheet::ReleaseNotesSheet(const QString& version, const QString& note
     footerRow->addStretch(1);
     download_ = new QPushButton(u"Download Update"_s, footer);
     download_->setIcon(spacedSymbol(u"arrow.down.circle.fill"_s, Qt::white));
-    download_->setIconSize(spacedSymbolSize);
+    download_->setIconSize(spacedSymbolSize());
     download_->setFont(textFont(TextStyle::Headline));
     download_->setAutoDefault(false);
     applyProminent(download_, color::tint(), ControlSize::Large);

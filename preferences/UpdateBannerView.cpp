@@ -54,7 +54,7 @@ UpdateBannerView::UpdateBannerView(AppUpdateService& updateService, QWidget* par
     actions->addWidget(skip_);
     download_ = new QPushButton(u"Download Update"_s, this);
     download_->setIcon(spacedSymbol(u"arrow.down.circle"_s, Qt::white));
-    download_->setIconSize(spacedSymbolSize);
+    download_->setIconSize(spacedSymbolSize());
     download_->setFont(textFont(TextStyle::Subheadline, QFont::Medium));
     download_->setAutoDefault(false);
     applyProminent(download_);

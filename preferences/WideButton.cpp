@@ -10,7 +10,7 @@ WideButton::WideButton(const QString& text, const QString& symbol, const QColor&
     setFont(style::textFont(style::TextStyle::Title3));
     if (!symbol.isEmpty()) {
         setIcon(style::spacedSymbol(symbol, symbolColor));
-        setIconSize(style::spacedSymbolSize);
+        setIconSize(style::spacedSymbolSize());
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoDefault(false);

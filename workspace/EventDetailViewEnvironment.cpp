@@ -2,6 +2,7 @@
 
 #include "appstate/HostedServices.h"
 #include "appstate/MacAppState.h"
+#include "imports/QtPlaylistFilePanel.h"
 #include "workspace/QtExportSavePanel.h"
 
 #include <QUrl>
@@ -37,6 +38,9 @@ EventDetailViewEnvironment resolvedEnvironment(EventDetailViewEnvironment enviro
     }
     if (!environment.savePanel) {
         environment.savePanel = std::make_shared<QtExportSavePanel>();
+    }
+    if (!environment.playlistFilePanel) {
+        environment.playlistFilePanel = std::make_shared<QtPlaylistFilePanel>();
     }
     if (!environment.network) {
         environment.network =

@@ -10,6 +10,7 @@
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventSettingsControls.h"
 #include "workspace/ExportSavePanel.h"
+#include "workspace/ImportTracksMenu.h"
 #include "workspace/PlaylistExportService.h"
 #include "workspace/QRCodeWindow.h"
 #include "workspace/SongMatchChoice.h"
@@ -152,7 +153,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     export_ = new QToolButton(this);
     export_->setText(u"Export"_s);
     export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
-    export_->setIconSize(style::spacedSymbolSize);
+    export_->setIconSize(style::spacedSymbolSize());
     export_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);
@@ -174,6 +175,15 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     delete_->setAccessibleName(u"Delete event"_s);
     connect(delete_, &QPushButton::clicked, this, &EventHeaderView::confirmDeletion);
     row_->addWidget(delete_);
+
+    if (environment_.playlistSources) {
+        importMenu_ =
+            new ImportTracksMenu(event_,
+                                 AddTracksServices{environment_.service, environment_.playlistSources,
+                                                   environment_.playlistFilePanel, *environment_.network},
+                                 this);
+        setImportMenu(importMenu_);
+    }
 
     connect(viewModel_.get(), &EventDetailViewModel::songMatchesChanged, this,
             &EventHeaderView::refreshCounts);

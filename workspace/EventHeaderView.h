@@ -21,6 +21,7 @@ namespace velmor {
 class CleanFilterToggle;
 class EventDetailViewModel;
 class EventTypePicker;
+class ImportTracksMenu;
 
 // What the header counts of the queue: one match per request.
 struct QueueCounts {
@@ -68,6 +69,7 @@ public:
     QPushButton* deleteButton() const { return delete_; }
     CleanFilterToggle* cleanFilterToggle() const { return cleanFilter_; }
     EventTypePicker* eventTypePicker() const { return eventType_; }
+    ImportTracksMenu* importMenu() const { return importMenu_; }
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QMessageBox* exportFailureAlert() const { return exportFailure_; }
 
@@ -85,6 +87,7 @@ private:
     QPushButton* copy_;
     CleanFilterToggle* cleanFilter_;
     EventTypePicker* eventType_;
+    ImportTracksMenu* importMenu_ = nullptr;
     QLabel* requestCount_;
     QLabel* status_;
     QPushButton* qrCode_;

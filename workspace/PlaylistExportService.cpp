@@ -1,99 +1,29 @@
 #include "workspace/PlaylistExportService.h"
 
+#include "library/PlaylistText.h"
 #include "platform/errors/DomainError.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/log/Log.h"
-
-#include <QFileInfo>
-#include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-namespace {
-
-bool holdsLineBreak(const QString& text) {
-    return text.contains(u'\n') || text.contains(u'\r');
-}
-
-// A CSV field, quoted when it holds a separator, a quote or a line break. A carriage
-// return is quoted as well: spreadsheet readers end a row on it.
-QString csvField(const QString& value) {
-    if (!value.contains(u',') && !value.contains(u'"') && !holdsLineBreak(value)) {
-        return value;
-    }
-    QString quoted = value;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' % quoted % u'"';
-}
-
-// Whole seconds with the fraction dropped; 0 without a length or for one that is not a
-// finite number of seconds a 64-bit integer can hold.
-qint64 wholeSeconds(const std::optional<double>& duration) {
-    if (!duration || !std::isfinite(*duration) ||
-        std::fabs(*duration) >= static_cast<double>(std::numeric_limits<qint64>::max())) {
-        return 0;
-    }
-    return static_cast<qint64>(*duration);
-}
-
-// Text for an info line, where a line break would end the entry early: each CR LF pair,
-// CR or LF becomes one blank.
-QString singleLine(QString text) {
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-QString visibleLineBreaks(QString text) {
-    text.replace(u'\r', u"\\r"_s);
-    text.replace(u'\n', u"\\n"_s);
-    return text;
-}
-
-// The platform's error for a file that could not be written.
-const QString fileWriteErrorDomain = u"NSCocoaErrorDomain"_s;
-constexpr int fileWriteUnknownError = 512;
-
-// Writes the whole text through a temporary file in the destination's folder that then
-// replaces the destination, so a failure never leaves a partial or emptied file.
-void writeWhole(const QString& text, const QString& destination) {
-    const files::WriteResult result = files::writeFileAtomically(destination, text.toUtf8());
-    if (!result) {
-        throw DomainError(fileWriteErrorDomain, fileWriteUnknownError,
-                          u"The file \u201C"_s % QFileInfo(destination).fileName() %
-                              u"\u201D couldn\u2019t be saved: "_s % result.error,
-                          {{u"NSFilePath"_s, destination}});
-    }
-}
-
-} // namespace
-
 void PlaylistExportService::exportCSV(const QList<MusicLibraryFile>& files, const QString& destination) {
     QString text = u"Title,Artist,Album,File Path,Duration,BPM\n"_s;
     for (const MusicLibraryFile& file : files) {
-        text += csvField(file.title) % u',' % csvField(file.artist) % u',' %
-                csvField(file.album.value_or(QString())) % u',' % csvField(file.filePath) % u',' %
-                file.formattedDuration() % u',' % (file.bpm ? QString::number(*file.bpm) : QString()) % u'\n';
+        text += PlaylistText::csvField(file.title) % u',' % PlaylistText::csvField(file.artist) % u',' %
+                PlaylistText::csvField(file.album.value_or(QString())) % u',' %
+                PlaylistText::csvField(file.filePath) % u',' % file.formattedDuration() % u',' %
+                (file.bpm ? QString::number(*file.bpm) : QString()) % u'\n';
     }
-    writeWhole(text, destination);
+    PlaylistText::writeFile(text, destination);
 }
 
 void PlaylistExportService::exportM3U8(const QList<MusicLibraryFile>& files, const QString& destination) {
-    QString text = u"#EXTM3U\n"_s;
-    for (const MusicLibraryFile& file : files) {
-        if (holdsLineBreak(file.filePath)) {
-            logLine(u"⚠️ Left out of the M3U8 playlist, its file path holds a line break: "_s %
-                    visibleLineBreaks(file.filePath));
-            continue;
-        }
-        text += u"#EXTINF:"_s % QString::number(wholeSeconds(file.duration)) % u',' %
-                singleLine(file.artist) % u" - "_s % singleLine(file.title) % u'\n' % file.filePath % u'\n';
-    }
-    writeWhole(text, destination);
+    QString text = PlaylistText::m3uHeader();
+    for (const MusicLibraryFile& file : files)
+        text += PlaylistText::m3uEntry(file);
+    PlaylistText::writeFile(text, destination);
 }
 
 QList<ExportFormat> PlaylistExportService::offeredFormats() {

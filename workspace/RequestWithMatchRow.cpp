@@ -3,6 +3,7 @@
 #include "platform/artwork/ArtworkView.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
@@ -31,31 +32,12 @@ constexpr int title3Symbol = 17;
 // The detail section lines up under the title column: artwork 70 + spacing 16.
 constexpr int detailIndent = 86;
 
-// A one-line label that shortens its text at the end instead of growing its row.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {QLabel::sizeHint().width(), QLabel::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
-
 QLabel* elided(const QString& text, style::TextStyle textStyle, const QColor& color, QWidget* parent,
                std::optional<QFont::Weight> weight = std::nullopt) {
-    auto* label = new ElidedLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new style::ElidedLabel(parent);
     label->setText(text);
     label->setFont(style::textFont(textStyle, weight));
     style::setTextColor(label, color);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 

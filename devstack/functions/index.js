@@ -16,6 +16,11 @@
 //   "details" optional text handed back as the error's details
 //   "count"   optional: answer with the error this many times, then normally again
 // Event ids are unique per test, so tests sharing the stack's database never meet.
+//
+// Test record: every call with a valid payload is noted as a document of
+// "standin/submitRequest/calls/<eventId>/received" with "receivedAtMs" (when the call
+// arrived, milliseconds since the epoch), its "title" and its "outcome" ("stored", or the
+// error code it was answered with), so tests can measure a caller's pacing from this side.
 
 const { onCall, HttpsError } = require('firebase-functions/v2/https');
 const { initializeApp } = require('firebase-admin/app');
@@ -115,10 +120,32 @@ function deviceId(rawRequest) {
     return value !== '' && value.length <= 128 ? value : null;
 }
 
+async function recordCall(db, eventId, receivedAtMs, title, outcome) {
+    try {
+        await db.collection('standin').doc('submitRequest').collection('calls').doc(eventId)
+            .collection('received').add({ receivedAtMs, title, outcome });
+    } catch (error) {
+        // The record serves tests only; the call's own answer stands.
+    }
+}
+
 exports.submitRequest = onCall({ region: 'us-central1' }, async (request) => {
+    const receivedAtMs = Date.now();
     await verifyCaller(request);
     const data = validatePayload(request.data);
     const db = getFirestore();
+    let outcome = 'stored';
+    try {
+        return await storeRequest(db, request, data);
+    } catch (error) {
+        outcome = error instanceof HttpsError ? error.code : 'internal';
+        throw error;
+    } finally {
+        await recordCall(db, data.eventId, receivedAtMs, data.title, outcome);
+    }
+});
+
+async function storeRequest(db, request, data) {
     await injectedError(db, data.eventId);
 
     const document = {
@@ -137,4 +164,4 @@ exports.submitRequest = onCall({ region: 'us-central1' }, async (request) => {
 
     const stored = await db.collection('events').doc(data.eventId).collection('requests').add(document);
     return { requestId: stored.id };
-});
+}

@@ -87,6 +87,11 @@ void ArtworkView::setArtwork(const std::optional<QByteArray>& artworkData,
     update();
 }
 
+void ArtworkView::setPlaceholderOpacity(qreal opacity) {
+    placeholderOpacity_ = opacity;
+    update();
+}
+
 ArtworkView::Shown ArtworkView::shown() const {
     if (!image_.isNull())
         return Shown::image;
@@ -153,8 +158,9 @@ void ArtworkView::paintEvent(QPaintEvent*) {
         return;
     }
     if (what == Shown::placeholder)
-        painter.fillPath(clip, style::color::withOpacity(style::color::secondary(),
-                                                         0.2 * style::color::secondary().alphaF()));
+        painter.fillPath(clip,
+                         style::color::withOpacity(style::color::secondary(),
+                                                   placeholderOpacity_ * style::color::secondary().alphaF()));
     const QPixmap symbol =
         style::symbolPixmap(u"music.note"_s, style::color::secondary(), symbolSize_, devicePixelRatioF());
     const QSizeF symbolSize = QSizeF(symbol.size()) / symbol.devicePixelRatio();

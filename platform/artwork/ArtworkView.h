@@ -42,6 +42,9 @@ public:
     // Shows the first that applies: the data as an image, the address, the placeholder.
     void setArtwork(const std::optional<QByteArray>& artworkData, const std::optional<QString>& artworkURL);
 
+    // How strongly the placeholder's square is filled with the secondary colour (0.2 unless set).
+    void setPlaceholderOpacity(qreal opacity);
+
     Shown shown() const;
     // The address being loaded or loaded, when one is.
     std::optional<QUrl> loadingURL() const { return url_; }
@@ -58,6 +61,7 @@ private:
     qreal radius_;
     int symbolSize_;
     LoadingLook loadingLook_;
+    qreal placeholderOpacity_ = 0.2;
     QNetworkAccessManager* network_;
     std::optional<QByteArray> data_;
     std::optional<QString> urlText_;

@@ -38,6 +38,8 @@ struct SleepAwaiter {
             postToMainThread([handle, timer] { handle.resume(); });
         };
         timer->setSingleShot(true);
+        // A coarse timer may fire a little early; a sleep lasts at least its duration.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer.get(), &QTimer::timeout, [resume] { resume(true); });
         timer->start(duration);
         *id = token.onCancel([resume] { resume(false); });

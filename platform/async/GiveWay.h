@@ -20,8 +20,8 @@ inline GiveWay giveWay() {
     return {};
 }
 
-// Sleeps on the main event loop; returns false when the token was cancelled first
-// (the sleep ends at once then).
+// Sleeps on the main event loop for at least the duration; returns false when the token
+// was cancelled first (the sleep ends at once then).
 QCoro::Task<bool> cancellableSleep(std::chrono::milliseconds duration, CancellationToken token);
 
 } // namespace velmor

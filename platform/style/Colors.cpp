@@ -30,6 +30,12 @@ QColor red() {
 QColor grey() {
     return QColor(142, 142, 147);
 }
+QColor yellow() {
+    return QColor(255, 214, 10);
+}
+QColor purple() {
+    return QColor(191, 90, 242);
+}
 
 QColor tint() {
     return QColor::fromRgbF(0.5f, 0.3f, 1.0f, 1.0f);

@@ -16,6 +16,8 @@ QColor pink();
 QColor orange();
 QColor red();
 QColor grey();
+QColor yellow();
+QColor purple();
 
 // The main window's accent: sRGB (0.5, 0.3, 1.0).
 QColor tint();

@@ -1,6 +1,5 @@
 #include "platform/style/SymbolTextButton.h"
 
-#include "platform/style/Colors.h"
 #include "platform/style/Symbol.h"
 
 #include <QPainter>
@@ -10,24 +9,21 @@ namespace velmor::style {
 
 namespace {
 
-constexpr int symbolSide = 14;
-constexpr int gap = 6;
+int gapFor(int side) {
+    return (side * 3 + 6) / 7; // 6 for the 14-pixel symbol of body text
+}
 
 } // namespace
 
 // The symbol on a canvas that is wider by the gap, so the text keeps its distance even
 // where the style sheet leaves no spacing between icon and text.
-QIcon spacedSymbol(const QString& symbol) {
-    return spacedSymbol(symbol, color::primary());
-}
-
-QIcon spacedSymbol(const QString& symbol, const QColor& color) {
+QIcon spacedSymbol(const QString& symbol, const QColor& color, int side) {
     QIcon icon;
     for (qreal ratio : {1.0, 2.0}) {
-        QPixmap canvas(qRound((symbolSide + gap) * ratio), qRound(symbolSide * ratio));
+        QPixmap canvas(qRound((side + gapFor(side)) * ratio), qRound(side * ratio));
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
-        painter.drawPixmap(0, 0, symbolPixmap(symbol, color, symbolSide, ratio));
+        painter.drawPixmap(0, 0, symbolPixmap(symbol, color, side, ratio));
         painter.end();
         canvas.setDevicePixelRatio(ratio);
         icon.addPixmap(canvas);
@@ -35,9 +31,13 @@ QIcon spacedSymbol(const QString& symbol, const QColor& color) {
     return icon;
 }
 
+QSize spacedSymbolSize(int side) {
+    return {side + gapFor(side), side};
+}
+
 QPushButton* symbolTextButton(const QString& text, const QString& symbol, ControlSize size, QWidget* parent) {
     auto* button = new QPushButton(spacedSymbol(symbol), text, parent);
-    button->setIconSize(spacedSymbolSize);
+    button->setIconSize(spacedSymbolSize());
     applyBordered(button, size);
     return button;
 }

@@ -1,3 +1,5 @@
+#include "tests/support/Screenshots.h"
+
 #include "AudioFixtures.h"
 #include "app/CreateEventSheet.h"
 #include "app/MainWindowView.h"
@@ -9,7 +11,6 @@
 #include "platform/style/Look.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/DevStack.h"
-#include "tests/support/Pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ TEST(Screenshots, EveryScreen) {
     window.resize(1200, 780);
     window.show();
     QTest::qWait(300);
-    savePicture(grabPicture(&window), u"sign-in.png"_s);
+    saveScreenshot(grabWidget(&window), u"sign-in.png"_s);
 
     // A library already there, so the first-run setup stays closed for the window pictures.
     QDir(f.home.path()).mkpath(u"home/Music"_s);
@@ -60,13 +61,13 @@ TEST(Screenshots, EveryScreen) {
         << "the events did not arrive; the picture shows the empty grid";
     f.state->setSidebarSelection(SidebarItem::allEvents());
     QTest::qWait(300);
-    savePicture(grabPicture(&window), u"events.png"_s);
+    saveScreenshot(grabWidget(&window), u"events.png"_s);
 
     f.state->setShowNewEventOptions(true);
     QWidget* chooser = window.signedInLayout()->newEventOptionsSheet();
     ASSERT_NE(chooser, nullptr);
     QTest::qWait(200);
-    savePicture(sheetOverWindow(&window, chooser), u"new-event-chooser.png"_s);
+    saveScreenshot(sheetOverWindow(&window, chooser), u"new-event-chooser.png"_s);
     f.state->setShowNewEventOptions(false);
 
     f.state->setShowCreateEvent(true);
@@ -74,7 +75,7 @@ TEST(Screenshots, EveryScreen) {
     ASSERT_NE(create, nullptr);
     create->nameField()->setText(u"Summer Block Party"_s);
     QTest::qWait(200);
-    savePicture(sheetOverWindow(&window, create), u"create-event.png"_s);
+    saveScreenshot(sheetOverWindow(&window, create), u"create-event.png"_s);
     f.state->setShowCreateEvent(false);
 
     // The three steps of the first-run setup, on a folder of real audio files.
@@ -92,13 +93,13 @@ TEST(Screenshots, EveryScreen) {
     setup.setAttribute(Qt::WA_WindowPropagation);
     setup.show();
     QTest::qWait(200);
-    savePicture(sheetOverWindow(&window, &setup), u"setup-1-choose-folder.png"_s);
+    saveScreenshot(sheetOverWindow(&window, &setup), u"setup-1-choose-folder.png"_s);
     bool shotScanning = false;
     QObject::connect(g.scanner.get(), &MusicLibraryScanner::scanProgressChanged, &setup,
                      [&](const ScanProgress& progress) {
                          if (!shotScanning && progress.filesScanned >= 14) {
                              shotScanning = true;
-                             savePicture(sheetOverWindow(&window, &setup), u"setup-2-scanning.png"_s);
+                             saveScreenshot(sheetOverWindow(&window, &setup), u"setup-2-scanning.png"_s);
                          }
                      });
     setup.selectDirectoryView()->chooseFolder();
@@ -106,5 +107,5 @@ TEST(Screenshots, EveryScreen) {
         waitUntil([&] { return setup.step() == SetupView::Step::complete; }, std::chrono::seconds(60)));
     EXPECT_TRUE(shotScanning);
     QTest::qWait(200);
-    savePicture(sheetOverWindow(&window, &setup), u"setup-3-complete.png"_s);
+    saveScreenshot(sheetOverWindow(&window, &setup), u"setup-3-complete.png"_s);
 }

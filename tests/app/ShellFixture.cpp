@@ -1,7 +1,5 @@
 #include "tests/app/ShellFixture.h"
 
-#include "backend/FirestoreService.h"
-#include "platform/http/HttpClient.h"
 #include "tests/support/DevStack.h"
 
 #include <QDir>
@@ -24,11 +22,6 @@ ShellFixture::ShellFixture() {
     libraryDefaults = std::make_unique<settings::UserDefaults>(home.filePath(u"library-defaults.json"_s));
     preferences = std::make_unique<UserPreferences>(*libraryDefaults, home.filePath(u"home"_s));
     scanner = std::make_unique<MusicLibraryScanner>(*preferences, *libraryDefaults, home.filePath(u"app"_s));
-    const QString web = u"http://"_s + devstack::webStandInHost();
-    preferencesServices = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
-        *libraryDefaults, http::HttpClient::shared(), *authFixture.auth, *appleAuth, *preferences, *scanner,
-        [this] { return state->firestoreService().db(); }, web + u"/version.json"_s, QUrl(web + u"/"_s),
-        u"1.0.0"_s});
 }
 
 ShellFixture::~ShellFixture() = default;

@@ -5,7 +5,6 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/settings/UserDefaults.h"
-#include "preferences/PreferencesServices.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/support/SessionFixtures.h"
 
@@ -32,8 +31,6 @@ struct ShellFixture {
     std::unique_ptr<settings::UserDefaults> libraryDefaults;
     std::unique_ptr<UserPreferences> preferences;
     std::unique_ptr<MusicLibraryScanner> scanner;
-    // The update strip and the preferences screen stand on these (no check runs by itself).
-    std::unique_ptr<PreferencesServices> preferencesServices;
 };
 
 } // namespace velmor::test

@@ -163,6 +163,57 @@ TEST(ChartAggregation, PerEventAndRowLimits) {
     EXPECT_EQ(many[0].back().title, u"Song 50"_s);
 }
 
+// Events are read side by side, yet collected in their order: the first event's spelling and the first
+// artwork in event order win, whichever read finished first; failures are logged in event order too.
+TEST(ChartAggregation, ManyEventsCollectedInTheirOrder) {
+    ServiceFixture f;
+    f.session->signIn(devstack::signUpAnonymous());
+    std::vector<Write> writes;
+    std::vector<QString> ids;
+    for (int e = 0; e < 40; ++e) {
+        const std::string id = "ORD" + std::to_string(100 + e);
+        ids.push_back(QString::fromStdString(id));
+        // Early events hold more requests, so their reads tend to finish later.
+        const int count = e < 3 ? 150 : 1;
+        for (int r = 0; r < count; ++r) {
+            MapValue data =
+                song(r == 0 ? (e % 2 ? "SHARED song" : "Shared Song") + std::to_string(e == 0 ? 0 : 1)
+                            : "Filler " + std::to_string(e) + "-" + std::to_string(r),
+                     "Artist", r == 0 ? 1000 : 1);
+            if (r == 0 && e >= 7)
+                data.emplace("artworkURL", "https://a/" + std::to_string(e) + ".jpg");
+            writes.push_back(Write::set("events/" + id + "/requests/r" + std::to_string(r), std::move(data)));
+        }
+    }
+    putAll(*f.owner, std::move(writes));
+    ids.insert(ids.begin() + 20, u"GONE22"_s); // no requests at all: adds nothing
+    const auto arrays = aggregate(f, ids);
+    ASSERT_EQ(arrays.size(), 1u);
+    const TopSong* shared = rowWithId(arrays[0], u"shared song1|artist"_s);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->title, u"SHARED song1"_s); // event 1's spelling: event 0 wrote "...0"
+    EXPECT_EQ(shared->requestCount, 39);
+    EXPECT_EQ(shared->totalVotes, 39000);
+    EXPECT_EQ(shared->artworkURL, u"https://a/7.jpg"_s);
+
+    ServiceFixture signedOut; // every read refused
+    StdoutCaptureGuard capture;
+    std::vector<QString> refused;
+    for (int e = 0; e < 20; ++e)
+        refused.push_back(u"REF%1"_s.arg(100 + e));
+    const auto none = aggregate(signedOut, refused);
+    const std::string log = capture.take();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none[0].empty());
+    size_t previous = 0;
+    for (const QString& id : refused) {
+        const size_t at = log.find("Error fetching requests for event " + id.toStdString() + ": ");
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_GE(at, previous);
+        previous = at;
+    }
+}
+
 // When every read fails the chart is one empty array, yielded after all events were tried.
 TEST(ChartAggregation, FailedReadsLeaveEventsOut) {
     ServiceFixture f; // signed out: every requests read is refused

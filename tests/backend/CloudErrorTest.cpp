@@ -107,3 +107,19 @@ TEST(CloudError, DescriptionIsTheMessage) {
         }
     }
 }
+
+// Printed whole, each case shows its name and its message in quotes, in parentheses.
+TEST(CloudError, TextualFormNamesTheCase) {
+    const std::vector<std::pair<Kind, QString>> cases{
+        {Kind::invalidArgument, u"invalidArgument"_s},
+        {Kind::notFound, u"notFound"_s},
+        {Kind::resourceExhausted, u"resourceExhausted"_s},
+        {Kind::failedPrecondition, u"failedPrecondition"_s},
+        {Kind::permissionDenied, u"permissionDenied"_s},
+        {Kind::unauthenticated, u"unauthenticated"_s},
+        {Kind::internalError, u"internalError"_s},
+        {Kind::unknown, u"unknown"_s},
+    };
+    for (const auto& [kind, name] : cases)
+        EXPECT_EQ(CloudError(kind, u"Please wait"_s).textualForm(), name + u"(\"Please wait\")"_s);
+}

@@ -1,5 +1,4 @@
 #include "tests/preferences/UpdateCheckFixture.h"
-#include "tests/preferences/fixtures/OwnHome.h"
 #include "tests/support/SessionFixtures.h"
 
 #include <QJsonDocument>
@@ -13,8 +12,6 @@ using namespace velmor;
 using namespace velmor::test;
 
 namespace {
-
-[[maybe_unused]] testing::Environment* const ownHome = testing::AddGlobalTestEnvironment(new OwnHome);
 
 QByteArray json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -98,14 +98,16 @@ protected:
         return QCoro::waitFor(matchCache->cachedEntry(eventId));
     }
 
-    // Sends a list and waits until the view model shows a queue of that many matches with
-    // no matching in hand.
+    // Sends a list and waits until the view model shows its matches, in the list's order,
+    // with no matching in hand (the list itself is published before its matching starts).
     void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list) {
-        const auto expected = static_cast<qsizetype>(list.size());
         const QList<RequestItem> before = viewModel->requests();
         feed.send(std::move(list));
         ASSERT_TRUE(spinUntil([&] {
-            return viewModel->requests() != before && viewModel->songMatches().size() == expected &&
+            QStringList requestIds;
+            for (const RequestItem& request : viewModel->requests())
+                requestIds.append(request.id);
+            return viewModel->requests() != before && matchIds(viewModel->songMatches()) == requestIds &&
                    !viewModel->isMatching();
         })) << "the list was not handled";
         spinFor(5ms);

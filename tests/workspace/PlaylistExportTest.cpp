@@ -64,6 +64,23 @@ TEST_F(PlaylistExport, CsvIsByteExact) {
                                     "Endless,Stream,,/music/e.wav,Unknown,\n"_s.toUtf8());
 }
 
+// Titles and artists come from guests: a text field a spreadsheet would run as a formula (it begins
+// with "=", "+", "-", "@", a tab or a carriage return) gets a leading apostrophe, then the usual quoting.
+TEST_F(PlaylistExport, CsvGuardsFormulaFields) {
+    const QList<MusicLibraryFile> files = {
+        libraryFile(u"=HYPERLINK(\"http://x\",\"y\")"_s, u"+1"_s, u"/music/a.mp3"_s, 61, u"@SUM(A1)"_s),
+        libraryFile(u"-2"_s, u"\tTab"_s, u"/music/b.mp3"_s, 1, u"\rCr"_s),
+        libraryFile(u"a=b"_s, u" -x"_s, u"/music/c.mp3"_s, 2),
+    };
+    const QString destination = path(u"Guarded.csv"_s);
+    PlaylistExportService::exportCSV(files, destination);
+    EXPECT_EQ(readAll(destination),
+              u"Title,Artist,Album,File Path,Duration,BPM\n"
+              "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'@SUM(A1),/music/a.mp3,1:01,\n"
+              "'-2,'\tTab,\"'\rCr\",/music/b.mp3,0:01,\n"
+              "a=b, -x,,/music/c.mp3,0:02,\n"_s.toUtf8());
+}
+
 // The M3U8: "#EXTM3U", then "#EXTINF:" with whole seconds (0 when unknown) and
 // "artist - title" unescaped, then the path as stored.
 TEST_F(PlaylistExport, M3u8IsByteExact) {

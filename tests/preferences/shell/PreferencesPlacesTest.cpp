@@ -3,7 +3,6 @@
 #include "preferences/MusicLibraryPreferences.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/UpdateBannerView.h"
-#include "tests/preferences/fixtures/OwnHome.h"
 #include "tests/preferences/shell/PreferencesFixture.h"
 
 #include <QPointer>
@@ -12,12 +11,6 @@
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
-
-namespace {
-
-[[maybe_unused]] testing::Environment* const ownHome = testing::AddGlobalTestEnvironment(new OwnHome);
-
-} // namespace
 
 // The sidebar's "Settings" shows the preferences screen in the detail pane, on its first
 // page and anew each time it is chosen; the pane's update strip is the banner, hidden

@@ -1,7 +1,6 @@
 #include "backend/FirestoreService.h"
 #include "preferences/AccountPreferences.h"
 #include "tests/backend/fixtures/BackendStack.h"
-#include "tests/preferences/fixtures/OwnHome.h"
 #include "tests/preferences/stack/DeletionFixture.h"
 
 #include <QMessageBox>
@@ -14,8 +13,6 @@ using namespace velmor;
 using namespace velmor::test;
 
 namespace {
-
-[[maybe_unused]] testing::Environment* const ownHome = testing::AddGlobalTestEnvironment(new OwnHome);
 
 std::string text(const QString& value) {
     return value.toStdString();

@@ -2,8 +2,7 @@
 #include "preferences/CompactMusicDirectoryRow.h"
 #include "preferences/MusicLibraryPreferences.h"
 #include "tests/preferences/MusicLibraryFixture.h"
-#include "tests/preferences/fixtures/OwnHome.h"
-#include "tests/support/PanelTyping.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
@@ -17,12 +16,6 @@
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
-
-namespace {
-
-[[maybe_unused]] testing::Environment* const ownHome = testing::AddGlobalTestEnvironment(new OwnHome);
-
-} // namespace
 
 // "Add Folder" opens the real panel in the music folder; two folders chosen there at once
 // join the list in the panel's order, a row's trash button removes one, and a rescan runs
@@ -40,7 +33,7 @@ TEST(FolderPanel, AddTwoFoldersRemoveOneAndRescan) {
     page.resize(750, 600);
     page.show();
     QString startFolder;
-    whenPanelOpens([&](QFileDialog& panel) {
+    whenFileDialogOpens([&](QFileDialog& panel) {
         startFolder = panel.directory().absolutePath();
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, u"\"Crate A\" \"Crate B\""_s});
         xdotool({u"key"_s, u"Return"_s});
@@ -57,7 +50,7 @@ TEST(FolderPanel, AddTwoFoldersRemoveOneAndRescan) {
     ASSERT_TRUE(waitUntil([&] { return page.rows().size() == 2; }));
 
     // A second panel, cancelled, adds nothing.
-    whenPanelOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
+    whenFileDialogOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
     page.addFolderButton()->click();
     EXPECT_TRUE(waitUntil([&] { return !page.showFilePicker(); }, std::chrono::seconds(20)));
     EXPECT_EQ(f.preferences->musicDirectories().size(), 2);

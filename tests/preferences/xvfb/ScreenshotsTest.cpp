@@ -1,3 +1,5 @@
+#include "tests/support/Screenshots.h"
+
 #include "app/MainWindowView.h"
 #include "app/SignedInLayout.h"
 #include "platform/style/Look.h"
@@ -6,7 +8,6 @@
 #include "preferences/UpdateBannerView.h"
 #include "tests/preferences/shell/PreferencesFixture.h"
 #include "tests/support/DevStack.h"
-#include "tests/support/Pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,12 +63,12 @@ TEST(Screenshots, PreferencesAndUpdates) {
     QTest::qWait(300);
     auto* banner = window.findChild<UpdateBannerView*>();
     ASSERT_TRUE(banner && banner->isVisible());
-    savePicture(grabPicture(&window), u"update-banner.png"_s);
+    saveScreenshot(grabWidget(&window), u"update-banner.png"_s);
 
     banner->setShowReleaseNotes(true);
     ASSERT_TRUE(banner->releaseNotesSheet());
     QTest::qWait(200);
-    savePicture(sheetOverWindow(&window, banner->releaseNotesSheet()), u"release-notes.png"_s);
+    saveScreenshot(sheetOverWindow(&window, banner->releaseNotesSheet()), u"release-notes.png"_s);
     banner->setShowReleaseNotes(false);
 
     f.state->setSidebarSelection(SidebarItem::settings());
@@ -79,6 +80,6 @@ TEST(Screenshots, PreferencesAndUpdates) {
     for (int tab = 0; tab < 3; ++tab) {
         view->setSelectedTab(tab);
         QTest::qWait(300);
-        savePicture(grabPicture(&window), QString::fromUtf8(names[tab]));
+        saveScreenshot(grabWidget(&window), QString::fromUtf8(names[tab]));
     }
 }

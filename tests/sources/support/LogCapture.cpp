@@ -14,12 +14,24 @@ LogCapture::~LogCapture() {
     lines();
 }
 
+void LogCapture::collect() {
+    std::fflush(stdout);
+    text_ += QString::fromStdString(testing::internal::GetCapturedStdout());
+    lines_ = text_.split(u'\n', Qt::SkipEmptyParts);
+}
+
 QStringList LogCapture::lines() {
     if (capturing_) {
-        std::fflush(stdout);
-        const QString text = QString::fromStdString(testing::internal::GetCapturedStdout());
-        lines_ = text.split(u'\n', Qt::SkipEmptyParts);
+        collect();
         capturing_ = false;
+    }
+    return lines_;
+}
+
+QStringList LogCapture::linesSoFar() {
+    if (capturing_) {
+        collect();
+        testing::internal::CaptureStdout();
     }
     return lines_;
 }

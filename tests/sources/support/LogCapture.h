@@ -17,9 +17,14 @@ public:
 
     // Ends the capture (once) and gives the lines written, in order.
     QStringList lines();
+    // The lines written so far, the capture going on.
+    QStringList linesSoFar();
 
 private:
+    void collect();
+
     bool capturing_ = true;
+    QString text_;
     QStringList lines_;
 };
 

@@ -1,17 +1,19 @@
 #include "platform/files/PanelFolder.h"
-#include "tests/support/PanelTyping.h"
+#include "tests/support/FileDialogDriver.h"
 #include "workspace/QtAudioFilePanel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using velmor::OpenPanelAnswer;
 using velmor::QtAudioFilePanel;
-using velmor::test::whenPanelOpens;
+using velmor::test::whenFileDialogOpens;
 using velmor::test::xdotool;
 
 // The real QFileDialog: its title carries the message; a typed path confirmed with Return
@@ -28,7 +30,7 @@ TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
     QtAudioFilePanel panel;
 
     QString title, startFolder;
-    whenPanelOpens([&](QFileDialog& dialog) {
+    whenFileDialogOpens([&](QFileDialog& dialog) {
         title = dialog.windowTitle();
         startFolder = dialog.directory().absolutePath();
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, path});
@@ -40,7 +42,7 @@ TEST(AudioFilePanelDialog, ReturnsTheTypedFileOrACancel) {
     EXPECT_TRUE(chosen.confirmed);
     EXPECT_EQ(chosen.filePath, path);
 
-    whenPanelOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
+    whenFileDialogOpens([](QFileDialog&) { xdotool({u"key"_s, u"Escape"_s}); });
     const OpenPanelAnswer cancelled = panel.runModal(u"Select file for 'Alpha Storm' by Band"_s);
     EXPECT_FALSE(cancelled.confirmed);
     EXPECT_FALSE(cancelled.filePath);

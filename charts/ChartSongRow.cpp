@@ -1,0 +1,108 @@
+#include "charts/ChartSongRow.h"
+
+#include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
+#include "platform/style/SymbolLabel.h"
+#include "platform/style/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+// Symbol sizes that sit on the line of a text style.
+constexpr int captionSymbol = 11;
+constexpr int bodySymbol = 13;
+constexpr int placeholderSymbol = 20;
+
+QLabel* textLabel(bool singleLine, style::TextStyle textStyle, const QColor& color, QWidget* parent) {
+    QLabel* label = nullptr;
+    if (singleLine) {
+        label = new style::ElidedLabel(parent);
+    } else {
+        label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
+    label->setFont(style::textFont(textStyle));
+    style::setTextColor(label, color);
+    return label;
+}
+
+} // namespace
+
+ChartSongRow::ChartSongRow(Look look, int rank, const TopSong& song, QNetworkAccessManager* network,
+                           QWidget* parent)
+    : QWidget(parent), look_(std::move(look)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, look_.verticalMargin, 0, look_.verticalMargin);
+    row->setSpacing(16);
+
+    rankLabel_ =
+        style::plainLabel(QString(), style::TextStyle::Title2, style::color::primary(), this, QFont::Bold);
+    rankLabel_->setFixedWidth(50);
+    rankLabel_->setAlignment(Qt::AlignCenter);
+    row->addWidget(rankLabel_, 0, Qt::AlignVCenter);
+
+    artwork_ = new ArtworkView(50, look_.artworkRadius, placeholderSymbol, look_.loadingLook, network, this);
+    artwork_->setPlaceholderOpacity(look_.placeholderOpacity);
+    row->addWidget(artwork_, 0, Qt::AlignVCenter);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(look_.columnSpacing);
+    title_ = textLabel(look_.singleLineTexts, style::TextStyle::Headline, style::color::primary(), this);
+    artist_ =
+        textLabel(look_.singleLineTexts, style::TextStyle::Subheadline, style::color::secondary(), this);
+    // Stretches around the texts keep them together, centred on the artwork.
+    names->addStretch(1);
+    names->addWidget(title_);
+    names->addWidget(artist_);
+    names->addStretch(1);
+    // The names take the flexible space, so long texts shorten (or wrap) instead of
+    // widening the list.
+    row->addLayout(names, 1);
+
+    auto* counts = new QVBoxLayout;
+    counts->setSpacing(look_.columnSpacing);
+    counts->addStretch(1);
+    auto* votesLine = new QHBoxLayout;
+    votesLine->setSpacing(4);
+    votesLine->addStretch(1);
+    const QColor green = style::color::green();
+    votesSymbol_ =
+        new style::SymbolLabel(u"arrow.up"_s, green, look_.greenVotesLine ? captionSymbol : bodySymbol, this);
+    votesLine->addWidget(votesSymbol_, 0, Qt::AlignVCenter);
+    votes_ = look_.greenVotesLine ? style::plainLabel(QString(), style::TextStyle::Headline, green, this)
+                                  : style::plainLabel(QString(), style::TextStyle::Body,
+                                                      style::color::primary(), this, QFont::DemiBold);
+    votesLine->addWidget(votes_, 0, Qt::AlignVCenter);
+    counts->addLayout(votesLine);
+    requests_ = style::plainLabel(QString(), style::TextStyle::Caption, style::color::secondary(), this);
+    requests_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    counts->addWidget(requests_, 0, Qt::AlignRight);
+    counts->addStretch(1);
+    row->addLayout(counts);
+
+    setEntry(rank, song);
+}
+
+void ChartSongRow::setEntry(int rank, const TopSong& song) {
+    rank_ = rank;
+    song_ = song;
+    rankLabel_->setText(u"#"_s + QString::number(rank));
+    style::setTextColor(rankLabel_, look_.rankColor(rank));
+    artwork_->setArtwork(std::nullopt, song.artworkURL);
+    title_->setText(song.title);
+    title_->setToolTip(song.title);
+    artist_->setText(song.artist);
+    artist_->setToolTip(song.artist);
+    votes_->setText(QString::number(song.totalVotes));
+    requests_->setText(look_.requestCountText(song.requestCount));
+}
+
+} // namespace velmor

@@ -1,0 +1,225 @@
+#include "imports/AddTracksSheet.h"
+
+#include "imports/AddTracksViewModel.h"
+#include "platform/artwork/ArtworkView.h"
+#include "platform/style/BusyButton.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Card.h"
+#include "platform/style/Colors.h"
+#include "platform/style/SymbolLabel.h"
+#include "platform/style/Text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+constexpr int cardArtworkSide = 56;
+constexpr int sheetWidth = 700;
+constexpr int sheetHeight = 500;
+
+} // namespace
+
+AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
+                               QNetworkAccessManager* artworkNetwork, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    using namespace style;
+    model_->setParent(this);
+    setWindowTitle(look.title);
+    setFixedWidth(sheetWidth);
+    resize(sheetWidth, sheetHeight);
+    setWindowModality(Qt::WindowModal);
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(24);
+
+    // The header.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(0, 8, 0, 0);
+    header->setSpacing(8);
+    header->addWidget(new SymbolLabel(look.symbol, look.symbolColor, 48, this), 0, Qt::AlignHCenter);
+    title_ = plainLabel(look.title, TextStyle::Title, color::primary(), this, QFont::Bold);
+    title_->setObjectName(u"sheetTitle"_s);
+    header->addWidget(title_, 0, Qt::AlignHCenter);
+    subtitle_ = plainLabel(model_->subtitle(), TextStyle::Subheadline, color::secondary(), this);
+    subtitle_->setObjectName(u"sheetSubtitle"_s);
+    header->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    column_->addLayout(header);
+    column_->addWidget(divider(Qt::Horizontal, this));
+    sourceIndex_ = column_->count();
+
+    // The loaded card, below its own divider.
+    cardSection_ = new QWidget(this);
+    auto* cardColumn = new QVBoxLayout(cardSection_);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(12);
+    cardColumn->addWidget(divider(Qt::Horizontal, cardSection_));
+    card_ = new Card(cardSection_);
+    card_->setObjectName(u"loadedCard"_s);
+    card_->setFill(color::withOpacity(color::green(), 0.1));
+    card_->setCornerRadius(8);
+    auto* cardRow = new QHBoxLayout(card_);
+    cardRow->setContentsMargins(12, 12, 12, 12);
+    auto* cardText = new QVBoxLayout;
+    cardText->setSpacing(8);
+    auto* loadedRow = new QHBoxLayout;
+    loadedRow->setSpacing(6);
+    loadedRow->addWidget(new SymbolLabel(look.cardSymbol, color::green(), 14, card_));
+    loadedRow->addWidget(
+        plainLabel(u"Playlist loaded successfully"_s, TextStyle::Subheadline, color::green(), card_));
+    loadedRow->addStretch(1);
+    cardText->addLayout(loadedRow);
+    auto* facts = new QVBoxLayout;
+    facts->setSpacing(4);
+    cardName_ = plainLabel(QString(), TextStyle::Headline, color::primary(), card_);
+    cardName_->setObjectName(u"cardName"_s);
+    facts->addWidget(cardName_);
+    cardCount_ = plainLabel(QString(), TextStyle::Subheadline, color::secondary(), card_);
+    cardCount_->setObjectName(u"cardCount"_s);
+    facts->addWidget(cardCount_);
+    cardText->addLayout(facts);
+    cardRow->addLayout(cardText, 1);
+    artwork_ =
+        new ArtworkView(cardArtworkSide, 6, 20, ArtworkView::LoadingLook::placeholder, artworkNetwork, card_);
+    cardRow->addWidget(artwork_, 0, Qt::AlignVCenter);
+    cardColumn->addWidget(card_);
+    column_->addWidget(cardSection_);
+
+    // The error row.
+    errorRow_ = new Card(this);
+    errorRow_->setObjectName(u"errorRow"_s);
+    errorRow_->setFill(color::withOpacity(color::red(), 0.1));
+    errorRow_->setCornerRadius(8);
+    auto* errorLine = new QHBoxLayout(errorRow_);
+    errorLine->setContentsMargins(12, 10, 12, 10);
+    errorLine->setSpacing(8);
+    errorLine->addWidget(new SymbolLabel(u"exclamationmark.triangle"_s, color::red(), 14, errorRow_), 0,
+                         Qt::AlignTop);
+    errorText_ = plainLabel(QString(), TextStyle::Subheadline, color::red(), errorRow_);
+    errorText_->setObjectName(u"errorText"_s);
+    errorText_->setWordWrap(true);
+    errorLine->addWidget(errorText_, 1);
+    column_->addWidget(errorRow_);
+
+    column_->addStretch(1);
+
+    // The buttons.
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new QPushButton(this);
+    cancel_->setObjectName(u"cancelButton"_s);
+    cancel_->setAutoDefault(false);
+    applyBordered(cancel_);
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    import_ = new BusyButton(u"Import Tracks"_s, this);
+    import_->setObjectName(u"importButton"_s);
+    applyProminent(import_);
+    buttons->addWidget(import_);
+    column_->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, model_, &AddTracksViewModel::cancelImport);
+    connect(import_, &QPushButton::clicked, model_, &AddTracksViewModel::startImport);
+    connect(model_, &AddTracksViewModel::dismissRequested, this, &QDialog::accept);
+    for (auto changed : {&AddTracksViewModel::playlistDataChanged, &AddTracksViewModel::isImportingChanged,
+                         &AddTracksViewModel::importProgressChanged, &AddTracksViewModel::errorMessageChanged,
+                         &AddTracksViewModel::isLoadingChanged}) {
+        connect(model_, changed, this, &AddTracksSheet::refresh);
+    }
+
+    // The window the sheet opens over: its closing closes the sheet.
+    if (parent && parent->window()) {
+        hostWindow_ = parent->window();
+        hostWindow_->installEventFilter(this);
+    }
+    refresh();
+}
+
+AddTracksSheet::~AddTracksSheet() {
+    if (hostWindow_)
+        hostWindow_->removeEventFilter(this);
+    model_->close();
+}
+
+QVBoxLayout* AddTracksSheet::addSourceSection(const QString& label) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(style::plainLabel(label, style::TextStyle::Headline, style::color::primary(), section));
+    column_->insertWidget(sourceIndex_, section);
+    return column;
+}
+
+void AddTracksSheet::refresh() {
+    const AddTracksViewModel& m = *model_;
+    const auto& playlist = m.playlistData();
+    cardSection_->setVisible(playlist.has_value());
+    if (playlist) {
+        cardName_->setText(u"Playlist: "_s + playlist->playlistName);
+        cardCount_->setText(QString::number(playlist->trackCount) + u" songs will be added"_s);
+        const std::optional<QString> artworkURL = playlist->artworkURL();
+        artwork_->setVisible(artworkURL.has_value());
+        if (artworkURL)
+            artwork_->setArtwork(std::nullopt, artworkURL);
+    }
+    errorRow_->setVisible(m.errorMessage().has_value());
+    errorText_->setText(m.errorMessage().value_or(QString()));
+
+    cancel_->setText(m.cancelButtonText());
+    import_->setEnabled(m.canImport());
+    import_->setBusy(m.isImporting(), m.importButtonText());
+    fitHeight();
+}
+
+void AddTracksSheet::fitHeight() {
+    // 500 high, unless the card and the error row together need more: then taller, never
+    // with its sections drawn over one another.
+    column_->activate();
+    const int needed = std::max(sheetHeight, column_->minimumSize().height());
+    if (height() != needed)
+        resize(sheetWidth, needed);
+}
+
+void AddTracksSheet::done(int result) {
+    // However the sheet closes, its work ends with it.
+    model_->close();
+    QDialog::done(result);
+}
+
+void AddTracksSheet::keyPressEvent(QKeyEvent* event) {
+    const bool escape = event->key() == Qt::Key_Escape &&
+                        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ControlModifier);
+    if (escape) {
+        event->accept();
+        model_->cancelImport();
+        return;
+    }
+    // No button of the sheet is pressed by Return; the link field has its own action.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool AddTracksSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hostWindow_ && isVisible()) {
+        // Hidden by a close (not minimised): the sheet goes with it.
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            reject();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace velmor

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmor {
+
+class AddTracksViewModel;
+class ArtworkView;
+namespace style {
+class BusyButton;
+class Card;
+class SymbolLabel;
+} // namespace style
+
+// The frame every add-tracks sheet shares, over its view model: the header with the
+// source's symbol, title and the event's name, the source's own section (set by the
+// subclass), the card of the loaded playlist, the error row, and the cancel and import
+// buttons. 700 × 500 (taller only when its content needs it), modal to the window it opens
+// over.
+//
+// Escape and Ctrl+Escape are the cancel button's keys: they stop a running import, or
+// close the idle sheet. Closing the sheet in any way (those keys while idle, its title
+// bar, the window it opens over closing, the sheet being destroyed with its workspace)
+// ends its import and any load: they never touch the sheet again.
+class AddTracksSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    struct Look {
+        QString symbol;     // the header's, 48 points
+        QColor symbolColor; // and its colour
+        QString title;
+        QString cardSymbol; // beside "Playlist loaded successfully"
+    };
+
+    ~AddTracksSheet() override;
+
+    AddTracksViewModel& model() const { return *model_; }
+
+    // What the DJ sees and presses, for tests and accessibility.
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    style::Card* card() const { return card_; }
+    QLabel* cardNameLabel() const { return cardName_; }
+    QLabel* cardCountLabel() const { return cardCount_; }
+    ArtworkView* cardArtwork() const { return artwork_; }
+    style::Card* errorRow() const { return errorRow_; }
+    QLabel* errorLabel() const { return errorText_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    style::BusyButton* importButton() const { return import_; }
+
+    void done(int result) override;
+
+protected:
+    // Takes ownership of the model; artwork addresses load through the network (none:
+    // the card shows no loaded artwork).
+    AddTracksSheet(AddTracksViewModel* model, const Look& look, QNetworkAccessManager* artworkNetwork,
+                   QWidget* parent);
+
+    // The source's section, between the header's divider and the card, headed by its
+    // label; the subclass fills the column returned.
+    QVBoxLayout* addSourceSection(const QString& label);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void fitHeight();
+
+    AddTracksViewModel* model_;
+    QVBoxLayout* column_;
+    int sourceIndex_ = 0;
+    QLabel* title_;
+    QLabel* subtitle_;
+    QWidget* cardSection_;
+    style::Card* card_;
+    QLabel* cardName_;
+    QLabel* cardCount_;
+    ArtworkView* artwork_;
+    style::Card* errorRow_;
+    QLabel* errorText_;
+    QPushButton* cancel_;
+    style::BusyButton* import_;
+    QWidget* hostWindow_ = nullptr;
+};
+
+} // namespace velmor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace velmor {
+
+// The modal open panel in which the DJ picks one playlist file (.m3u8 or .m3u). Behind an
+// interface so tests can answer it without a display.
+class PlaylistFilePanel {
+public:
+    virtual ~PlaylistFilePanel() = default;
+    // Runs modally for the whole program; the file confirmed, or nothing when the DJ
+    // cancelled.
+    virtual std::optional<QUrl> runModal(const QString& message) = 0;
+};
+
+} // namespace velmor

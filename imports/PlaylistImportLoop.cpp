@@ -1,0 +1,129 @@
+#include "imports/PlaylistImportLoop.h"
+
+#include "backend/CloudError.h"
+#include "backend/FirestoreService.h"
+#include "imports/ImportErrorText.h"
+#include "platform/async/GiveWay.h"
+#include "platform/errors/ErrorDescription.h"
+#include "platform/log/Log.h"
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+namespace {
+
+// What a cancelled wait shows in the log.
+const QString cancelledWhole = u"CancellationError()"_s;
+const QString cancelledDescription = u"The operation was cancelled."_s;
+
+void logDetails(const QString& description) {
+    logLine(u"   Error details: "_s + description);
+}
+
+QString seconds(std::chrono::milliseconds delay) {
+    return QString::number(static_cast<double>(delay.count()) / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+bool PlaylistImportLoop::isRateLimited(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudError& cloud) {
+        if (cloud.kind() == CloudError::Kind::resourceExhausted)
+            return true;
+    } catch (...) {
+    }
+    const QString text = errorDescription(error).toLower();
+    return text.contains(u"wait"_s) || text.contains(u"rate"_s);
+}
+
+QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job, ServiceAccess service,
+                                                          CancellationToken token, Progress progressed) {
+    PlaylistImportResult result;
+    const int total = static_cast<int>(job.tracks.size());
+    result.total = total;
+
+    for (int i = 0; i < total; ++i) {
+        const ImportTrack track = job.tracks.at(i);
+        const bool isLast = i == total - 1;
+        if (token.isCancelled()) {
+            logLine(u"⚠️ Import cancelled by user"_s);
+            result.cancelled = true;
+            co_return result;
+        }
+        logLine(u"📤 Submitting track "_s + QString::number(i + 1) + u'/' + QString::number(total) + u": '"_s +
+                track.title + u"' by "_s + track.artist);
+
+        int attempts = 0;
+        std::exception_ptr lastError;
+        bool imported = false;
+        bool waitInterrupted = false;
+        while (true) {
+            std::exception_ptr failure;
+            try {
+                // Named: the notes convert to a temporary, which g++ 12 would destroy twice
+                // across the suspension.
+                QCoro::Task<RequestItem> submission = service().submitRequest(
+                    job.event.id, track.title, track.artist, job.notes, track.artworkURL, true);
+                co_await submission;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure) {
+                ++result.succeeded;
+                if (progressed)
+                    progressed(i + 1);
+                logLine(u"✅ Success! ("_s + QString::number(result.succeeded) + u" succeeded, "_s +
+                        QString::number(result.failed) + u" failed)"_s);
+                imported = true;
+                break;
+            }
+            lastError = failure;
+            ++attempts;
+            if (!isRateLimited(failure) || attempts >= maxAttempts)
+                break;
+            const std::chrono::milliseconds delay = retryStep * attempts;
+            logLine(u"⚠️ Rate limited, waiting "_s + seconds(delay) + u"s before retry "_s +
+                    QString::number(attempts) + u"/"_s + QString::number(maxAttempts) + u"..."_s);
+            const bool waited = co_await cancellableSleep(delay, token);
+            if (!waited) {
+                waitInterrupted = true;
+                break;
+            }
+        }
+
+        if (!imported && !waitInterrupted) {
+            ++result.failed;
+            const QString whole = importErrorPrintedWhole(lastError);
+            if (attempts >= maxAttempts) {
+                logLine(u"❌ Failed to import track '"_s + track.title + u"' after "_s +
+                        QString::number(attempts) + u" attempts: "_s + whole);
+            } else {
+                logLine(u"❌ Failed to import track '"_s + track.title + u"': "_s + whole);
+            }
+            logDetails(errorDescription(lastError));
+        }
+
+        bool pauseInterrupted = false;
+        if (!waitInterrupted && !isLast)
+            pauseInterrupted = !(co_await cancellableSleep(pauseBetweenTracks, token));
+        if (waitInterrupted || pauseInterrupted) {
+            // Only a cancellation ends a wait early; the next track's test stops the run.
+            ++result.failed;
+            logLine(u"❌ Unexpected error for track '"_s + track.title + u"': "_s + cancelledWhole);
+            logDetails(cancelledDescription);
+            if (!isLast)
+                co_await cancellableSleep(pauseBetweenTracks, token);
+        }
+    }
+
+    logLine(u"📊 Import complete: "_s + QString::number(result.succeeded) + u" succeeded, "_s +
+            QString::number(result.failed) + u" failed out of "_s + QString::number(total) + u" total"_s);
+    // The tracks imported, whatever position the last of them had.
+    logLine(u"✅ Imported "_s + QString::number(result.succeeded) + u" songs to event "_s + job.event.name);
+    co_return result;
+}
+
+} // namespace velmor

@@ -1,0 +1,73 @@
+#include "imports/PlaylistLinkSheet.h"
+
+#include "imports/PlaylistLinkViewModel.h"
+#include "platform/style/BusyButton.h"
+#include "platform/style/Buttons.h"
+#include "platform/style/Colors.h"
+#include "platform/style/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& services,
+                                     PlaylistLinkViewModel::Loader loader, const Look& look,
+                                     const LinkTexts& texts, QWidget* parent)
+    : AddTracksSheet(new PlaylistLinkViewModel(std::move(event), services.service, std::move(loader)), look,
+                     services.artworkNetwork, parent) {
+    using namespace style;
+    QVBoxLayout* column = addSourceSection(u"Playlist URL"_s);
+    QWidget* section = column->parentWidget();
+    auto* row = new QHBoxLayout;
+    field_ = new QLineEdit(section);
+    field_->setObjectName(u"playlistURL"_s);
+    field_->setPlaceholderText(texts.placeholder);
+    field_->setAccessibleName(u"Playlist URL"_s);
+    field_->setClearButtonEnabled(false);
+    row->addWidget(field_, 1);
+    load_ = new BusyButton(u"Load"_s, section);
+    load_->setObjectName(u"loadButton"_s);
+    applyProminent(load_);
+    row->addWidget(load_);
+    column->addLayout(row);
+    example_ =
+        plainLabel(u"Example: "_s + texts.exampleLink, TextStyle::Caption, color::secondary(), section);
+    example_->setObjectName(u"exampleLink"_s);
+    column->addWidget(example_);
+    // The DJ pastes at once; Tab goes on to "Load", then the buttons.
+    setTabOrder(field_, load_);
+    setTabOrder(load_, cancelButton());
+    setTabOrder(cancelButton(), importButton());
+    field_->setFocus();
+
+    PlaylistLinkViewModel* link = &linkModel();
+    connect(field_, &QLineEdit::textEdited, link, &PlaylistLinkViewModel::setPlaylistURL);
+    connect(field_, &QLineEdit::returnPressed, link, &PlaylistLinkViewModel::submitField);
+    connect(load_, &QPushButton::clicked, link, [link] {
+        if (link->canLoad())
+            link->loadPlaylist();
+    });
+    connect(link, &PlaylistLinkViewModel::playlistURLChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(link, &AddTracksViewModel::isLoadingChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(link, &AddTracksViewModel::isImportingChanged, this, &PlaylistLinkSheet::refreshLink);
+    refreshLink();
+}
+
+PlaylistLinkViewModel& PlaylistLinkSheet::linkModel() const {
+    return static_cast<PlaylistLinkViewModel&>(model());
+}
+
+void PlaylistLinkSheet::refreshLink() {
+    const PlaylistLinkViewModel& link = linkModel();
+    if (field_->text() != link.playlistURL())
+        field_->setText(link.playlistURL());
+    load_->setEnabled(link.canLoad());
+    load_->setBusy(link.isLoading());
+}
+
+} // namespace velmor

@@ -1,0 +1,18 @@
+#include "sources/PlaylistSources.h"
+
+namespace velmor {
+
+PlaylistSources::PlaylistSources(QNetworkAccessManager& network, config::ServiceConfig config,
+                                 SpotifyCredentialSource spotifyCredentials)
+    : config_(std::move(config)), http_(network), musicTokens_(http_, config_.musicTokenUrl),
+      spotifyGrant_(http_, spotifyTokens_, config_.spotifyAccountsUrl, std::move(spotifyCredentials)),
+      appleMusic_(config_, musicTokens_, http_), spotify_(config_, spotifyGrant_, http_) {}
+
+void PlaylistSources::installShared() {
+    http::HttpClient::setShared(http_);
+    MusicKitTokenProvider::setShared(musicTokens_);
+    SpotifyImportTokenStore::setShared(spotifyTokens_);
+    SpotifyClientCredentials::setShared(spotifyGrant_);
+}
+
+} // namespace velmor

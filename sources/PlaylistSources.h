@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/config/ServiceConfig.h"
+#include "platform/http/HttpClient.h"
+#include "sources/AppleMusicPlaylistImporter.h"
+#include "sources/M3U8PlaylistImporter.h"
+#include "sources/MusicKitTokenProvider.h"
+#include "sources/SpotifyAppCredentials.h"
+#include "sources/SpotifyClientCredentials.h"
+#include "sources/SpotifyImportTokenStore.h"
+#include "sources/SpotifyPlaylistImporter.h"
+
+class QNetworkAccessManager;
+
+namespace velmor {
+
+// The playlist sources of the process, built once by the composition root over its
+// network access manager and the loaded service configuration: the URL-loading client,
+// the music token provider, the Spotify token store and grant, and the three readers.
+// installShared() makes them what the readers' shared() accessors hand out. Main thread;
+// lives as long as the screens that read playlists.
+class PlaylistSources {
+public:
+    PlaylistSources(QNetworkAccessManager& network, config::ServiceConfig config,
+                    SpotifyCredentialSource spotifyCredentials = runtimeSpotifyCredentials);
+    PlaylistSources(const PlaylistSources&) = delete;
+    PlaylistSources& operator=(const PlaylistSources&) = delete;
+
+    void installShared();
+
+    const config::ServiceConfig& config() const { return config_; }
+    const AppleMusicPlaylistImporter& appleMusic() const { return appleMusic_; }
+    const SpotifyPlaylistImporter& spotify() const { return spotify_; }
+    const M3U8PlaylistImporter& m3u8() const { return m3u8_; }
+
+private:
+    config::ServiceConfig config_;
+    http::HttpClient http_;
+    MusicKitTokenProvider musicTokens_;
+    SpotifyImportTokenStore spotifyTokens_;
+    SpotifyClientCredentials spotifyGrant_;
+    AppleMusicPlaylistImporter appleMusic_;
+    SpotifyPlaylistImporter spotify_;
+    M3U8PlaylistImporter m3u8_;
+};
+
+} // namespace velmor

@@ -1,0 +1,86 @@
+#include "charts/EventTypeTopSongRow.h"
+#include "charts/TopSongRow.h"
+#include "platform/style/Colors.h"
+#include "platform/style/SymbolLabel.h"
+#include "tests/charts/ChartsStack.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+QColor textColor(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+TopSong withArtwork(std::optional<QString> url) {
+    TopSong song = chartSong(u"Title"_s, u"Artist"_s, 3);
+    song.artworkURL = std::move(url);
+    return song;
+}
+
+} // namespace
+
+// The top-100 row: "#" and the rank, yellow, gray and orange for the top three, then the primary
+// colour; "1 request", every other count with an "s"; the votes line in green.
+TEST(ChartRows, TopSongRow) {
+    const struct {
+        int rank;
+        qint64 requests;
+        QColor color;
+        QString requestText;
+    } cases[] = {
+        {1, 1, style::color::yellow(), u"1 request"_s},
+        {2, 0, style::color::grey(), u"0 requests"_s},
+        {3, 2, style::color::orange(), u"2 requests"_s},
+        {4, -1, style::color::primary(), u"-1 requests"_s},
+        {100, 12, style::color::primary(), u"12 requests"_s},
+    };
+    for (const auto& c : cases) {
+        TopSongRow row(c.rank, chartSong(u"Song"_s, u"Artist"_s, -7, c.requests), nullptr);
+        EXPECT_EQ(row.rankLabel()->text(), u"#"_s + QString::number(c.rank));
+        EXPECT_EQ(textColor(row.rankLabel()), c.color) << c.rank;
+        EXPECT_EQ(row.requestsLabel()->text(), c.requestText);
+        EXPECT_EQ(row.votesLabel()->text(), u"-7"_s);
+        EXPECT_EQ(textColor(row.votesLabel()), style::color::green());
+    }
+}
+
+// The event-type row: every rank in the secondary colour, "N requests" for every count, only the
+// votes symbol green.
+TEST(ChartRows, EventTypeTopSongRow) {
+    for (const qint64 requests : {0, 1, 2}) {
+        EventTypeTopSongRow row(1, chartSong(u"Song"_s, u"Artist"_s, 4, requests), nullptr);
+        EXPECT_EQ(textColor(row.rankLabel()), style::color::secondary());
+        EXPECT_EQ(row.requestsLabel()->text(), QString::number(requests) + u" requests"_s);
+        EXPECT_EQ(textColor(row.votesLabel()), style::color::primary());
+        EXPECT_EQ(row.votesSymbol()->symbol(), u"arrow.up"_s);
+    }
+}
+
+// Artwork: the placeholder without an address, for one that is no valid URL and for one that is not
+// https (guests' addresses are loaded over https only); while an https image loads the top-100 row
+// keeps its placeholder and the event-type row shows the bare symbol.
+TEST(ChartRows, ArtworkPlaceholders) {
+    using Shown = ArtworkView::Shown;
+    const struct {
+        std::optional<QString> url;
+        Shown top;
+        Shown byType;
+    } cases[] = {
+        {std::nullopt, Shown::placeholder, Shown::placeholder},
+        {u"not a url at all"_s, Shown::placeholder, Shown::placeholder},
+        {u"file:///etc/passwd"_s, Shown::placeholder, Shown::bareSymbol},
+        {u"https://art.example/cover.jpg"_s, Shown::placeholder, Shown::bareSymbol},
+    };
+    for (const auto& c : cases) {
+        TopSongRow top(1, withArtwork(c.url), nullptr);
+        EventTypeTopSongRow byType(1, withArtwork(c.url), nullptr);
+        EXPECT_EQ(top.artwork()->shown(), c.top) << c.url.value_or(u"-"_s).toStdString();
+        EXPECT_EQ(byType.artwork()->shown(), c.byType) << c.url.value_or(u"-"_s).toStdString();
+    }
+}
