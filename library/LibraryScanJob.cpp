@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
@@ -154,23 +155,39 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
 
 void LibraryScanJob::run(QThreadPool& pool) {
     lowerThreadPriority();
-    const QString& folder = settings_.folderPath;
-    logLine(u"🔍 Scanning directory: "_s + folder);
-    std::optional<AudioFileWalk> walk = walkAudioFiles(QFile::encodeName(folder), settings_.extensions);
-    if (!walk) {
-        logLine(u"❌ Failed to create enumerator for: "_s + folder);
+    // Every folder in the list's order; one that cannot be walked is left out, and a file
+    // under two listed folders (one inside the other) counts once.
+    QSet<QByteArray> taken;
+    bool anyWalked = false;
+    for (const QString& folder : std::as_const(settings_.folderPaths)) {
+        logLine(u"🔍 Scanning directory: "_s + folder);
+        std::optional<AudioFileWalk> walk = walkAudioFiles(QFile::encodeName(folder), settings_.extensions);
+        if (!walk) {
+            logLine(u"❌ Failed to create enumerator for: "_s + folder);
+            continue;
+        }
+        anyWalked = true;
+        logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
+        logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
+        for (qsizetype i = 0; i < walk->files.size(); ++i) {
+            const QByteArray& file = walk->files.at(i);
+            if (taken.contains(file))
+                continue;
+            taken.insert(file);
+            files_.append(file);
+            state_->stamps.push_back(walk->stamps[static_cast<std::size_t>(i)]);
+        }
+        logLine(u"🎵 Found "_s + QString::number(walk->files.size()) +
+                u" audio files (including subdirectories)"_s);
+    }
+    if (!anyWalked) {
         changed([](Report& report) { report.walkFailed = true; });
         return;
     }
-    logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
-    logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
-    files_ = walk->files;
-    state_->stamps = std::move(walk->stamps);
     changed([this](Report& report) {
         report.walked = true;
         report.files = files_;
     });
-    logLine(u"🎵 Found "_s + QString::number(files_.size()) + u" audio files (including subdirectories)"_s);
 
     if (previous_.cache) {
         const QList<MusicLibraryFile>& entries = previous_.cache->files;
@@ -227,7 +244,8 @@ void LibraryScanJob::run(QThreadPool& pool) {
         }
     }
     const QDateTime lastScanned = QDateTime::currentDateTimeUtc();
-    const std::shared_ptr<const files::MappedFile> written = writer.finish(folder, lastScanned, count);
+    const std::shared_ptr<const files::MappedFile> written =
+        writer.finish(settings_.libraryPath, lastScanned, count);
     if (written) {
         // The new library's artwork is the new file's text from now on.
         for (qsizetype index = 0; index < count; ++index) {
@@ -238,7 +256,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
         }
     }
     auto cache = std::make_shared<const MusicLibraryCache>(
-        MusicLibraryCache{folder, lastScanned, count, std::move(records)});
+        MusicLibraryCache{settings_.libraryPath, lastScanned, count, std::move(records)});
     auto index = std::make_shared<const matching::MatchIndex>(*cache);
     changed([&](Report& report) {
         report.finished = true;

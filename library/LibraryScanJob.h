@@ -21,7 +21,7 @@ namespace files {
 class MappedFile;
 }
 
-// One library scan as one job on a worker: it walks the folder, reads the files' tags on
+// One library scan as one job on a worker: it walks the folders, reads the files' tags on
 // the pool (a file whose size and modification time equal its entry in the previous
 // library is taken from there, without opening it), writes the new cache file in scan
 // order as it goes and builds the matcher's index. Once the scanner has put the new
@@ -31,7 +31,8 @@ class MappedFile;
 class LibraryScanJob {
 public:
     struct Settings {
-        QString folderPath;
+        QStringList folderPaths; // walked in this order
+        QString libraryPath;     // what the new library is named after
         QStringList extensions;
         QString cachePath;
         int readThreads = 1;
@@ -44,8 +45,8 @@ public:
     };
     // What the job has done so far, as the scanner reads it.
     struct Report {
-        bool walked = false;     // the folder was walked: `files` holds what was found
-        bool walkFailed = false; // the folder could not be walked: the job has ended
+        bool walked = false;     // the folders were walked: `files` holds what was found
+        bool walkFailed = false; // no folder could be walked: the job has ended
         QByteArrayList files;
         qsizetype filesDone = 0; // files read (or taken over), in order
         bool finished = false;   // `cache` and `index` hold the new library

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -155,16 +156,36 @@ void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cach
 }
 
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
-    if (isScanning_)
+    return scanLibraries(QStringList{std::move(folderPath)});
+}
+
+QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
+    if (isScanning_ || folderPaths.isEmpty())
         co_return;
     scanProgress_ = ScanProgress{};
     setScanning(true);
     publishProgress();
 
-    logLine(u"🎵 Starting library scan at: "_s + folderPath);
-    const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
-    if (!preferences_.startAccessingDirectory(folderUrl)) {
-        logLine(u"❌ Failed to access directory: "_s + folderPath);
+    // Every folder in the list's order; one that cannot be opened is left out.
+    QList<QUrl> accessed;
+    QStringList accessedPaths;
+    for (const QString& folderPath : std::as_const(folderPaths)) {
+        logLine(u"🎵 Starting library scan at: "_s + folderPath);
+        const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
+        if (!preferences_.startAccessingDirectory(folderUrl)) {
+            logLine(u"❌ Failed to access directory: "_s + folderPath);
+            continue;
+        }
+        accessed.append(folderUrl);
+        accessedPaths.append(folderPath);
+    }
+    const auto stopAccessing = [this, &accessed] {
+        for (const QUrl& folderUrl : std::as_const(accessed))
+            preferences_.stopAccessingDirectory(folderUrl);
+    };
+    if (accessed.isEmpty()) {
+        // No folder could be opened: the previous library, its file and the match caches
+        // stay as they were.
         setScanning(false);
         co_return;
     }
@@ -176,8 +197,9 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
 
     pool_.setMaxThreadCount(readThreads_ + 1); // the job's own thread and its readers
     auto job = std::make_shared<LibraryScanJob>(
-        LibraryScanJob::Settings{folderPath, supportedExtensions_, cacheFileURL().toLocalFile(),
-                                 readThreads_},
+        // One library of every folder; the file names the first folder of the list, as it was given.
+        LibraryScanJob::Settings{accessedPaths, folderPaths.first(), supportedExtensions_,
+                                 cacheFileURL().toLocalFile(), readThreads_},
         LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_}, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { jobChanged_.resumeAll(); }, Qt::QueuedConnection);
@@ -194,11 +216,10 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     while (true) {
         report = job->report();
         if (report.walkFailed) {
-            // A folder that cannot be walked ends the scan like missing access: the previous
-            // library, its file and the match caches stay as they were.
+            // No folder could be walked: ends the scan like missing access.
             job_.reset();
             setScanning(false);
-            preferences_.stopAccessingDirectory(folderUrl);
+            stopAccessing();
             co_return;
         }
         if (report.walked && !counted) {
@@ -242,11 +263,13 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     }
     logLine(u"✅ Scan complete: "_s + QString::number(cache_ ? cache_->files.size() : 0) + u" files cached"_s);
 
-    // Ends the folder's access in a later job of the main thread, once the scanner is idle.
+    // Ends the folders' access in a later job of the main thread, once the scanner is idle.
     QPointer<UserPreferences> preferences(&preferences_);
-    postToMainThread([preferences, folderUrl] {
-        if (preferences)
-            preferences->stopAccessingDirectory(folderUrl);
+    postToMainThread([preferences, accessed] {
+        for (const QUrl& folderUrl : accessed) {
+            if (preferences)
+                preferences->stopAccessingDirectory(folderUrl);
+        }
     });
 }
 
