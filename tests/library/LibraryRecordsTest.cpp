@@ -186,4 +186,3 @@ TEST(SongMatchTest, FreshMatchDefaults) {
     const SongMatch restored(u"r1"_s, request, {}, std::nullopt, false);
     EXPECT_FALSE(restored.isSkipped);
 }
-
