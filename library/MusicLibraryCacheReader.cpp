@@ -328,8 +328,9 @@ Outcome readDate(Reader& reader, QDateTime& out) {
         return outcome;
     if (!std::isfinite(seconds) || std::fabs(seconds) > maxReferenceSeconds)
         return Outcome::refused;
+    // Past the dates a file's time can be (years 1 to 9999) it is no time this program wrote.
     out = strictjson::fromReferenceSeconds(seconds);
-    return Outcome::read;
+    return out.isValid() ? Outcome::read : Outcome::refused;
 }
 
 // An optional member: null or a value of its kind; a refused value leaves it absent.

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,9 +34,12 @@ MusicLibraryCacheReading readAsFile(const QByteArray& bytes) {
     return reading;
 }
 
-void require(bool condition) {
-    if (!condition)
-        std::abort();
+// Names the property that broke, so a crash file says what to look at.
+void require(bool condition, int line) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "property broken at line %u\n", static_cast<unsigned>(line));
+    std::abort();
 }
 
 } // namespace
@@ -44,20 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const MusicLibraryCacheReading inMemory = decodeMusicLibraryCache(bytes);
     const MusicLibraryCacheReading mapped = readAsFile(bytes);
-    require(inMemory.damaged == mapped.damaged);
-    require(inMemory.cache.has_value() == mapped.cache.has_value());
+    require(inMemory.damaged == mapped.damaged, __LINE__);
+    require(inMemory.cache.has_value() == mapped.cache.has_value(), __LINE__);
     if (inMemory.cache)
-        require(inMemory.cache->files == mapped.cache->files);
+        require(inMemory.cache->files == mapped.cache->files, __LINE__);
     if (inMemory.damaged || !inMemory.cache)
         return 0;
     const std::optional<QByteArray> written = encodeMusicLibraryCache(*inMemory.cache);
     if (!written)
         return 0; // a duration JSON cannot hold: never written
     const MusicLibraryCacheReading back = decodeMusicLibraryCache(*written);
-    require(!back.damaged && back.cache);
-    require(back.cache->files == inMemory.cache->files);
-    require(back.cache->libraryPath == inMemory.cache->libraryPath);
-    require(back.cache->totalFiles == inMemory.cache->totalFiles);
-    require(back.cache->lastScanned == inMemory.cache->lastScanned);
+    require(!back.damaged && back.cache, __LINE__);
+    require(back.cache->files == inMemory.cache->files, __LINE__);
+    require(back.cache->libraryPath == inMemory.cache->libraryPath, __LINE__);
+    require(back.cache->totalFiles == inMemory.cache->totalFiles, __LINE__);
+    require(back.cache->lastScanned == inMemory.cache->lastScanned, __LINE__);
     return 0;
 }
