@@ -7,6 +7,8 @@
 #include "imports/QtPlaylistFilePanel.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "preferences/PreferencesView.h"
+#include "preferences/UpdateBannerView.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
 
@@ -66,13 +68,18 @@ QWidget* Screens::moreCharts(QWidget* parent) const {
 }
 
 QWidget* Screens::preferences(QWidget* parent) const {
-    return pending(u"gearshape"_s, u"Settings"_s, parent);
+    if (!services_.preferences)
+        return pending(u"gearshape"_s, u"Settings"_s, parent);
+    return new PreferencesView(services_.appState, *services_.preferences, parent);
 }
 
 QWidget* Screens::updateBanner(QWidget* parent) const {
-    auto* strip = new QWidget(parent);
-    strip->hide();
-    return strip;
+    if (!services_.updates) {
+        auto* strip = new QWidget(parent);
+        strip->hide();
+        return strip;
+    }
+    return new UpdateBannerView(*services_.updates, parent);
 }
 
 QDialog* Screens::importSheet(ImportKind kind, QWidget* parent) const {

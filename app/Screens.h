@@ -11,12 +11,14 @@ class QNetworkAccessManager;
 
 namespace velmor {
 
+class AppUpdateService;
 class AudioFilePanel;
 class ExportSavePanel;
 class MacAppState;
 class MatchCacheActor;
 class MusicLibraryScanner;
 class PlaylistSources;
+struct PreferencesEnvironment;
 class UserDefaultsActor;
 
 // The screens the shell shows of the subsystems above it, built from what the composition
@@ -38,6 +40,10 @@ public:
         QString joinPageBaseAddress = {};
         // The playlist readers of the workspace's import sheets (none: no import menu).
         const PlaylistSources* playlistSources = nullptr;
+        // What the preferences screens stand on (none: a placeholder in their place).
+        PreferencesEnvironment* preferences = nullptr;
+        // The update check behind the update strip (none: the strip stays hidden).
+        AppUpdateService* updates = nullptr;
     };
 
     explicit Screens(Services services) : services_(std::move(services)) {}

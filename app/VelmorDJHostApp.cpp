@@ -13,6 +13,7 @@
 #include "platform/appcheck/AppCheck.h"
 #include "platform/appcheck/DeviceCheckProviderFactory.h"
 #include "platform/auth/AuthClient.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/functions/Client.h"
@@ -22,6 +23,7 @@
 #include "platform/websession/DesktopEntry.h"
 #include "platform/websession/InstanceChannel.h"
 #include "platform/websession/WebAuthSession.h"
+#include "preferences/PreferencesServices.h"
 #include "sources/PlaylistSources.h"
 #include "workspace/JoinQRCode.h"
 #include "workspace/MatchCacheActor.h"
@@ -114,8 +116,10 @@ VelmorDJHostApp::VelmorDJHostApp() {
     // Matches made against an older library are worthless once a scan completes.
     scanner_->setScanCompletedHandler([matchCache = matchCache_.get()] { return matchCache->clearAll(); });
 
-    appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), &hosted_->auth(), [] {
-        // The daily update check belongs to the preferences subsystem; nothing runs until it lands.
+    appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), &hosted_->auth(), [this] {
+        // The daily update check; with force off the service skips it on a day one succeeded.
+        if (preferencesServices_)
+            preferencesServices_->updateService().checkForUpdates(false);
     });
 }
 
@@ -127,6 +131,14 @@ void VelmorDJHostApp::buildState() {
     appleAuth_ =
         std::make_unique<AppleAuth>(AppleAuth::settingsFrom(hosted_->config()), signInServices(*hosted_));
     sharedAppleAuth_ = std::make_unique<SharedInstance<AppleAuth>>(*appleAuth_);
+    const config::ServiceConfig& config = hosted_->config();
+    preferencesServices_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
+        settings::UserDefaults::standard(), playlistSources_->http(), hosted_->auth(), *appleAuth_,
+        *preferences_, *scanner_, [hosted = hosted_.get()] { return hosted->firestore(); },
+        config.versionUrl.toString(), config.siteUrl, bundle::shortVersionString(),
+        hosted_->browserOpener()});
+    sharedUpdateService_ =
+        std::make_unique<SharedInstance<AppUpdateService>>(preferencesServices_->updateService());
     filePanel_ = std::make_unique<QtAudioFilePanel>();
     savePanel_ = std::make_unique<QtExportSavePanel>();
     screens_ = std::make_unique<Screens>(Screens::Services{
@@ -139,6 +151,8 @@ void VelmorDJHostApp::buildState() {
         .network = &hosted_->network(),
         .joinPageBaseAddress = joinPageBaseAddress(hosted_->config().siteUrl),
         .playlistSources = playlistSources_.get(),
+        .preferences = &preferencesServices_->environment(),
+        .updates = &preferencesServices_->updateService(),
     });
 }
 

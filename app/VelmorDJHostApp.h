@@ -6,6 +6,7 @@
 namespace velmor {
 
 class AppDelegate;
+class AppUpdateService;
 class AppleAuth;
 class HostedServices;
 class MacAppState;
@@ -14,6 +15,7 @@ class MatchCacheActor;
 class MusicKitTokenProvider;
 class MusicLibraryScanner;
 class PlaylistSources;
+class PreferencesServices;
 class QtAudioFilePanel;
 class QtExportSavePanel;
 class Screens;
@@ -27,10 +29,11 @@ template <typename T> class SharedInstance;
 // The application description and its one composition root: it builds the services once
 // (in a fixed order: the services' client from the configuration file, the attestation
 // provider factory, the database's persistent cache, the music library, the match cache,
-// the saved choices and the playlist sources), then the scenes (the main window and the settings
-// window), and hands the launch to the delegate. Everything below receives what it works with by reference;
-// the process-wide shared() accessors read what this object built, for as long as it lives. The application
-// state and the sign-in object come into being with the first scene.
+// the saved choices and the playlist sources), then the scenes (the main window and the
+// settings window), and hands the launch to the delegate. Everything below receives what it
+// works with by reference; the process-wide shared() accessors read what this object built,
+// for as long as it lives. The application state, the sign-in object and the preferences'
+// services come into being with the first scene.
 class VelmorDJHostApp : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +73,8 @@ private:
     std::unique_ptr<SharedInstance<MacAppState>> sharedAppState_;
     std::unique_ptr<AppleAuth> appleAuth_;
     std::unique_ptr<SharedInstance<AppleAuth>> sharedAppleAuth_;
+    std::unique_ptr<PreferencesServices> preferencesServices_;
+    std::unique_ptr<SharedInstance<AppUpdateService>> sharedUpdateService_;
     std::unique_ptr<QtAudioFilePanel> filePanel_;
     std::unique_ptr<QtExportSavePanel> savePanel_;
     std::unique_ptr<Screens> screens_;

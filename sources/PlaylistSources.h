@@ -27,6 +27,8 @@ public:
     PlaylistSources& operator=(const PlaylistSources&) = delete;
 
     const config::ServiceConfig& config() const { return config_; }
+    // The process's URL-loading client (also the update check's).
+    http::HttpClient& http() { return http_; }
     const AppleMusicPlaylistImporter& appleMusic() const { return appleMusic_; }
     const SpotifyPlaylistImporter& spotify() const { return spotify_; }
     const M3U8PlaylistImporter& m3u8() const { return m3u8_; }

@@ -78,6 +78,15 @@ QColor materialFill() {
 QColor materialStroke() {
     return QColor(255, 255, 255, 22);
 }
+QColor alternateRow() {
+    return QColor(255, 255, 255, 10);
+}
+QColor stripEdge() {
+    return QColor(255, 255, 255, 30);
+}
+QColor formStroke() {
+    return QColor(255, 255, 255, 18);
+}
 QColor accountButtonFill() {
     return QColor(51, 51, 51, 77);
 }

@@ -36,6 +36,9 @@ QColor switchTrackOff();    // a switch's track while off
 QColor switchKnob();        // a switch's knob
 QColor materialFill();      // a thin translucent strip over a list
 QColor materialStroke();    // its outline
+QColor alternateRow();      // behind every second row of a chart list
+QColor stripEdge();         // the bottom edge of the update strip
+QColor formStroke();        // the outline of a grouped form's panel
 QColor accountButtonFill(); // the account menu button of the header
 QColor accountButtonStroke();
 QColor signedInMark();           // the dot of the account menu button

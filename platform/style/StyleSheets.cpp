@@ -48,6 +48,22 @@ QString progressBarSheet(const QColor& chunk) {
                                                                                chunk.name());
 }
 
+QString pageSegmentSheet(bool first, bool last) {
+    const QString left = first ? u"6px"_s : u"0px"_s;
+    const QString right = last ? u"6px"_s : u"0px"_s;
+    return u"QToolButton { background: rgba(255,255,255,20); color: rgba(255,255,255,217); border: none;"
+           " padding: 5px 14px; border-top-left-radius: %1; border-bottom-left-radius: %1;"
+           " border-top-right-radius: %2; border-bottom-right-radius: %2; }"
+           "QToolButton:checked { background: rgba(255,255,255,64); }"
+           "QToolButton:hover:!checked { background: rgba(255,255,255,32); }"_s.arg(left, right);
+}
+
+QString formatSegmentSheet() {
+    return u"QPushButton { background-color: rgba(255, 255, 255, 20); color: rgba(255, 255, 255, 217);"
+           " border: none; padding: 4px 10px; }"
+           "QPushButton:checked { background-color: rgba(255, 255, 255, 70); color: white; }"_s;
+}
+
 void setButtonTextColor(QAbstractButton* button, const QColor& color, const QString& extra) {
     const QString declarations = extra.isEmpty() ? QString() : u' ' + extra;
     button->setStyleSheet(button->styleSheet() +

@@ -19,6 +19,12 @@ QString accountButtonSheet();
 // The header's offline badge, drawn like the account button beside it in the warning colour;
 // `objectName` names the badge's frame.
 QString offlineBadgeSheet(const QString& objectName);
+// One segment of the preferences' page picker: one rounded strip (rounded at its first and
+// last segment), the chosen segment filled.
+QString pageSegmentSheet(bool first, bool last);
+// One side of a segmented picker of plain buttons (the chart export's format), the checked
+// side filled.
+QString formatSegmentSheet();
 // A thin progress bar: a faint track and a chunk of the given colour, both rounded.
 QString progressBarSheet(const QColor& chunk);
 

@@ -76,6 +76,8 @@ protected:
     void useLibrary(std::optional<QList<MusicLibraryFile>> files) {
         stopAll();
         savedChoices.reset();
+        // The old scanner may still be reading the library file the new one replaces.
+        library.reset();
         library = std::make_unique<TestLibrary>(home.path(), std::move(files));
         savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
         if (!matchCache)
