@@ -1,6 +1,6 @@
 #include "imports/AddTracksViewModel.h"
 
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
 using namespace Qt::StringLiterals;
@@ -57,7 +57,7 @@ QCoro::Task<void> AddTracksViewModel::performLoad(QPointer<AddTracksViewModel> s
     if (loaded) {
         self->setPlaylistData(std::move(loaded));
     } else {
-        self->setErrorMessage(errorDescription(failure));
+        self->setErrorMessage(localizedDescription(failure));
         self->setPlaylistData(std::nullopt);
     }
     self->setIsLoading(false);

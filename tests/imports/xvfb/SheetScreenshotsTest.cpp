@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -71,10 +72,10 @@ TEST(SheetScreenshots, LoadedAndImporting) {
         std::unique_ptr<AddTracksSheet> sheet = s.make();
         sheet->show();
         s.load(*sheet);
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s));
         save(*sheet, u"add-tracks-"_s + s.name + u"-loaded.png"_s);
         sheet->model().startImport();
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30s));
         save(*sheet, u"add-tracks-"_s + s.name + u"-importing.png"_s);
         sheet->model().cancelImport();
     }
