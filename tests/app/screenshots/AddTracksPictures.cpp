@@ -4,44 +4,31 @@
 #include "imports/AddTracksViewModel.h"
 #include "imports/PlaylistFileViewModel.h"
 #include "imports/PlaylistLinkViewModel.h"
-#include "platform/style/Look.h"
+#include "tests/app/screenshots/Pictures.h"
 #include "tests/imports/fixtures/SheetFixture.h"
 #include "tests/support/Screenshots.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using namespace velmor;
-using namespace velmor::test;
 
-namespace {
+namespace velmor::test {
 
-void save(AddTracksSheet& sheet, const QString& name) {
-    saveScreenshot(grabWidget(&sheet), name);
-}
-
-} // namespace
-
-// Pictures of the three add-tracks sheets, with a playlist loaded and while importing,
-// for the documentation (run on demand, under a display server, against the stack).
-TEST(SheetScreenshots, LoadedAndImporting) {
-    if (screenshotsDir().isEmpty())
-        GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
-    style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
+// The three add-tracks sheets with a playlist loaded and while importing, over the stack and
+// the music services stand-in.
+void addTracksPictures(const QDir& out) {
     SheetFixture f;
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Saturday Reception.m3u8"_s);
     {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QFile playlist(file);
+        require(playlist.open(QIODevice::WriteOnly), "the playlist file could not be written");
         for (int n = 1; n <= 12; ++n)
-            out.write(u"#EXTINF:200,Band %1 - Dance Number %1\n/music/%1.mp3\n"_s.arg(n).toUtf8());
+            playlist.write(u"#EXTINF:200,Band %1 - Dance Number %1\n/music/%1.mp3\n"_s.arg(n).toUtf8());
     }
     f.panel->answer = QUrl::fromLocalFile(file);
 
@@ -68,15 +55,18 @@ TEST(SheetScreenshots, LoadedAndImporting) {
          [](AddTracksSheet& sheet) { static_cast<PlaylistFileViewModel&>(sheet.model()).chooseFile(); }},
     };
     for (const auto& s : sheets) {
-        SCOPED_TRACE(s.name.toStdString());
         std::unique_ptr<AddTracksSheet> sheet = s.make();
         sheet->show();
         s.load(*sheet);
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s));
-        save(*sheet, u"add-tracks-"_s + s.name + u"-loaded.png"_s);
+        require(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s),
+                "a sheet's playlist did not load");
+        saveScreenshot(grabWidget(sheet.get()), out, u"add-tracks-"_s + s.name + u"-loaded.png"_s);
         sheet->model().startImport();
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30s));
-        save(*sheet, u"add-tracks-"_s + s.name + u"-importing.png"_s);
+        require(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30s),
+                "a sheet's import did not progress");
+        saveScreenshot(grabWidget(sheet.get()), out, u"add-tracks-"_s + s.name + u"-importing.png"_s);
         sheet->model().cancelImport();
     }
 }
+
+} // namespace velmor::test
