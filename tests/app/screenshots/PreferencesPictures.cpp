@@ -41,7 +41,7 @@ void preferencesPictures(const QDir& out) {
     }
 
     MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.library.preferences,
-                                                       *f.library.scanner, *f.screens,
+                                                       *f.library.scanner, f.subsystems->screens,
                                                        f.services->environment().siteUrl});
     window.setWindowTitle(u"Velmor DJ Host"_s);
     window.resize(1200, 860);

@@ -22,7 +22,7 @@ namespace velmor::test {
 void shellPictures(const QDir& out) {
     ShellFixture f;
     MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,
-                                                       *f.screens, QUrl(u"https://velmor.app"_s)});
+                                                       f.subsystems->screens, QUrl(u"https://velmor.app"_s)});
     window.setWindowTitle(u"Velmor DJ Host"_s);
     window.resize(1200, 780);
     window.show();
