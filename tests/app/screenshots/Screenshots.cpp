@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     style::applyDarkAppearance(app);
     shellPictures(out);
+    sessionPictures(out);
     workspacePictures(out);
     chartPictures(out);
     addTracksPictures(out);
