@@ -4,9 +4,9 @@
 #include "backend/EventType.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/Switch.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
-#include "workspace/EventSettingsSwitch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -77,7 +77,7 @@ CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
     toggleRow->addWidget(plainLabel(u"Clean Versions Only"_s, TextStyle::Body, color::primary(), cleanBox));
     toggleRow->addStretch(1);
     // A switch, as in the event's own settings: a check box all but vanishes on the dark sheet.
-    cleanOnly_ = new EventSettingsSwitch(cleanBox);
+    cleanOnly_ = new style::Switch(cleanBox);
     cleanOnly_->setAccessibleName(u"Clean Versions Only"_s);
     toggleRow->addWidget(cleanOnly_);
     cleanColumn->addLayout(toggleRow);

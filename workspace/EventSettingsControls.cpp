@@ -6,9 +6,9 @@
 #include "platform/log/Log.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/Switch.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
-#include "workspace/EventSettingsSwitch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -77,7 +77,7 @@ CleanFilterToggle::CleanFilterToggle(Event event, SettingsService service, QWidg
         style::plainLabel(u"Clean Versions Only"_s, style::TextStyle::Body, style::color::primary(), this));
     row->addLayout(label);
 
-    switch_ = new EventSettingsSwitch(this);
+    switch_ = new style::Switch(this);
     switch_->setChecked(cleanOnly_);
     switch_->setAccessibleName(u"Clean Versions Only"_s);
     connect(switch_, &QAbstractButton::toggled, this, [this](bool on) { setCleanOnly(on); });

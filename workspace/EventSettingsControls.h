@@ -15,10 +15,10 @@ class QLabel;
 
 namespace velmor {
 
-class EventSettingsSwitch;
 class FirestoreService;
 namespace style {
 class Spinner;
+class Switch;
 class SymbolLabel;
 } // namespace style
 
@@ -42,7 +42,7 @@ public:
     bool cleanOnly() const { return cleanOnly_; }
     bool isSaving() const { return isSaving_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    EventSettingsSwitch* toggle() const { return switch_; }
+    style::Switch* toggle() const { return switch_; }
     bool isSpinnerShown() const;
 
     // Changes the value as the DJ's click does: a write follows.
@@ -64,7 +64,7 @@ private:
     bool cleanOnly_;
     bool isSaving_ = false;
     std::optional<QString> errorMessage_;
-    EventSettingsSwitch* switch_;
+    style::Switch* switch_;
     style::SymbolLabel* shield_;
     style::Spinner* spinner_;
 };

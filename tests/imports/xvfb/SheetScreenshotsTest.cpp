@@ -21,7 +21,7 @@ using namespace velmor::test;
 
 namespace {
 
-void save(AddTracksSheet& sheet, const QString& name) {
+void save(PlaylistImportSheet& sheet, const QString& name) {
     saveScreenshot(grabWidget(&sheet), name);
 }
 
@@ -46,29 +46,29 @@ TEST(SheetScreenshots, LoadedAndImporting) {
 
     const struct {
         QString name;
-        std::function<std::unique_ptr<AddTracksSheet>()> make;
-        std::function<void(AddTracksSheet&)> load;
+        std::function<std::unique_ptr<PlaylistImportSheet>()> make;
+        std::function<void(PlaylistImportSheet&)> load;
     } sheets[] = {
         {u"apple-music"_s,
          [&] { return std::make_unique<AddTracksFromAppleMusicSheet>(f.stack.event, f.services()); },
-         [](AddTracksSheet& sheet) {
-             auto& model = static_cast<PlaylistLinkViewModel&>(sheet.model());
+         [](PlaylistImportSheet& sheet) {
+             auto& model = static_cast<PlaylistLinkSheet&>(sheet).linkModel();
              model.setPlaylistURL(appleMusicLink(24));
              model.loadPlaylist();
          }},
         {u"spotify"_s,
          [&] { return std::make_unique<AddTracksFromSpotifySheet>(f.stack.event, f.services()); },
-         [](AddTracksSheet& sheet) {
-             auto& model = static_cast<PlaylistLinkViewModel&>(sheet.model());
+         [](PlaylistImportSheet& sheet) {
+             auto& model = static_cast<PlaylistLinkSheet&>(sheet).linkModel();
              model.setPlaylistURL(spotifyLink(18));
              model.loadPlaylist();
          }},
         {u"m3u8"_s, [&] { return std::make_unique<AddTracksFromM3U8Sheet>(f.stack.event, f.services()); },
-         [](AddTracksSheet& sheet) { static_cast<PlaylistFileViewModel&>(sheet.model()).chooseFile(); }},
+         [](PlaylistImportSheet& sheet) { static_cast<PlaylistFileSheet&>(sheet).fileModel().chooseFile(); }},
     };
     for (const auto& s : sheets) {
         SCOPED_TRACE(s.name.toStdString());
-        std::unique_ptr<AddTracksSheet> sheet = s.make();
+        std::unique_ptr<PlaylistImportSheet> sheet = s.make();
         sheet->show();
         s.load(*sheet);
         ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20000));

@@ -1,9 +1,9 @@
 #include "backend/FirestoreService.h"
+#include "platform/style/Switch.h"
 #include "tests/backend/fixtures/BackendStack.h"
 #include "tests/workspace/fixtures/ScreenFixture.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/EventSettingsControls.h"
-#include "workspace/EventSettingsSwitch.h"
 #include "workspace/RequestQueueWithMatchesView.h"
 #include "workspace/RequestWithMatchRow.h"
 
