@@ -8,6 +8,10 @@
 #include "library/MusicLibraryScanner.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "preferences/AppUpdateService.h"
+#include "preferences/PreferencesEnvironment.h"
+#include "preferences/PreferencesView.h"
+#include "preferences/UpdateBannerView.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
 
@@ -66,14 +70,11 @@ QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
 }
 
 QWidget* preferences(MacAppState& appState, QWidget* parent) {
-    Q_UNUSED(appState);
-    return pending(u"gearshape"_s, u"Settings"_s, parent);
+    return new PreferencesView(appState, PreferencesEnvironment::shared(), parent);
 }
 
 QWidget* updateBanner(QWidget* parent) {
-    auto* strip = new QWidget(parent);
-    strip->hide();
-    return strip;
+    return new UpdateBannerView(AppUpdateService::shared(), parent);
 }
 
 QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent) {

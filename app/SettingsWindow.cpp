@@ -14,6 +14,7 @@ SettingsWindow::SettingsWindow(MacAppState& appState, QWidget* parent)
     : QWidget(parent, Qt::Window), appState_(appState) {
     setWindowTitle(u"Settings"_s);
     setMinimumSize(640, 480);
+    resize(750, 650); // the preferences screen's own size
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 }

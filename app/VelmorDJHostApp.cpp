@@ -11,10 +11,14 @@
 #include "platform/appcheck/AppCheck.h"
 #include "platform/appcheck/DeviceCheckProviderFactory.h"
 #include "platform/auth/AuthClient.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/http/HttpClient.h"
 #include "platform/log/Log.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/websession/InstanceChannel.h"
+#include "preferences/PreferencesServices.h"
 #include "sources/PlaylistSources.h"
 #include "workspace/MatchCacheActor.h"
 
@@ -50,7 +54,8 @@ VelmorDJHostApp::VelmorDJHostApp() {
 
     auth::AuthClient* auth = &services.auth();
     appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), auth, [] {
-        // The daily update check belongs to the preferences subsystem; nothing runs until it lands.
+        // The daily update check; with force off the service skips it on a day one succeeded.
+        AppUpdateService::shared().checkForUpdates(false);
     });
 }
 
@@ -65,6 +70,11 @@ MacAppState& VelmorDJHostApp::appState() {
 
 void VelmorDJHostApp::start() {
     HostedServices& services = HostedServices::instance();
+    preferences_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
+        settings::UserDefaults::standard(), http::HttpClient::shared(), services.auth(), AppleAuth::shared(),
+        UserPreferences::shared(), MusicLibraryScanner::shared(),
+        [] { return HostedServices::instance().firestore(); }, services.config().versionUrl.toString(),
+        services.config().siteUrl, bundle::shortVersionString(), services.browserOpener()});
     mainWindow_ = std::make_unique<MainWindow>(MainWindowView::Dependencies{
         appState(), AppleAuth::shared(), UserPreferences::shared(), MusicLibraryScanner::shared(),
         services.config().siteUrl, applicationWindows(), playlistSources_.get()});

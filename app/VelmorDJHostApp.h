@@ -10,6 +10,7 @@ class MainWindow;
 class SettingsWindow;
 class MacAppState;
 class PlaylistSources;
+class PreferencesServices;
 
 // The application description: configures the hosted services (in a fixed order: the
 // services' client from the configuration file, the attestation provider factory, the
@@ -39,6 +40,7 @@ private:
     MacAppState* appState_ = nullptr;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<PreferencesServices> preferences_;
 };
 
 } // namespace velmor

@@ -155,8 +155,10 @@ QCoro::Task<> FirestoreService::updateEventType(QString eventId, std::optional<Q
 }
 
 QCoro::Task<> FirestoreService::deleteEvent(QString eventId) {
-    auto result = co_await commitOnce(
-        db_, firestore::Write::update(eventPath(eventId), singleField("ownerUid", firestore::DeleteField{})));
+    firestore::MapValue fields{{"ownerUid", firestore::DeleteField{}}};
+    if (const std::optional<auth::User> user = session_->currentUser())
+        fields.emplace(formerOwnerField, text(user->uid));
+    auto result = co_await commitOnce(db_, firestore::Write::update(eventPath(eventId), std::move(fields)));
     if (!result)
         throw toDomainError(result.error());
 }

@@ -60,8 +60,12 @@ public:
     QCoro::Task<Event> createEvent(QString name, bool cleanOnly, std::optional<QString> eventType);
     QCoro::Task<> updateCleanOnly(QString eventId, bool cleanOnly);
     QCoro::Task<> updateEventType(QString eventId, std::optional<QString> eventType);
-    // Soft deletion: removes "ownerUid" from the existing document; not-found otherwise.
+    // Soft deletion: removes "ownerUid" from the existing document and records the signed-in
+    // user as its former owner, whom the account deletion lets remove it; not-found otherwise.
     QCoro::Task<> deleteEvent(QString eventId);
+    // The field of a soft-deleted event that names its former owner (no "ownerUid" query
+    // and no guest's page reads it).
+    static constexpr const char* formerOwnerField = "formerOwnerUid";
     QCoro::Task<> deleteRequest(QString eventId, QString requestId);
     // A code of the given length over the join-code alphabet.
     QString generateEventCode(int length) const;

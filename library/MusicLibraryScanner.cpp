@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <qcoro/qcorofuture.h>
 
@@ -144,33 +145,50 @@ QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFile
 }
 
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
-    if (isScanning_)
+    return scanLibraries(QStringList{std::move(folderPath)});
+}
+
+QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
+    if (isScanning_ || folderPaths.isEmpty())
         co_return;
     scanProgress_ = ScanProgress{};
     setScanning(true);
     publishProgress();
 
-    logLine(u"🎵 Starting library scan at: "_s + folderPath);
-    const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
-    if (!preferences_.startAccessingDirectory(folderUrl)) {
-        logLine(u"❌ Failed to access directory: "_s + folderPath);
+    // Every folder in the list's order; one that cannot be opened or walked is left out.
+    QList<QUrl> accessed;
+    QByteArrayList audioFiles;
+    QSet<QByteArray> taken; // a file under two listed folders (one inside the other) counts once
+    for (const QString& folderPath : std::as_const(folderPaths)) {
+        logLine(u"🎵 Starting library scan at: "_s + folderPath);
+        const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
+        if (!preferences_.startAccessingDirectory(folderUrl)) {
+            logLine(u"❌ Failed to access directory: "_s + folderPath);
+            continue;
+        }
+        const std::optional<QByteArrayList> found = co_await collectAudioFiles(folderPath);
+        if (!found) {
+            preferences_.stopAccessingDirectory(folderUrl);
+            continue;
+        }
+        accessed.append(folderUrl);
+        for (const QByteArray& file : *found) {
+            if (!taken.contains(file)) {
+                taken.insert(file);
+                audioFiles.append(file);
+            }
+        }
+        logLine(u"🎵 Found "_s + QString::number(found->size()) +
+                u" audio files (including subdirectories)"_s);
+    }
+    if (accessed.isEmpty()) {
+        // No folder could be opened or walked: the previous library, its file and the match
+        // caches stay as they were.
         setScanning(false);
         co_return;
     }
-
-    const std::optional<QByteArrayList> found = co_await collectAudioFiles(folderPath);
-    if (!found) {
-        // A folder that cannot be walked ends the scan like missing access: the previous
-        // library, its file and the match caches stay as they were.
-        setScanning(false);
-        preferences_.stopAccessingDirectory(folderUrl);
-        co_return;
-    }
-    const QByteArrayList& audioFiles = *found;
     scanProgress_.totalFiles = audioFiles.size();
     publishProgress();
-    logLine(u"🎵 Found "_s + QString::number(audioFiles.size()) +
-            u" audio files (including subdirectories)"_s);
 
     QList<MusicLibraryFile> records;
     records.reserve(audioFiles.size());
@@ -214,8 +232,9 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     // Tens of thousands of finished reads take a moment to release: not on the main thread.
     runInBackground([finished = std::move(reader)]() mutable { finished.reset(); });
 
-    auto cache = std::make_shared<MusicLibraryCache>(
-        MusicLibraryCache{folderPath, QDateTime::currentDateTimeUtc(), records.size(), std::move(records)});
+    // One library of every folder; the file names the first folder of the list, as it was given.
+    auto cache = std::make_shared<MusicLibraryCache>(MusicLibraryCache{
+        folderPaths.first(), QDateTime::currentDateTimeUtc(), records.size(), std::move(records)});
     // The matcher's index of a large library takes a while to build: off the main thread,
     // so the new library and its index are published together.
     QFuture<std::shared_ptr<const matching::MatchIndex>> indexing =
@@ -233,11 +252,13 @@ QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     }
     logLine(u"✅ Scan complete: "_s + QString::number(cache_ ? cache_->files.size() : 0) + u" files cached"_s);
 
-    // Ends the folder's access in a later job of the main thread, once the scanner is idle.
+    // Ends the folders' access in a later job of the main thread, once the scanner is idle.
     QPointer<UserPreferences> preferences(&preferences_);
-    postToMainThread([preferences, folderUrl] {
-        if (preferences)
-            preferences->stopAccessingDirectory(folderUrl);
+    postToMainThread([preferences, accessed] {
+        for (const QUrl& folderUrl : accessed) {
+            if (preferences)
+                preferences->stopAccessingDirectory(folderUrl);
+        }
     });
 }
 

@@ -23,7 +23,7 @@ namespace settings {
 class UserDefaults;
 }
 
-// The DJ's music library: scans one folder and everything below it, reads every audio
+// The DJ's music library: scans its music folders and everything below them, reads every audio
 // file's tags into the library cache, keeps it in "MusicLibraryCache.json" in the
 // application folder, and ranks the library's files for a request (findMatches). The
 // library holds the files of the last completed scan. Main thread only; heavy reading,
@@ -57,6 +57,11 @@ public:
 
     // Scans the folder and replaces the library; returns at once when a scan is running.
     QCoro::Task<void> scanLibrary(QString folderPath);
+    // One scan of several folders into one library, their files in the list's order (each
+    // file once): the progress counts all of them, the library names the first folder. A
+    // folder that cannot be opened or walked is left out; when none can be, the library
+    // stays as it was. Returns at once when a scan is running.
+    QCoro::Task<void> scanLibraries(QStringList folderPaths);
 
     // At most limit library files ranked for the request's title and artist, best first;
     // empty without a library. limit must not be negative.

@@ -1,5 +1,6 @@
-// Stand-in, on loopback, for Apple's sign-in authorization page and the backend's sign-in
-// callback function, so the program signs in on the local stack with no account anywhere.
+// Stand-in, on loopback, for Apple's sign-in authorization page, the backend's sign-in
+// callback function and the service's static site, so the program signs in and checks for
+// updates on the local stack with no account anywhere.
 //
 //   GET  /health              200 "ok" once listening
 //   GET  /auth/authorize      checks the authorization request as Apple would and answers
@@ -7,6 +8,10 @@
 //                             a test Apple ID (the request's "login_hint" names its subject)
 //   GET|POST /appleAuthCallback  what the backend does with Apple's answer: redirects to the
 //                             application's URL scheme with the identity token and the state
+//   GET  /version.json        the version document, offering a release newer than any build
+//                             of the program, so a DJ trying it on the local stack sees the
+//                             update banner
+//   GET  /privacy.html, /terms.html, /support.html, /download.html   the site's pages
 //
 // The identity token is an unsigned JWT whose "nonce" is the hashed nonce of the request;
 // the Authentication emulator accepts such tokens for signInWithIdp with apple.com.
@@ -49,6 +54,37 @@ function appleIdToken(clientId, subject, hashedNonce) {
 function send(res, status, body, headers = {}) {
   res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
   res.end(body);
+}
+
+// The newest release as the site announces it. The notes hold characters that would mean
+// something as markup: the program shows them as they are.
+function versionDocument() {
+  return JSON.stringify({
+    latestVersion: '1.1.0',
+    downloadURL: `http://${host}:${port}/download.html`,
+    releaseNotes: [
+      'What changed in 1.1.0:',
+      '',
+      '• Several music folders scan into one library.',
+      '• The account page deletes every event with all its requests.',
+      '• Release notes like these are shown *exactly* as written, [brackets] and <tags> included.',
+    ].join('\n'),
+    minimumVersion: '1.0.0',
+    releaseDate: '2025-06-01',
+  });
+}
+
+const sitePages = {
+  '/privacy.html': 'Privacy Policy',
+  '/terms.html': 'Terms of Service',
+  '/support.html': 'Support',
+  '/download.html': 'Download Velmor DJ Host',
+};
+
+function page(res, title) {
+  send(res, 200, `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head>` +
+    `<body><h1>${title}</h1><p>Local stand-in of the Velmor DJ Host site.</p></body></html>\n`,
+  { 'Content-Type': 'text/html; charset=utf-8' });
 }
 
 // The program's request exactly as Apple requires it; anything else is refused as Apple
@@ -110,6 +146,10 @@ const server = http.createServer((req, res) => {
   if (req.method === 'GET' && url.pathname === '/health') return send(res, 200, 'ok\n');
   if (req.method === 'GET' && url.pathname === '/auth/authorize') return authorize(req, res, url);
   if ((req.method === 'GET' || req.method === 'POST') && url.pathname === callbackPath) return callback(req, res, url);
+  if (req.method === 'GET' && url.pathname === '/version.json') {
+    return send(res, 200, versionDocument(), { 'Content-Type': 'application/json' });
+  }
+  if (req.method === 'GET' && sitePages[url.pathname]) return page(res, sitePages[url.pathname]);
   send(res, 404, 'not found\n');
 });
 

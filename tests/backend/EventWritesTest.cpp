@@ -170,6 +170,9 @@ TEST(EventUpdates, SoftDeleteKeepsDocumentAndMissingIdIsNotFound) {
     const auto stored = readDocument(*f.owner, path(event.id));
     ASSERT_TRUE(stored.exists);
     EXPECT_FALSE(stored.data.contains("ownerUid"));
+    // The former owner stays on record, for the deletion of that user's account.
+    EXPECT_EQ(stored.data.at(FirestoreService::formerOwnerField),
+              firestore::Value(f.session->currentUser()->uid.toStdString()));
     EXPECT_EQ(stored.data.at("name"), firestore::Value("Party"));
     EXPECT_EQ(stored.data.at("eventType"), firestore::Value("Wedding"));
     EXPECT_FALSE(FirestoreService::parseEvent(stored).has_value());

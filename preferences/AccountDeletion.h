@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace velmor {
+
+class AppleAuth;
+namespace auth {
+class AuthClient;
+}
+namespace firestore {
+class Client;
+}
+
+// Deletes the DJ's account: every event the DJ owns or soft-deleted, the requests of each
+// (the top-level "requests" of the event and the event's own "requests"), the user's
+// document in "users" and the authentication user, one call after the other; then signs
+// out. Kept once for the process, so the deletion goes on when the page that started it
+// closes, and every account page shows the same running and failed state. A failure
+// stops the deletion where it is, is logged and kept in deleteError until dismissed; what
+// was deleted before it stays deleted. Main thread only.
+class AccountDeletion final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
+    Q_PROPERTY(std::optional<QString> deleteError READ deleteError NOTIFY deleteErrorChanged)
+
+public:
+    struct Services {
+        auth::AuthClient& auth; // whose current user is deleted
+        AppleAuth& appleAuth;   // signs out once the account is gone
+        // The application's database client (the one the rest of the program uses).
+        std::function<std::shared_ptr<firestore::Client>()> database;
+    };
+
+    explicit AccountDeletion(Services services, QObject* parent = nullptr);
+
+    bool isDeleting() const { return isDeleting_; }
+    const std::optional<QString>& deleteError() const { return deleteError_; }
+
+    // Without a current user of the authentication service, or while a deletion runs,
+    // does nothing. Never throws.
+    QCoro::Task<void> deleteAccount();
+    // The "Error" alert's "OK".
+    void clearError();
+
+Q_SIGNALS:
+    void isDeletingChanged();
+    void deleteErrorChanged();
+
+private:
+    void setIsDeleting(bool deleting);
+    void setDeleteError(std::optional<QString> error);
+
+    Services services_;
+    bool isDeleting_ = false;
+    std::optional<QString> deleteError_;
+};
+
+} // namespace velmor

@@ -1,0 +1,170 @@
+#include "library/MusicLibraryCache.h"
+#include "preferences/CompactMusicDirectoryRow.h"
+#include "preferences/ElapsedTime.h"
+#include "preferences/MusicLibraryPreferences.h"
+#include "tests/preferences/MusicLibraryFixture.h"
+#include "tests/support/SessionFixtures.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+struct Page : MusicLibraryFixture {
+    int importerOpened = 0;
+    std::unique_ptr<MusicLibraryPreferences> page = std::make_unique<MusicLibraryPreferences>(
+        *preferences, *scanner,
+        [this](QWidget*, std::function<void(FolderImportOutcome)>, std::function<void()> closed) {
+            ++importerOpened;
+            closed();
+        });
+    Page() { page->show(); }
+};
+
+} // namespace
+
+// "x / y (z%)": the share in whole percent, 0 before the files are counted.
+TEST(MusicLibraryPage, ProgressText) {
+    const struct {
+        qint64 scanned, total;
+        const char* text;
+    } cases[] = {{0, 0, "0 / 0 (0%)"},
+                 {1, 3, "1 / 3 (33%)"},
+                 {2, 3, "2 / 3 (67%)"},
+                 {3, 3, "3 / 3 (100%)"},
+                 {12345, 100000, "12345 / 100000 (12%)"}};
+    for (const auto& c : cases) {
+        ScanProgress progress;
+        progress.filesScanned = c.scanned;
+        progress.totalFiles = c.total;
+        EXPECT_EQ(MusicLibraryPreferences::progressText(progress), QString::fromUtf8(c.text));
+    }
+}
+
+// No folder, no library: the empty folder state, only the status title, no scan button.
+// Folders without a library: "Not Scanned" and "Scan Library"; adding starts no scan.
+TEST(MusicLibraryPage, FoldersAndTheStatesBeforeAScan) {
+    Page f;
+    EXPECT_TRUE(f.page->emptyFolders()->isVisible());
+    EXPECT_FALSE(f.page->scannedState()->isVisible());
+    EXPECT_FALSE(f.page->notScannedState()->isVisible());
+    EXPECT_FALSE(f.page->scanButton()->isVisible());
+    f.page->addFolderButton()->click();
+    EXPECT_EQ(f.importerOpened, 1);
+    EXPECT_FALSE(f.page->showFilePicker());
+
+    // A failed choice adds nothing; chosen folders go to the store in the importer's order.
+    f.page->addFolders(DomainError(u"NSCocoaErrorDomain"_s, 260, u"The folder could not be opened."_s));
+    EXPECT_TRUE(f.preferences->musicDirectories().isEmpty());
+    const QList<QUrl> chosen{f.musicFolder(u"Zeta"_s, 0), f.musicFolder(u"Alpha"_s, 0),
+                             f.musicFolder(u"Mü"_s, 0)};
+    f.page->addFolders(chosen);
+    f.page->addFolders(QList<QUrl>{chosen.first()});
+    EXPECT_EQ(f.preferences->musicDirectories(), chosen);
+    ASSERT_EQ(f.page->rows().size(), 3);
+    EXPECT_EQ(f.page->rows().at(2)->url(), chosen.at(2));
+    EXPECT_FALSE(f.page->emptyFolders()->isVisible());
+    EXPECT_TRUE(f.page->notScannedState()->isVisible());
+    EXPECT_TRUE(f.page->scanButton()->isVisible());
+    EXPECT_EQ(f.page->scanButton()->text(), u"Scan Library"_s);
+    EXPECT_FALSE(f.scanner->isScanning());
+
+    // The trash button removes its folder at once.
+    f.page->rows().at(1)->removeButton()->click();
+    EXPECT_EQ(f.preferences->musicDirectories(), (QList<QUrl>{chosen.at(0), chosen.at(2)}));
+    EXPECT_TRUE(waitUntil([&] { return f.page->rows().size() == 2; }));
+}
+
+// A rescan shows its progress in place of the button and keeps the old library's count
+// until the new one is complete; removing every folder afterwards keeps the library.
+TEST(MusicLibraryPage, RescanShowsProgressThenTheLibrary) {
+    Page f;
+    f.page->addFolders(QList<QUrl>{f.musicFolder(u"Crate"_s, 3)});
+    QList<QString> progressSeen;
+    bool barWhileScanning = false;
+    QObject::connect(f.scanner.get(), &MusicLibraryScanner::scanProgressChanged, f.page.get(), [&] {
+        if (f.scanner->isScanning()) {
+            progressSeen.append(f.page->progressLabel()->text());
+            barWhileScanning = f.page->progressBar()->isVisible() && !f.page->scanButton()->isVisible();
+        }
+    });
+    f.page->scanButton()->click();
+    EXPECT_TRUE(f.scanner->isScanning());
+    EXPECT_TRUE(f.page->progressBar()->isVisible());
+    EXPECT_FALSE(f.page->scanButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+    EXPECT_TRUE(barWhileScanning);
+    EXPECT_TRUE(progressSeen.contains(u"1 / 3 (33%)"_s));
+    EXPECT_TRUE(progressSeen.contains(u"2 / 3 (67%)"_s));
+    EXPECT_TRUE(f.page->scannedState()->isVisible());
+    EXPECT_EQ(f.page->trackCountLabel()->text(), u"3 tracks found"_s);
+    EXPECT_TRUE(f.page->lastScannedLabel()->text().startsWith(u"Last scanned "_s));
+    EXPECT_EQ(f.page->scanButton()->text(), u"Re-scan Library"_s);
+    EXPECT_FALSE(f.page->progressBar()->isVisible());
+
+    f.preferences->removeDirectory(f.preferences->musicDirectories().first());
+    EXPECT_TRUE(f.page->scannedState()->isVisible());
+    EXPECT_EQ(f.page->trackCountLabel()->text(), u"3 tracks found"_s);
+    EXPECT_FALSE(f.page->scanButton()->isVisible());
+}
+
+// The library's age in words, its two largest units.
+TEST(MusicLibraryPage, LibraryAgeInWords) {
+    const QDateTime start = QDateTime::fromString(u"2025-01-01T10:00:00Z"_s, Qt::ISODate);
+    const struct {
+        qint64 seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0 seconds"},  {1, "1 second"},  {59, "59 seconds"},           {65, "1 minute, 5 seconds"},
+        {3600, "1 hour"},  {3605, "1 hour"}, {7500, "2 hours, 5 minutes"}, {90000, "1 day, 1 hour"},
+        {-30, "0 seconds"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(elapsedTimeText(start, start.addSecs(c.seconds)), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+// A rescan of several folders builds one library of them all, in the list's order, each
+// file once; the cache file keeps its form and names the first folder. A folder that is
+// gone is left out; with none left the library stays as it was.
+TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
+    Page f;
+    const QUrl crates = f.musicFolder(u"Crätes"_s, 2, u"Outer"_s);
+    const QUrl inner = f.musicFolder(u"Crätes/Inner"_s, 1, u"Inner"_s);
+    const QUrl second = f.musicFolder(u"Second"_s, 3, u"Second"_s);
+    f.page->addFolders(QList<QUrl>{second, crates, inner});
+    f.page->scanButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+    ASSERT_TRUE(f.scanner->cache());
+    QStringList titles;
+    for (const MusicLibraryFile& file : f.scanner->cache()->files)
+        titles.append(file.title);
+    EXPECT_EQ(titles.size(), 6) << titles.join(u", "_s).toStdString();
+    EXPECT_TRUE(titles.at(0).startsWith(u"Second"_s) && titles.at(2).startsWith(u"Second"_s));
+    EXPECT_EQ(titles.count(u"Inner 1"_s), 1);
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 6);
+    EXPECT_EQ(f.scanner->scanProgress().totalFiles, 6);
+    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
+    EXPECT_EQ(f.page->trackCountLabel()->text(), u"6 tracks found"_s);
+    const auto stored = readMusicLibraryCacheFile(f.scanner->cacheFileURL().toLocalFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->libraryPath, UserPreferences::folderPath(second));
+    EXPECT_EQ(stored->files.size(), 6);
+
+    // The second folder is gone: the others make the library.
+    ASSERT_TRUE(QDir(UserPreferences::folderPath(second)).removeRecursively());
+    run(f.scanner->scanLibraries({UserPreferences::folderPath(second), UserPreferences::folderPath(crates)}));
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
+    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
+
+    // Nothing can be opened: the library stays.
+    const QDateTime before = f.scanner->cache()->lastScanned;
+    run(f.scanner->scanLibraries({UserPreferences::folderPath(second)}));
+    EXPECT_FALSE(f.scanner->isScanning());
+    EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
+    EXPECT_EQ(f.scanner->cache()->lastScanned, before);
+}
