@@ -5,9 +5,11 @@
 #include "charts/ChartSavePanel.h"
 #include "charts/MoreChartsView.h"
 #include "charts/TopSongsView.h"
+#include "imports/ImportM3U8Sheet.h"
+#include "imports/ImportPlaylistSheet.h"
+#include "imports/ImportSpotifyPlaylistSheet.h"
+#include "imports/QtPlaylistFilePanel.h"
 #include "library/MusicLibraryScanner.h"
-#include "platform/style/Buttons.h"
-#include "platform/style/ContentUnavailableView.h"
 #include "preferences/AppUpdateService.h"
 #include "preferences/PreferencesEnvironment.h"
 #include "preferences/PreferencesView.h"
@@ -16,8 +18,6 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -35,10 +35,6 @@ ChartServices chartServices() {
     return ChartServices{MusicLibraryScanner::shared(),
                          HostedServices::isConfigured() ? &HostedServices::instance().network() : nullptr,
                          std::make_shared<QtChartSavePanel>()};
-}
-
-QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
-    return new style::ContentUnavailableView(symbol, title, u"Coming soon"_s, parent);
 }
 
 } // namespace
@@ -77,21 +73,17 @@ QWidget* updateBanner(QWidget* parent) {
     return new UpdateBannerView(AppUpdateService::shared(), parent);
 }
 
-QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent) {
-    Q_UNUSED(appState);
-    auto* sheet = new QDialog(parent);
-    const QString title = kind == ImportKind::appleMusicPlaylist ? u"From Apple Music Playlist"_s
-                          : kind == ImportKind::spotifyPlaylist  ? u"From Spotify Playlist"_s
-                                                                 : u"From M3U8 Playlist File"_s;
-    sheet->setWindowTitle(title);
-    sheet->setFixedSize(500, 360);
-    auto* column = new QVBoxLayout(sheet);
-    column->addWidget(pending(u"music.note.list"_s, title, sheet), 1);
-    auto* cancel = new QPushButton(u"Cancel"_s, sheet);
-    style::applyBordered(cancel);
-    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    column->addWidget(cancel, 0, Qt::AlignHCenter);
-    return sheet;
+QDialog* importSheet(MacAppState& appState, ImportKind kind, const PlaylistSources& playlistSources,
+                     QWidget* parent) {
+    switch (kind) {
+    case ImportKind::appleMusicPlaylist:
+        return new ImportPlaylistSheet(appState, playlistSources, parent);
+    case ImportKind::spotifyPlaylist:
+        return new ImportSpotifyPlaylistSheet(appState, playlistSources, parent);
+    case ImportKind::m3u8File:
+        break;
+    }
+    return new ImportM3U8Sheet(appState, playlistSources, std::make_shared<QtPlaylistFilePanel>(), parent);
 }
 
 } // namespace velmor::screens

@@ -29,8 +29,9 @@ QWidget* preferences(MacAppState& appState, QWidget* parent);
 QWidget* updateBanner(QWidget* parent);
 
 enum class ImportKind { appleMusicPlaylist, m3u8File, spotifyPlaylist };
-// The sheet that creates an event from a playlist.
-QDialog* importSheet(MacAppState& appState, ImportKind kind, QWidget* parent);
+// The sheet that creates an event from a playlist read through the sources.
+QDialog* importSheet(MacAppState& appState, ImportKind kind, const PlaylistSources& playlistSources,
+                     QWidget* parent);
 
 } // namespace screens
 } // namespace velmor

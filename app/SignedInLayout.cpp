@@ -44,21 +44,23 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     createEvent_ = new SheetPresenter(
         this, [state] { return state->showCreateEvent(); }, [state](bool v) { state->setShowCreateEvent(v); },
         [state](QWidget* host) { return new CreateEventSheet(*state, host); });
+    // The sheets that create an event from a playlist need the readers of playlists.
+    const auto importSheet = [state, playlistSources](screens::ImportKind kind) {
+        return [state, playlistSources, kind](QWidget* host) -> QDialog* {
+            return playlistSources ? screens::importSheet(*state, kind, *playlistSources, host) : nullptr;
+        };
+    };
     importPlaylist_ = new SheetPresenter(
         this, [state] { return state->showImportPlaylist(); },
         [state](bool v) { state->setShowImportPlaylist(v); },
-        [state](QWidget* host) {
-            return screens::importSheet(*state, screens::ImportKind::appleMusicPlaylist, host);
-        });
+        importSheet(screens::ImportKind::appleMusicPlaylist));
     importM3U8_ = new SheetPresenter(
         this, [state] { return state->showImportM3U8(); }, [state](bool v) { state->setShowImportM3U8(v); },
-        [state](QWidget* host) { return screens::importSheet(*state, screens::ImportKind::m3u8File, host); });
+        importSheet(screens::ImportKind::m3u8File));
     importSpotify_ = new SheetPresenter(
         this, [state] { return state->showImportSpotifyPlaylist(); },
         [state](bool v) { state->setShowImportSpotifyPlaylist(v); },
-        [state](QWidget* host) {
-            return screens::importSheet(*state, screens::ImportKind::spotifyPlaylist, host);
-        });
+        importSheet(screens::ImportKind::spotifyPlaylist));
     setup_ = new SheetPresenter(
         this, [this] { return showSetup_; }, [this](bool v) { setShowSetup(v); },
         [this](QWidget* host) {
