@@ -8,6 +8,7 @@
 #include "app/SheetPresenter.h"
 #include "app/SidebarView.h"
 #include "appstate/MacAppState.h"
+#include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "library/setup/FirstRunSetup.h"
 #include "library/setup/SetupView.h"
@@ -76,6 +77,12 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     connect(state, &MacAppState::showImportPlaylistChanged, importPlaylist_, &SheetPresenter::sync);
     connect(state, &MacAppState::showImportM3U8Changed, importM3U8_, &SheetPresenter::sync);
     connect(state, &MacAppState::showImportSpotifyPlaylistChanged, importSpotify_, &SheetPresenter::sync);
+
+    // A library cache file read only after the layout came up may turn out to hold nothing.
+    connect(&scanner_, &MusicLibraryScanner::isLoadingCacheChanged, this, [this] {
+        if (isVisible())
+            checkFirstRun();
+    });
 
     // The alert follows changes of the message only: one already present now stays silent.
     lastMessage_ = appState_.errorMessage();

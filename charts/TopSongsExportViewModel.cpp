@@ -73,6 +73,13 @@ QCoro::Task<void> TopSongsExportViewModel::loadMatches() {
     if (!self)
         co_return;
     setIsLoadingMatches(true);
+    // The songs are matched against the library once its cache file has been read.
+    if (scanner_.isLoadingCache()) {
+        QCoro::Task<void> loaded = scanner_.whenCacheLoaded();
+        co_await loaded;
+        if (!self)
+            co_return;
+    }
 
     std::vector<MatchSlot> slots;
     slots.reserve(static_cast<std::size_t>(topSongs_.size()));

@@ -52,6 +52,7 @@ struct Walker {
                 walk(path);
             } else if (S_ISREG(info.st_mode) && hasAudioExtension(name)) {
                 result.files.append(path);
+                result.stamps.push_back({static_cast<qint64>(info.st_size), info.st_mtim});
             }
         }
         return true;

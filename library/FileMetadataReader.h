@@ -1,22 +1,22 @@
 #pragma once
 
 #include "library/MusicLibraryFile.h"
+#include "platform/tags/AudioMetadata.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
-#include <QFuture>
-#include <QPromise>
-#include <QSemaphore>
+#include <QDateTime>
 #include <QStringList>
-#include <QThreadPool>
-#include <atomic>
-#include <vector>
+#include <ctime>
+#include <optional>
 
 namespace velmor {
 
 struct FileReadResult {
+    // The record; its artwork is `picture`, kept apart so that it can go straight from the
+    // tag reader into the cache file.
     MusicLibraryFile file;
-    QStringList logLines; // the artwork lines, in the order the file's items gave them
+    std::optional<tags::Picture> picture; // the last artwork item of the file
+    QStringList logLines;                 // the artwork lines, in the order the file's items gave them
 };
 
 // One library record for an audio file, from its attributes and tags; always a record:
@@ -24,30 +24,20 @@ struct FileReadResult {
 // "Unknown Artist", size 0, modified now). Pure: safe on any thread.
 FileReadResult readFileMetadata(const QByteArray& nativePath);
 
-// Reads many files on worker threads in their given order, at most `window` results ahead
-// of the consumer, so the consumer sees exactly what a one-by-one read would give. The
-// consumer takes result(0), result(1), ... in order from one thread.
-class OrderedMetadataReader {
-public:
-    OrderedMetadataReader(QByteArrayList paths, int threads, int window = 256);
-    ~OrderedMetadataReader(); // stops the workers and waits for them
-    OrderedMetadataReader(const OrderedMetadataReader&) = delete;
-    OrderedMetadataReader& operator=(const OrderedMetadataReader&) = delete;
+// A modification time as the library keeps it (milliseconds, UTC); nothing when it lies
+// outside what a date can hold.
+std::optional<QDateTime> modificationDate(const timespec& time);
 
-    // The future of the index-th file's record; taking it lets the workers move on by one.
-    QFuture<FileReadResult> result(qsizetype index);
+// Whether a length the tag reader reports can be a file's: a finite number of seconds, not
+// negative, and not beyond a week. Others (a counter that overflowed, a damaged header)
+// are stored as an unknown length.
+bool isPlausibleDuration(double seconds);
 
-private:
-    void work();
+// The artwork of the audio file at `nativePath` as a scan found it (`size` bytes), read
+// from the file again when asked: the last picture among its tags.
+ArtworkData artworkInAudioFile(const QByteArray& nativePath, qsizetype size);
 
-    QByteArrayList paths_;
-    std::vector<QPromise<FileReadResult>> promises_;
-    std::vector<QFuture<FileReadResult>> futures_;
-    std::atomic<qsizetype> next_{0};
-    std::atomic<bool> stopping_{false};
-    QSemaphore window_;
-    int threads_;
-    QThreadPool pool_;
-};
+// The log line of a file's artwork.
+QString artworkLine(const QString& title, qsizetype bytes);
 
 } // namespace velmor

@@ -21,15 +21,12 @@ struct MusicLibraryCache {
     QList<MusicLibraryFile> files;
 };
 
-// The content of "MusicLibraryCache.json": compact UTF-8 JSON, the files nested with their
-// artwork inline. Encoding fails (nothing) when a file's duration is not a finite number;
-// decoding rejects the whole document on any fault.
+// The content of "MusicLibraryCache.json" (compact UTF-8 JSON, the files nested with their
+// artwork inline), as a scan writes it. Nothing when a file's duration is not a finite
+// number. Reading: MusicLibraryCacheReader.h.
 std::optional<QByteArray> encodeMusicLibraryCache(const MusicLibraryCache& cache);
-// The same, streamed into a device piece by piece (a large library never exists twice in
-// memory); false when it cannot be encoded or written.
+// The same, written into a device a file at a time (a large library's text never exists whole
+// in memory); false when it cannot be encoded or written.
 bool writeMusicLibraryCache(const MusicLibraryCache& cache, QIODevice& device);
-std::optional<MusicLibraryCache> decodeMusicLibraryCache(const QByteArray& json);
-// The cache file at `path`, decoded; nothing when it cannot be read or decoded.
-std::optional<MusicLibraryCache> readMusicLibraryCacheFile(const QString& path);
 
 } // namespace velmor

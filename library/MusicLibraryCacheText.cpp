@@ -1,5 +1,6 @@
 #include "library/MusicLibraryCacheText.h"
 
+#include "library/Base64Text.h"
 #include "platform/json/StrictJson.h"
 
 #include <charconv>
@@ -58,32 +59,6 @@ void appendInteger(QByteArray& out, qint64 value) {
     out.append(buffer, result.ptr - buffer);
 }
 
-// Standard Base64 straight into the output, without a temporary copy of the image.
-void appendBase64(QByteArray& out, const QByteArray& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const qsizetype start = out.size();
-    const qsizetype length = bytes.size();
-    out.resize(start + (length + 2) / 3 * 4);
-    char* target = out.data() + start;
-    const auto* source = reinterpret_cast<const unsigned char*>(bytes.constData());
-    qsizetype i = 0;
-    for (; i + 2 < length; i += 3) {
-        const unsigned value = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
-        *target++ = alphabet[(value >> 18) & 63];
-        *target++ = alphabet[(value >> 12) & 63];
-        *target++ = alphabet[(value >> 6) & 63];
-        *target++ = alphabet[value & 63];
-    }
-    if (i < length) {
-        const unsigned value =
-            (unsigned(source[i]) << 16) | (i + 1 < length ? unsigned(source[i + 1]) << 8 : 0U);
-        *target++ = alphabet[(value >> 18) & 63];
-        *target++ = alphabet[(value >> 12) & 63];
-        *target++ = i + 1 < length ? alphabet[(value >> 6) & 63] : '=';
-        *target++ = '=';
-    }
-}
-
 void appendKey(QByteArray& out, const char* key, bool first = false) {
     if (!first)
         out.append(',');
@@ -94,7 +69,8 @@ void appendKey(QByteArray& out, const char* key, bool first = false) {
 
 } // namespace
 
-void appendFileText(QByteArray& out, const MusicLibraryFile& file) {
+TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file, std::optional<QByteArrayView> picture,
+                         ArtworkText text) {
     out.append('{');
     appendKey(out, "id", true);
     appendString(out, file.id);
@@ -122,13 +98,22 @@ void appendFileText(QByteArray& out, const MusicLibraryFile& file) {
     appendInteger(out, file.fileSize);
     appendKey(out, "lastModified");
     appendNumber(out, strictjson::toReferenceSeconds(file.lastModified));
-    if (file.artworkData) {
+    TextRange artwork;
+    if (picture || file.artworkData) {
         appendKey(out, "artworkData");
-        out.append('"');
-        appendBase64(out, *file.artworkData); // the Base64 alphabet needs no escaping
+        out.append('"'); // the Base64 alphabet needs no escaping
+        artwork.start = out.size();
+        if (picture)
+            base64::append(out, *picture);
+        else if (text == ArtworkText::written)
+            file.artworkData->appendBase64(out);
+        artwork.length = out.size() - artwork.start;
+        if (text == ArtworkText::gap && file.artworkData)
+            artwork.length = file.artworkData->base64Length();
         out.append('"');
     }
     out.append('}');
+    return artwork;
 }
 
 void appendClosing(QByteArray& out, const QString& libraryPath, const QDateTime& lastScanned,
@@ -143,8 +128,8 @@ void appendClosing(QByteArray& out, const QString& libraryPath, const QDateTime&
     out.append('}');
 }
 
-qsizetype estimatedSize(const MusicLibraryFile& file) {
-    return 512 + (file.artworkData ? file.artworkData->size() * 4 / 3 + 4 : 0);
+qsizetype estimatedSize(qsizetype artworkBytes) {
+    return 512 + (artworkBytes + 2) / 3 * 4;
 }
 
 } // namespace velmor::cachetext

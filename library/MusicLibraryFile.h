@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/ArtworkData.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -9,8 +11,8 @@
 namespace velmor {
 
 // One audio file of the library with its tags. A plain value: equal when all eleven
-// fields are equal (duration by floating-point equality, dates by instant, bytes byte
-// for byte).
+// fields are equal (duration by floating-point equality, dates by instant, artwork byte
+// for byte). The artwork is where it lies (ArtworkData) until it is shown.
 struct MusicLibraryFile {
     // Base64 of the path's UTF-8 bytes; a random UUID only when the path has no UTF-8 form.
     QString id;
@@ -23,7 +25,7 @@ struct MusicLibraryFile {
     std::optional<qint64> bpm;      // carried and shown, never filled by the scanner
     qint64 fileSize = 0;            // bytes
     QDateTime lastModified;
-    std::optional<QByteArray> artworkData; // the embedded cover image as stored in the file
+    std::optional<ArtworkData> artworkData; // the embedded cover image as stored in the file
 
     friend bool operator==(const MusicLibraryFile&, const MusicLibraryFile&) = default;
 

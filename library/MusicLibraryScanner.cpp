@@ -1,13 +1,14 @@
 #include "library/MusicLibraryScanner.h"
 
-#include "library/AudioFileWalk.h"
-#include "library/BackgroundTask.h"
-#include "library/FileMetadataReader.h"
-#include "library/MusicLibraryCacheWriter.h"
+#include "library/LibraryScanJob.h"
+#include "library/MusicLibraryCacheReader.h"
 #include "library/UserPreferences.h"
+#include "platform/async/BackgroundPriority.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
+#include "platform/files/DamagedFile.h"
+#include "platform/files/MappedFile.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -16,7 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
-#include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +30,14 @@ const QString legacyCacheKey = u"MusicLibraryCache"_s;
 
 } // namespace
 
+// The cache file as read on a worker, with the matcher's index of what it held.
+struct MusicLibraryScanner::Loaded {
+    std::shared_ptr<const MusicLibraryCache> cache;
+    std::shared_ptr<const matching::MatchIndex> index;
+    std::shared_ptr<const files::MappedFile> file;
+    bool damaged = false;
+};
+
 MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings::UserDefaults& defaults,
                                          QString applicationFolder, QObject* parent)
     : QObject(parent), preferences_(preferences), defaults_(defaults),
@@ -37,19 +46,35 @@ MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings:
                                                                              u"alac"_s},
       // One core stays free for the window.
       readThreads_(std::max(1, QThread::idealThreadCount() - 1)) {
-    // Read before anything else looks at the library (whether a library exists decides what
-    // the window shows first); the reader decodes the artwork on several cores.
-    if (auto cache = readMusicLibraryCacheFile(cacheFileURL().toLocalFile())) {
-        cache_ = std::move(*cache);
-        // The matcher's index is not needed to show the window: built on a worker, waited
-        // for only by a match asked for before it is done.
-        indexBuilding_ = runInBackground(
-            [snapshot = *cache_] { return std::make_shared<const matching::MatchIndex>(snapshot); });
-    }
+    pool_.setMaxThreadCount(readThreads_ + 1);
+    // A large library's file takes seconds to read: on a worker, while the window is up.
+    // Until it is read the library counts as loading (isLoadingCache), not as absent.
+    loading_ = std::make_unique<QFutureWatcher<std::shared_ptr<Loaded>>>();
+    connect(loading_.get(), &QFutureWatcherBase::finished, this, &MusicLibraryScanner::cacheRead);
+    loading_->setFuture(QtConcurrent::run(&pool_, [path = cacheFileURL().toLocalFile(), pool = &pool_] {
+        lowerThreadPriority();
+        auto loaded = std::make_shared<Loaded>();
+        MusicLibraryCacheReading reading = readMusicLibraryCacheFile(path, pool);
+        loaded->damaged = reading.damaged;
+        // A damaged file is never written over: it goes aside, and a scan rebuilds the library.
+        if (reading.damaged)
+            files::moveAsideDamaged(path, reading.fault);
+        if (reading.cache) {
+            loaded->cache = std::make_shared<const MusicLibraryCache>(std::move(*reading.cache));
+            loaded->index = std::make_shared<const matching::MatchIndex>(*loaded->cache);
+            loaded->file = std::move(reading.file);
+        }
+        return loaded;
+    }));
     removeLegacyCacheEntry();
 }
 
-MusicLibraryScanner::~MusicLibraryScanner() = default;
+MusicLibraryScanner::~MusicLibraryScanner() {
+    if (job_)
+        job_->abandon();
+    loading_.reset();
+    pool_.waitForDone();
+}
 
 MusicLibraryScanner& MusicLibraryScanner::shared() {
     static auto* instance =
@@ -77,71 +102,57 @@ void MusicLibraryScanner::removeLegacyCacheEntry() {
     logLine(u"ℹ️  Music library will be rescanned on next use"_s);
 }
 
+void MusicLibraryScanner::cacheRead() {
+    // Taken out of the future, so that the future holds no copy of the library.
+    const std::shared_ptr<Loaded> loaded = loading_->future().takeResult();
+    if (loaded->cache)
+        setCache(loaded->cache, loaded->index, loaded->file);
+    isLoadingCache_ = false;
+    Q_EMIT isLoadingCacheChanged(false);
+    if (loaded->damaged)
+        setCacheUnreadable(true);
+    cacheLoaded_.resumeAll();
+    if (!loaded->damaged)
+        return;
+    // The library is rebuilt from the folder it held, else from the DJ's first folder.
+    QString folder = loaded->cache ? loaded->cache->libraryPath : QString();
+    if (folder.isEmpty() && !preferences_.musicDirectories().isEmpty())
+        folder = UserPreferences::folderPath(preferences_.musicDirectories().first());
+    if (!folder.isEmpty()) {
+        QCoro::Task<void> rescan = scanLibrary(folder);
+        Q_UNUSED(rescan); // runs to its end by itself
+    }
+}
+
+QCoro::Task<void> MusicLibraryScanner::whenCacheLoaded() {
+    while (isLoadingCache_)
+        co_await cacheLoaded_.wait();
+}
+
 void MusicLibraryScanner::setScanning(bool scanning) {
     isScanning_ = scanning;
     Q_EMIT isScanningChanged(scanning);
+}
+
+void MusicLibraryScanner::setCacheUnreadable(bool unreadable) {
+    if (cacheUnreadable_ == unreadable)
+        return;
+    cacheUnreadable_ = unreadable;
+    Q_EMIT cacheUnreadableChanged(unreadable);
 }
 
 void MusicLibraryScanner::publishProgress() {
     Q_EMIT scanProgressChanged(scanProgress_);
 }
 
-void MusicLibraryScanner::setCache(MusicLibraryCache cache,
-                                   std::shared_ptr<const matching::MatchIndex> index) {
-    // Releasing a large library (its artwork above all) takes long enough to freeze the
-    // window: the old one is released on a worker.
-    auto previous = std::make_shared<
-        std::pair<std::optional<MusicLibraryCache>, std::shared_ptr<const matching::MatchIndex>>>(
-        std::move(cache_), std::move(matchIndex_));
-    indexBuilding_ = {};
+void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cache,
+                                   std::shared_ptr<const matching::MatchIndex> index,
+                                   std::shared_ptr<const files::MappedFile> file) {
+    // The previous library is still held by the scan that replaces it, which frees it.
     cache_ = std::move(cache);
     matchIndex_ = std::move(index);
-    runInBackground([previous] {
-        previous->first.reset();
-        previous->second.reset();
-    });
+    cacheFile_ = std::move(file);
     Q_EMIT cacheChanged();
-}
-
-QCoro::Task<void> MusicLibraryScanner::saveCache(std::shared_ptr<MusicLibraryCacheFileWriter> written) {
-    if (!cache_)
-        co_return;
-    const MusicLibraryCache snapshot = *cache_;
-    const QString path = cacheFileURL().toLocalFile();
-    // Encoding and writing a large library take long enough to freeze the window: off the
-    // main thread, on a copy (the records share their data with the cache). A scan has
-    // written its files already; what is left is the end of the file and its commit.
-    QFuture<std::shared_ptr<MusicLibraryCacheFileWriter>> saving =
-        runInBackground([snapshot, path, file = std::move(written)]() mutable {
-            if (!file) {
-                file = std::make_shared<MusicLibraryCacheFileWriter>(path);
-                for (const MusicLibraryFile& record : snapshot.files)
-                    file->append(record);
-            }
-            file->finish(snapshot.libraryPath, snapshot.lastScanned, snapshot.totalFiles);
-            return std::move(file);
-        });
-    std::shared_ptr<MusicLibraryCacheFileWriter> saved = co_await saving;
-    saving = {}; // its copy would be released here, on the main thread
-    // Releasing it frees the replaced file's space: nobody needs to wait for that.
-    runInBackground([finished = std::move(saved)]() mutable { finished.reset(); });
-}
-
-QCoro::Task<std::optional<QByteArrayList>> MusicLibraryScanner::collectAudioFiles(QString folderPath) {
-    logLine(u"🔍 Scanning directory: "_s + folderPath);
-    // The walk is pure file-system work; on a worker the event loop keeps running.
-    const QStringList extensions = supportedExtensions_;
-    const QByteArray root = QFile::encodeName(folderPath);
-    QFuture<std::optional<AudioFileWalk>> walking =
-        runInBackground([root, extensions] { return walkAudioFiles(root, extensions); });
-    const std::optional<AudioFileWalk> walk = co_await walking;
-    if (!walk) {
-        logLine(u"❌ Failed to create enumerator for: "_s + folderPath);
-        co_return std::nullopt;
-    }
-    logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
-    logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
-    co_return walk->files;
 }
 
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
@@ -155,10 +166,9 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
     setScanning(true);
     publishProgress();
 
-    // Every folder in the list's order; one that cannot be opened or walked is left out.
+    // Every folder in the list's order; one that cannot be opened is left out.
     QList<QUrl> accessed;
-    QByteArrayList audioFiles;
-    QSet<QByteArray> taken; // a file under two listed folders (one inside the other) counts once
+    QStringList accessedPaths;
     for (const QString& folderPath : std::as_const(folderPaths)) {
         logLine(u"🎵 Starting library scan at: "_s + folderPath);
         const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
@@ -166,85 +176,86 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
             logLine(u"❌ Failed to access directory: "_s + folderPath);
             continue;
         }
-        const std::optional<QByteArrayList> found = co_await collectAudioFiles(folderPath);
-        if (!found) {
-            preferences_.stopAccessingDirectory(folderUrl);
-            continue;
-        }
         accessed.append(folderUrl);
-        for (const QByteArray& file : *found) {
-            if (!taken.contains(file)) {
-                taken.insert(file);
-                audioFiles.append(file);
-            }
-        }
-        logLine(u"🎵 Found "_s + QString::number(found->size()) +
-                u" audio files (including subdirectories)"_s);
+        accessedPaths.append(folderPath);
     }
+    const auto stopAccessing = [this, &accessed] {
+        for (const QUrl& folderUrl : std::as_const(accessed))
+            preferences_.stopAccessingDirectory(folderUrl);
+    };
     if (accessed.isEmpty()) {
-        // No folder could be opened or walked: the previous library, its file and the match
-        // caches stay as they were.
+        // No folder could be opened: the previous library, its file and the match caches
+        // stay as they were.
         setScanning(false);
         co_return;
     }
-    scanProgress_.totalFiles = audioFiles.size();
-    publishProgress();
-
-    QList<MusicLibraryFile> records;
-    records.reserve(audioFiles.size());
-    // The cache file is written while the files are read, so little is left to write when
-    // the last one is; it replaces the old file only once the scan completes. Setting up
-    // one pending result per file allocates enough to be felt in the window, and creating a
-    // file can wait for the disk: both on a worker.
-    struct Pipeline {
-        std::shared_ptr<OrderedMetadataReader> reader;
-        std::shared_ptr<MusicLibraryCacheFileWriter> cacheFile;
-    };
-    QFuture<Pipeline> starting =
-        runInBackground([audioFiles, threads = readThreads_, path = cacheFileURL().toLocalFile()] {
-            return Pipeline{std::make_shared<OrderedMetadataReader>(audioFiles, threads),
-                            std::make_shared<MusicLibraryCacheFileWriter>(path)};
-        });
-    Pipeline pipeline = co_await starting;
-    starting = {}; // the future holds a copy, which would outlive the release below
-    std::shared_ptr<OrderedMetadataReader> reader = std::move(pipeline.reader);
-    std::shared_ptr<MusicLibraryCacheFileWriter> cacheFile = std::move(pipeline.cacheFile);
-    for (qsizetype index = 0; index < audioFiles.size(); ++index) {
-        const QByteArray& path = audioFiles.at(index);
-        scanProgress_.currentFile = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-        scanProgress_.filesScanned = index + 1;
-        publishProgress();
-        QFuture<FileReadResult> reading = reader->result(index);
-        // The readers are usually ahead: a finished read is taken without a trip through
-        // the event loop (the loop still gets its turn after every tenth file).
-        FileReadResult result;
-        if (reading.isFinished())
-            result = reading.takeResult();
-        else
-            result = co_await reading;
-        for (const QString& line : std::as_const(result.logLines))
-            logLine(line);
-        cacheFile->append(result.file);
-        records.append(std::move(result.file));
-        if (index % 10 == 0)
-            co_await giveWay();
+    // The scan takes over the unchanged files of the library the cache file holds.
+    if (isLoadingCache_) {
+        QCoro::Task<void> loaded = whenCacheLoaded();
+        co_await loaded;
     }
-    // Tens of thousands of finished reads take a moment to release: not on the main thread.
-    runInBackground([finished = std::move(reader)]() mutable { finished.reset(); });
 
-    // One library of every folder; the file names the first folder of the list, as it was given.
-    auto cache = std::make_shared<MusicLibraryCache>(MusicLibraryCache{
-        folderPaths.first(), QDateTime::currentDateTimeUtc(), records.size(), std::move(records)});
-    // The matcher's index of a large library takes a while to build: off the main thread,
-    // so the new library and its index are published together.
-    QFuture<std::shared_ptr<const matching::MatchIndex>> indexing =
-        runInBackground([cache] { return std::make_shared<const matching::MatchIndex>(*cache); });
-    std::shared_ptr<const matching::MatchIndex> index = co_await indexing;
-    setCache(std::move(*cache), std::move(index));
-    co_await saveCache(std::move(cacheFile));
+    pool_.setMaxThreadCount(readThreads_ + 1); // the job's own thread and its readers
+    auto job = std::make_shared<LibraryScanJob>(
+        // One library of every folder; the file names the first folder of the list, as it was given.
+        LibraryScanJob::Settings{accessedPaths, folderPaths.first(), supportedExtensions_,
+                                 cacheFileURL().toLocalFile(), readThreads_},
+        LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_}, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { jobChanged_.resumeAll(); }, Qt::QueuedConnection);
+        });
+    job_ = job;
+    QFuture<void> running = QtConcurrent::run(&pool_, [job, pool = &pool_] { job->run(*pool); });
+    Q_UNUSED(running); // followed through the job's report
+
+    // Follows the job: the progress of each file before its record is taken (the job is
+    // usually ahead), a turn for the event loop after every tenth file.
+    LibraryScanJob::Report report;
+    qsizetype published = 0;
+    bool counted = false;
+    while (true) {
+        report = job->report();
+        if (report.walkFailed) {
+            // No folder could be walked: ends the scan like missing access.
+            job_.reset();
+            setScanning(false);
+            stopAccessing();
+            co_return;
+        }
+        if (report.walked && !counted) {
+            counted = true;
+            scanProgress_.totalFiles = report.files.size();
+            publishProgress();
+        }
+        bool moved = false;
+        while (published < report.files.size() && published <= report.filesDone) {
+            const QByteArray& path = report.files.at(published);
+            scanProgress_.currentFile = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+            scanProgress_.filesScanned = published + 1;
+            publishProgress();
+            moved = true;
+            if (published++ % 10 == 0)
+                co_await giveWay();
+        }
+        if (report.finished && published == report.files.size())
+            break;
+        if (!moved)
+            co_await jobChanged_.wait();
+    }
+
+    // The new library and its index in one step; the job then saves the new file and
+    // frees the previous library.
+    setCache(report.cache, report.index, report.cacheFile);
+    report = {};
+    job->librarySwapped();
+    while (!job->report().saved)
+        co_await jobChanged_.wait();
+    job_.reset();
+    job.reset();
     scanProgress_.isComplete = true;
     publishProgress();
     setScanning(false);
+    setCacheUnreadable(false);
 
     if (scanCompleted_) {
         QCoro::Task<void> clearing = scanCompleted_();
@@ -271,13 +282,7 @@ QList<MusicLibraryFile> MusicLibraryScanner::findMatches(const RequestItem& requ
 }
 
 std::shared_ptr<const matching::MatchIndex> MusicLibraryScanner::matchIndex() const {
-    if (!cache_)
-        return nullptr;
-    if (!matchIndex_ && indexBuilding_.isValid())
-        matchIndex_ = indexBuilding_.result();
-    if (!matchIndex_)
-        matchIndex_ = std::make_shared<const matching::MatchIndex>(*cache_);
-    return matchIndex_;
+    return cache_ ? matchIndex_ : nullptr;
 }
 
 } // namespace velmor

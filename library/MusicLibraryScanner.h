@@ -5,10 +5,12 @@
 #include "library/MusicLibraryFile.h"
 #include "library/ScanProgress.h"
 #include "library/SongMatcher.h"
+#include "platform/async/WaitingCoroutines.h"
 
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -17,8 +19,11 @@
 
 namespace velmor {
 
-class MusicLibraryCacheFileWriter;
+class LibraryScanJob;
 class UserPreferences;
+namespace files {
+class MappedFile;
+}
 namespace settings {
 class UserDefaults;
 }
@@ -26,9 +31,10 @@ class UserDefaults;
 // The DJ's music library: scans its music folders and everything below them, reads every audio
 // file's tags into the library cache, keeps it in "MusicLibraryCache.json" in the
 // application folder, and ranks the library's files for a request (findMatches). The
-// library holds the files of the last completed scan. Main thread only; heavy reading,
-// encoding and writing happen on worker threads while the scan awaits them, so the event
-// loop stays free.
+// library holds the files of the last completed scan. Main thread only: the reading of
+// the cache file and each scan run as one job on the scanner's own pool of workers, and
+// the main thread only follows them and puts their result in place, so the event loop
+// stays free at any library size.
 class MusicLibraryScanner : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +44,8 @@ public:
 
     // A scanner on the given preferences and defaults. applicationFolder empty: the
     // application folder of the platform layer, worked out afresh for every read and
-    // write. Reads the cache file and removes the legacy defaults entry.
+    // write. Starts reading the cache file on a worker and removes the legacy defaults
+    // entry.
     MusicLibraryScanner(UserPreferences& preferences, settings::UserDefaults& defaults,
                         QString applicationFolder = {}, QObject* parent = nullptr);
     ~MusicLibraryScanner() override;
@@ -48,8 +55,18 @@ public:
 
     bool isScanning() const { return isScanning_; }
     const ScanProgress& scanProgress() const { return scanProgress_; }
-    const std::optional<MusicLibraryCache>& cache() const { return cache_; }
+    // The library; copies of it (and of its records) may be kept as long as wanted.
+    const std::shared_ptr<const MusicLibraryCache>& cache() const { return cache_; }
     const QStringList& supportedExtensions() const { return supportedExtensions_; }
+
+    // True from the scanner's creation until its cache file has been read: until then an
+    // absent cache does not mean there is no library.
+    bool isLoadingCache() const { return isLoadingCache_; }
+    // Returns once the cache file has been read.
+    QCoro::Task<void> whenCacheLoaded();
+    // The cache file could not be read (it was moved aside) and the library needs a scan:
+    // from then until a scan completes. What could be read of it is the library meanwhile.
+    bool cacheUnreadable() const { return cacheUnreadable_; }
 
     void setScanCompletedHandler(ScanCompletedHandler handler) { scanCompleted_ = std::move(handler); }
     // Worker threads that read tags (default: one per core but one); 1 reads one file at a time.
@@ -92,29 +109,41 @@ Q_SIGNALS:
     void isScanningChanged(bool scanning);
     void scanProgressChanged(const velmor::ScanProgress& progress);
     void cacheChanged();
+    void isLoadingCacheChanged(bool loading);
+    void cacheUnreadableChanged(bool unreadable);
 
 private:
+    struct Loaded;
+    void cacheRead();
     void setScanning(bool scanning);
-    void setCache(MusicLibraryCache cache, std::shared_ptr<const matching::MatchIndex> index);
+    void setCacheUnreadable(bool unreadable);
+    void setCache(std::shared_ptr<const MusicLibraryCache> cache,
+                  std::shared_ptr<const matching::MatchIndex> index,
+                  std::shared_ptr<const files::MappedFile> file);
     void publishProgress();
-    // Writes the cache file; `written` is the file a scan has filled with the cache's files.
-    QCoro::Task<void> saveCache(std::shared_ptr<MusicLibraryCacheFileWriter> written = {});
     void removeLegacyCacheEntry();
-    QCoro::Task<std::optional<QByteArrayList>> collectAudioFiles(QString folderPath);
 
     UserPreferences& preferences_;
     settings::UserDefaults& defaults_;
     QString applicationFolder_;
     bool isScanning_ = false;
     ScanProgress scanProgress_;
-    std::optional<MusicLibraryCache> cache_;
+    std::shared_ptr<const MusicLibraryCache> cache_;
+    // The matcher's precomputed view of cache_, built with it.
+    std::shared_ptr<const matching::MatchIndex> matchIndex_;
+    // The cache file the library's artwork lies in.
+    std::shared_ptr<const files::MappedFile> cacheFile_;
+    bool isLoadingCache_ = true;
+    bool cacheUnreadable_ = false;
     QStringList supportedExtensions_;
     ScanCompletedHandler scanCompleted_;
     int readThreads_;
-    // The matcher's precomputed view of cache_, built with it.
-    mutable std::shared_ptr<const matching::MatchIndex> matchIndex_;
-    // The index of the library read at start-up while a worker builds it.
-    QFuture<std::shared_ptr<const matching::MatchIndex>> indexBuilding_;
+    // The workers of the scans and of the cache file's reading, and nothing else.
+    QThreadPool pool_;
+    std::shared_ptr<LibraryScanJob> job_;
+    WaitingCoroutines jobChanged_;  // the running scan, for its job's next report
+    WaitingCoroutines cacheLoaded_; // whoever waits for the cache file to be read
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<Loaded>>> loading_;
 };
 
 } // namespace velmor

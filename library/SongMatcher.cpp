@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 #ifdef __SSE2__
@@ -234,6 +235,31 @@ qsizetype bandedDistance(const char16_t* a, qsizetype m, const char16_t* b, qsiz
     return previous[n];
 }
 
+// The character buckets of the histogram a text uses at all, one bit each. A bucket used by
+// one text and not the other costs at least one edit, and one edit changes at most one
+// character of each text: the larger of the two differences bounds the edit distance from
+// below, more loosely than the histogram but from eight bytes.
+std::uint64_t bucketsOf(const Histogram& histogram) {
+    std::uint64_t buckets = 0;
+    for (std::size_t i = 0; i < histogram.counts.size(); ++i) {
+        if (histogram.counts[i] != 0)
+            buckets |= std::uint64_t(1) << i;
+    }
+    return buckets;
+}
+
+// Set bits of a word (without the processor's own instruction, which the build does not assume).
+int bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+int bucketLowerBound(std::uint64_t a, std::uint64_t b) {
+    return std::max(bitCount(a & ~b), bitCount(b & ~a));
+}
+
 struct IndexedText {
     QString text;
     Histogram histogram;
@@ -287,6 +313,9 @@ double similarityUpperBound(const QString& a, const Histogram& ha, const Indexed
     return 1.0 - static_cast<double>(lower) / longer;
 }
 
+// The unit of the title shares a file may differ by.
+constexpr qint64 shareUnit = 1 << 16;
+
 } // namespace
 
 struct MatchIndex::Data {
@@ -294,13 +323,18 @@ struct MatchIndex::Data {
     std::vector<IndexedText> artists; // distinct normalised artists
     QHash<QString, int> titleIds;
     QHash<QString, int> artistIds;
+    // A library file as the checks of every request read it.
     struct Entry {
+        std::uint64_t titleBuckets;
+        qsizetype index; // in the library
         int title;
-        int artist;
+        int titleLength;
         bool isClean;
         bool isExplicit;
     };
-    std::vector<Entry> entries; // one per library file, in library order
+    // The files of each distinct artist by title length (then library order): a request
+    // looks only at the titles whose length can be near enough its own.
+    std::vector<std::vector<Entry>> byArtist;
 
     static int intern(const QString& text, std::vector<IndexedText>& texts, QHash<QString, int>& ids) {
         auto it = ids.constFind(text);
@@ -314,16 +348,44 @@ struct MatchIndex::Data {
 };
 
 MatchIndex::MatchIndex(const MusicLibraryCache& cache) : data_(std::make_unique<Data>()) {
-    data_->entries.reserve(cache.files.size());
-    for (const MusicLibraryFile& file : cache.files) {
-        data_->entries.push_back(
-            {Data::intern(normalizeForMatching(file.title), data_->titles, data_->titleIds),
-             Data::intern(normalizeForMatching(file.artist), data_->artists, data_->artistIds),
+    for (qsizetype index = 0; index < cache.files.size(); ++index) {
+        const MusicLibraryFile& file = cache.files.at(index);
+        const int title = Data::intern(normalizeForMatching(file.title), data_->titles, data_->titleIds);
+        const int artist = Data::intern(normalizeForMatching(file.artist), data_->artists, data_->artistIds);
+        const IndexedText& titleText = data_->titles[static_cast<std::size_t>(title)];
+        if (static_cast<std::size_t>(artist) >= data_->byArtist.size())
+            data_->byArtist.resize(static_cast<std::size_t>(artist) + 1);
+        data_->byArtist[static_cast<std::size_t>(artist)].push_back(
+            {bucketsOf(titleText.histogram), index, title, static_cast<int>(titleText.text.size()),
              isCleanVersion(file), isExplicitVersion(file)});
     }
+    for (std::vector<Data::Entry>& entries : data_->byArtist)
+        std::sort(entries.begin(), entries.end(), [](const Data::Entry& a, const Data::Entry& b) {
+            return a.titleLength != b.titleLength ? a.titleLength < b.titleLength : a.index < b.index;
+        });
 }
 
 MatchIndex::~MatchIndex() = default;
+
+namespace {
+
+// The title lengths n for which |m − n| stays within share·max(m, n)/unit + 1 edits (what
+// the pass below allows), for a request title of length m > 0: [low, high].
+std::pair<qsizetype, qsizetype> lengthWindow(qsizetype m, qint64 share) {
+    const qsizetype low = std::max<qsizetype>(1, m - share * m / shareUnit - 1);
+    if (share >= shareUnit)
+        return {low, std::numeric_limits<qsizetype>::max()};
+    // Longer titles: n − share·n/unit grows with n, so the lengths that pass end at one point.
+    const auto fits = [&](qsizetype n) { return n - share * n / shareUnit <= m + 1; };
+    auto high = static_cast<qsizetype>(static_cast<double>(m + 1) * shareUnit / (shareUnit - share));
+    while (high > m && !fits(high))
+        --high;
+    while (fits(high + 1))
+        ++high;
+    return {low, high};
+}
+
+} // namespace
 
 QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, const QString& title,
                                                 const QString& artist, qsizetype limit,
@@ -333,25 +395,10 @@ QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, 
     const QString requestTitle = normalizeForMatching(title);
     const QString requestArtist = normalizeForMatching(artist);
     const Histogram titleHistogram = histogramOf(requestTitle);
+    const std::uint64_t titleBuckets = bucketsOf(titleHistogram);
     const Histogram artistHistogram = histogramOf(requestArtist);
     const int exactTitle = data_->titleIds.value(requestTitle, -1);
     const int exactArtist = data_->artistIds.value(requestArtist, -1);
-
-    // Per distinct artist: an upper bound of its similarity from lengths and character
-    // counts alone, and the exact similarity once a file needs it.
-    constexpr double unknown = -1.0;
-    std::vector<double> artistBounds(data_->artists.size());
-    for (std::size_t k = 0; k < data_->artists.size(); ++k)
-        artistBounds[k] =
-            similarityUpperBound(requestArtist, artistHistogram, data_->artists[k], artistThreshold);
-    // Per artist: the share of the title that may differ for a file to stay a candidate
-    // (negative: none can).
-    std::vector<double> allowedTitleFractions(data_->artists.size());
-    for (std::size_t k = 0; k < data_->artists.size(); ++k) {
-        const double neededTitle = (acceptance - 1e-9 - artistBounds[k] * artistWeight) / titleWeight;
-        allowedTitleFractions[k] = neededTitle > 1.0 ? -1.0 : 1.0 - neededTitle;
-    }
-    std::vector<double> artistScores(data_->artists.size(), unknown);
     const qsizetype requestLength = requestTitle.size();
     Scratch scratch;
 
@@ -363,48 +410,76 @@ QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, 
     std::vector<Found> found;
     // Bounds carry a small margin so that rounding can never rule out a file the rules keep.
     constexpr double margin = 1e-9;
-    for (qsizetype index = 0; index < static_cast<qsizetype>(data_->entries.size()); ++index) {
-        const Data::Entry& entry = data_->entries[static_cast<std::size_t>(index)];
-        if (cleanOnly && entry.isExplicit)
+    for (std::size_t k = 0; k < data_->byArtist.size(); ++k) {
+        const std::vector<Data::Entry>& entries = data_->byArtist[k];
+        if (entries.empty())
             continue;
-        if (entry.title == exactTitle && entry.artist == exactArtist) {
-            found.push_back({index, exactScore, entry.isClean});
-            continue;
-        }
-        const double artistBound = artistBounds[static_cast<std::size_t>(entry.artist)];
-        const double allowedFraction = allowedTitleFractions[static_cast<std::size_t>(entry.artist)];
-        if (allowedFraction < 0)
+        const bool exactArtistGroup = static_cast<int>(k) == exactArtist;
+        // An upper bound of the artist's similarity from lengths and character counts alone;
+        // from it, the share of the title that may differ for a file to stay a candidate, in
+        // 1/65536 rounded up (negative: none can).
+        const IndexedText& artistText = data_->artists[k];
+        const double artistBound =
+            similarityUpperBound(requestArtist, artistHistogram, artistText, artistThreshold);
+        const double neededTitle = (acceptance - 1e-9 - artistBound * artistWeight) / titleWeight;
+        const qint64 share =
+            neededTitle > 1.0 ? -1 : static_cast<qint64>(std::ceil((1.0 - neededTitle) * shareUnit));
+        if (share < 0 && !exactArtistGroup)
             continue; // even an identical title cannot make up for this artist
-        const IndexedText& fileTitle = data_->titles[static_cast<std::size_t>(entry.title)];
-        // The most title edits that can still reach the acceptance with the best artist
-        // (one more as a margin); cheap bounds rule most files out before any table.
-        const qsizetype fileLength = fileTitle.text.size();
-        const auto allowed = static_cast<qsizetype>(
-                                 allowedFraction * static_cast<double>(std::max(requestLength, fileLength))) +
-                             1;
-        if (requestLength > 0 && fileLength > 0 &&
-            (std::abs(requestLength - fileLength) > allowed ||
-             histogramLowerBound(titleHistogram, fileTitle.histogram) > allowed))
-            continue;
-        const double titleScore =
-            fastSimilarity(requestTitle, titleHistogram, fileTitle, titleThreshold, scratch, allowed);
-        if (artistBound * artistWeight + titleScore * titleWeight < acceptance - margin)
-            continue;
-        double& artistScore = artistScores[static_cast<std::size_t>(entry.artist)];
-        if (artistScore == unknown) {
-            artistScore = fastSimilarity(requestArtist, artistHistogram,
-                                         data_->artists[static_cast<std::size_t>(entry.artist)],
-                                         artistThreshold, scratch);
+        // Which titles to look at: by length (an empty title is similar to an empty one only),
+        // or all of them where an exact match may be among them.
+        auto begin = entries.begin();
+        auto end = entries.end();
+        if (!exactArtistGroup) {
+            const auto [low, high] = requestLength == 0 ? std::pair<qsizetype, qsizetype>{0, 0}
+                                                        : lengthWindow(requestLength, share);
+            begin = std::lower_bound(entries.begin(), entries.end(), low,
+                                     [](const Data::Entry& e, qsizetype n) { return e.titleLength < n; });
+            end = std::upper_bound(begin, entries.end(), high,
+                                   [](qsizetype n, const Data::Entry& e) { return n < e.titleLength; });
         }
-        const double score = artistScore * artistWeight + titleScore * titleWeight;
-        if (score >= acceptance)
-            found.push_back({index, score, entry.isClean});
+        double artistScore = -1.0; // worked out once a file needs it
+        for (auto entry = begin; entry != end; ++entry) {
+            if (cleanOnly && entry->isExplicit)
+                continue;
+            if (exactArtistGroup && entry->title == exactTitle) {
+                found.push_back({entry->index, exactScore, entry->isClean});
+                continue;
+            }
+            if (share < 0)
+                continue;
+            // The most title edits that can still reach the acceptance with the best artist
+            // (one more as a margin); cheap bounds rule most files out before any table.
+            const qsizetype fileLength = entry->titleLength;
+            const qsizetype allowed = share * std::max(requestLength, fileLength) / shareUnit + 1;
+            if (requestLength > 0 && fileLength > 0 &&
+                (std::abs(requestLength - fileLength) > allowed ||
+                 bucketLowerBound(titleBuckets, entry->titleBuckets) > allowed))
+                continue;
+            const IndexedText& fileTitle = data_->titles[static_cast<std::size_t>(entry->title)];
+            if (requestLength > 0 && fileLength > 0 &&
+                histogramLowerBound(titleHistogram, fileTitle.histogram) > allowed)
+                continue;
+            const double titleScore =
+                fastSimilarity(requestTitle, titleHistogram, fileTitle, titleThreshold, scratch, allowed);
+            if (artistBound * artistWeight + titleScore * titleWeight < acceptance - margin)
+                continue;
+            if (artistScore < 0)
+                artistScore =
+                    fastSimilarity(requestArtist, artistHistogram, artistText, artistThreshold, scratch);
+            const double score = artistScore * artistWeight + titleScore * titleWeight;
+            if (score >= acceptance)
+                found.push_back({entry->index, score, entry->isClean});
+        }
     }
 
-    std::stable_sort(found.begin(), found.end(), [cleanOnly](const Found& x, const Found& y) {
+    // The rules' stable sort of the files in library order, with the library order made explicit.
+    std::sort(found.begin(), found.end(), [cleanOnly](const Found& x, const Found& y) {
         if (cleanOnly && x.isClean != y.isClean)
             return x.isClean;
-        return x.score > y.score;
+        if (x.score != y.score)
+            return x.score > y.score;
+        return x.index < y.index;
     });
     QList<MusicLibraryFile> result;
     const auto count = std::min<qsizetype>(limit, static_cast<qsizetype>(found.size()));

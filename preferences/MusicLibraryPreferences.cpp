@@ -188,8 +188,8 @@ void MusicLibraryPreferences::refreshFolders() {
 
 void MusicLibraryPreferences::refreshStatus() {
     const bool hasFolders = !preferences_.musicDirectories().isEmpty();
-    const std::optional<MusicLibraryCache>& cache = scanner_.cache();
-    scanned_->setVisible(cache.has_value());
+    const std::shared_ptr<const MusicLibraryCache>& cache = scanner_.cache();
+    scanned_->setVisible(cache != nullptr);
     notScanned_->setVisible(!cache && hasFolders);
     if (cache)
         trackCount_->setText(QString::number(cache->totalFiles) + u" tracks found"_s);
@@ -211,7 +211,7 @@ void MusicLibraryPreferences::refreshStatus() {
 }
 
 void MusicLibraryPreferences::refreshLastScanned() {
-    const std::optional<MusicLibraryCache>& cache = scanner_.cache();
+    const std::shared_ptr<const MusicLibraryCache>& cache = scanner_.cache();
     if (!cache)
         return;
     lastScanned_->setText(u"Last scanned "_s +

@@ -1,5 +1,7 @@
 #include "workspace/EventDetailView.h"
 
+#include "library/MusicLibraryScanner.h"
+#include "platform/style/Banner.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/Text.h"
@@ -34,6 +36,10 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     header_ = new EventHeaderView(event_, viewModel_, environment_, this);
     column->addWidget(header_);
     column->addWidget(style::divider(Qt::Horizontal, this));
+    libraryBanner_ =
+        new style::Banner(u"exclamationmark.triangle"_s, style::color::orange(), QString(), this);
+    libraryBanner_->setObjectName(u"libraryBanner"_s);
+    column->addWidget(libraryBanner_);
 
     auto* areaHolder = new QWidget(this);
     area_ = new QStackedLayout(areaHolder);
@@ -71,7 +77,12 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     connect(viewModel_.get(), &EventDetailViewModel::isMatchingChanged, this, &EventDetailView::refreshArea);
     connect(viewModel_.get(), &EventDetailViewModel::matchingProgressChanged, this,
             &EventDetailView::refreshArea);
+    MusicLibraryScanner* scanner = &viewModel_->scanner();
+    connect(scanner, &MusicLibraryScanner::cacheUnreadableChanged, this,
+            &EventDetailView::refreshLibraryBanner);
+    connect(scanner, &MusicLibraryScanner::isScanningChanged, this, &EventDetailView::refreshLibraryBanner);
     refreshArea();
+    refreshLibraryBanner();
 }
 
 EventDetailView::~EventDetailView() {
@@ -102,6 +113,14 @@ void EventDetailView::refreshArea() {
     } else {
         banner_->hide();
     }
+}
+
+void EventDetailView::refreshLibraryBanner() {
+    const MusicLibraryScanner& scanner = viewModel_->scanner();
+    libraryBanner_->setVisible(scanner.cacheUnreadable());
+    libraryBanner_->setMessage(scanner.isScanning()
+                                   ? u"The music library could not be read and is being rescanned."_s
+                                   : u"The music library could not be read. Rescan your music folder."_s);
 }
 
 void EventDetailView::placeBanner() {

@@ -15,12 +15,14 @@ class EventHeaderView;
 class MatchingBanner;
 class RequestQueueWithMatchesView;
 namespace style {
+class Banner;
 class ContentUnavailableView;
-}
+} // namespace style
 
-// The live screen of one event: its header, a divider and the request area (the empty
-// state while the event has no requests, else the request list with the matching banner
-// over its top while matching runs). Owns the event's view model: listening starts when
+// The live screen of one event: its header, a divider, a strip saying so while the music
+// library could not be read, and the request area (the empty state while the event has no
+// requests, else the request list with the matching banner over its top while matching
+// runs). Owns the event's view model: listening starts when
 // the screen is shown and stops when it is hidden or destroyed.
 class EventDetailView : public QWidget {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     style::ContentUnavailableView* emptyState() const { return emptyState_; }
     RequestQueueWithMatchesView* requestList() const { return list_; }
     MatchingBanner* matchingBanner() const { return banner_; }
+    // Shown while the library's cache file could not be read and a scan is needed.
+    style::Banner* libraryBanner() const { return libraryBanner_; }
     // What the request area shows now.
     bool isShowingEmptyState() const;
     bool isShowingBanner() const;
@@ -50,6 +54,7 @@ protected:
 
 private:
     void refreshArea();
+    void refreshLibraryBanner();
     void placeBanner();
 
     Event event_;
@@ -62,6 +67,7 @@ private:
     QWidget* listPage_;
     RequestQueueWithMatchesView* list_;
     MatchingBanner* banner_;
+    style::Banner* libraryBanner_;
 };
 
 } // namespace velmor

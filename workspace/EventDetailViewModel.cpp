@@ -123,6 +123,11 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
     // Choices made before this list were written into the cache entry when they were made.
     choicesDuringList_.clear();
     co_await giveWay();
+    // Requests are matched against the library once its cache file has been read.
+    if (scanner_->isLoadingCache()) {
+        QCoro::Task<void> loaded = scanner_->whenCacheLoaded();
+        co_await loaded;
+    }
 
     std::stable_sort(list.begin(), list.end(),
                      [](const RequestItem& a, const RequestItem& b) { return a.score > b.score; });

@@ -70,6 +70,8 @@ public:
     bool isMatching() const { return isMatching_; }
     MatchingProgress matchingProgress() const { return matchingProgress_; }
     bool isListening() const { return listenerTask_.has_value(); }
+    // The library the requests are matched against.
+    MusicLibraryScanner& scanner() const { return *scanner_; }
 
     // Starts the listener task and returns at once; a listener already stored is replaced
     // without being stopped (the screen pairs every start with a stop).

@@ -4,6 +4,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
+#include "workspace/FileArtwork.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +51,7 @@ FileSelectionRow::FileSelectionRow(MusicLibraryFile file, bool isSelected, std::
     row->setSpacing(16);
 
     artwork_ = new ArtworkView(50, 6, 13, ArtworkView::LoadingLook::placeholder, network, this);
-    artwork_->setArtwork(file_.artworkData, fallbackArtworkURL);
+    artwork_->setArtwork(fileArtwork(file_), fallbackArtworkURL);
     row->addWidget(artwork_, 0, Qt::AlignVCenter);
 
     mark_ = isSelected_ ? new style::SymbolLabel(u"checkmark.circle.fill"_s, style::color::green(), 18, this)

@@ -9,6 +9,7 @@
 #include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
+#include "workspace/FileArtwork.h"
 #include "workspace/FileSelectionRow.h"
 #include "workspace/RequestStatus.h"
 #include "workspace/SongMatchChoice.h"
@@ -133,7 +134,7 @@ void RequestWithMatchRow::buildHeader() {
 
 void RequestWithMatchRow::refreshHeader() {
     const std::optional<MusicLibraryFile> chosen = chosenFile(match_);
-    artwork_->setArtwork(chosen ? chosen->artworkData : std::nullopt, match_.request.artworkURL);
+    artwork_->setArtwork(chosen ? fileArtwork(*chosen) : std::nullopt, match_.request.artworkURL);
     refreshPosition();
     score_->setText(QString::number(match_.request.score));
     title_->setText(match_.request.title);

@@ -95,6 +95,7 @@ std::unique_ptr<Library> makeLibrary() {
         std::make_unique<settings::UserDefaults>(library->folder.filePath(u"defaults.json"_s));
     library->preferences = std::make_unique<UserPreferences>(*library->defaults, library->folder.path());
     library->scanner = std::make_unique<MusicLibraryScanner>(*library->preferences, *library->defaults, app);
+    QCoro::waitFor(library->scanner->whenCacheLoaded());
     library->scanner->matchIndex(); // the index of a library read at start-up, built once
     return library;
 }

@@ -108,6 +108,7 @@ struct Workspace {
         defaults = std::make_unique<settings::UserDefaults>(dir.path() + u"/defaults.json"_s);
         preferences = std::make_unique<UserPreferences>(*defaults, dir.path());
         scanner = std::make_unique<MusicLibraryScanner>(*preferences, *defaults, app);
+        QCoro::waitFor(scanner->whenCacheLoaded());
         matchCache = std::make_unique<MatchCacheActor>(app + u"/MatchCache"_s);
         savedChoices = std::make_unique<UserDefaultsActor>(*defaults);
 

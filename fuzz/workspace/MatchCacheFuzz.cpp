@@ -1,6 +1,7 @@
 // The match cache file's reader: whatever it accepts writes back readable, and what it
 // wrote once reads back and writes again unchanged.
-// fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp
+// fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
+// fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp
 // fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp
 // fuzz-libraries: QCoro6::Core
 #include "workspace/MatchCacheActor.h"

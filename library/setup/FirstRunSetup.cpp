@@ -12,13 +12,15 @@ bool firstRunSetupNeeded(bool hasMusicDirectories, bool hasLibraryCache, bool is
 }
 
 bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryScanner& scanner) {
-    return firstRunSetupNeeded(!preferences.musicDirectories().isEmpty(), scanner.cache().has_value(),
-                               scanner.isScanning());
+    // A cache file still being read counts as a library.
+    return firstRunSetupNeeded(!preferences.musicDirectories().isEmpty(),
+                               scanner.cache() != nullptr || scanner.isLoadingCache(), scanner.isScanning());
 }
 
 std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences,
                                       const MusicLibraryScanner& scanner) {
-    if (preferences.musicDirectories().isEmpty() || scanner.cache() || scanner.isScanning()) {
+    if (preferences.musicDirectories().isEmpty() || scanner.cache() || scanner.isLoadingCache() ||
+        scanner.isScanning()) {
         return std::nullopt;
     }
     return preferences.musicDirectories().first();

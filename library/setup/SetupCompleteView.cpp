@@ -53,7 +53,7 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
 
 void SetupCompleteView::refresh() {
     const auto& cache = scanner_.cache();
-    count_->setVisible(cache.has_value());
+    count_->setVisible(cache != nullptr);
     if (cache) {
         count_->setText(u"Found "_s + QString::number(cache->totalFiles) + u" tracks in your library"_s);
     }

@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 using namespace Qt::StringLiterals;
 
@@ -60,31 +62,55 @@ ArtworkView::~ArtworkView() {
     cancelLoading();
 }
 
-void ArtworkView::setArtwork(const std::optional<QByteArray>& artworkData,
+void ArtworkView::setArtwork(const std::optional<EmbeddedPicture>& picture,
                              const std::optional<QString>& artworkURL) {
-    if (configured_ && data_ == artworkData && urlText_ == artworkURL)
+    const bool samePicture =
+        picture_.has_value() == picture.has_value() && (!picture || picture_->key == picture->key);
+    if (configured_ && samePicture && urlText_ == artworkURL)
         return;
     configured_ = true;
-    data_ = artworkData;
+    picture_ = picture;
     urlText_ = artworkURL;
     cancelLoading();
     image_ = QImage();
     url_.reset();
-    if (artworkData) {
-        if (auto image = decodeArtwork(*artworkData, side_)) {
-            image_ = std::move(*image);
-            update();
+    resolved_ = false;
+    // Without a picture the address loads at once; a picture is read when it is drawn.
+    if (!picture_)
+        resolve();
+    update();
+}
+
+void ArtworkView::resolve() {
+    if (resolved_)
+        return;
+    resolved_ = true;
+    if (picture_) {
+        const QString key = u"velmor-artwork:"_s + QString::number(side_) + u':' + picture_->key;
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached)) {
+            image_ = cached.toImage();
             return;
         }
-    }
-    if (artworkURL) {
-        const QUrl url(*artworkURL, QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty()) {
-            url_ = url;
-            startLoading(url);
+        if (const std::optional<QByteArray> bytes = picture_->read ? picture_->read() : std::nullopt) {
+            if (auto image = decodeArtwork(*bytes, side_)) {
+                image_ = std::move(*image);
+                QPixmapCache::insert(key, QPixmap::fromImage(image_));
+                return;
+            }
         }
     }
-    update();
+    startLoadingAddress();
+}
+
+void ArtworkView::startLoadingAddress() {
+    if (!urlText_)
+        return;
+    const QUrl url(*urlText_, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty()) {
+        url_ = url;
+        startLoading(url);
+    }
 }
 
 void ArtworkView::setPlaceholderOpacity(qreal opacity) {
@@ -141,6 +167,7 @@ void ArtworkView::loadingFinished() {
 }
 
 void ArtworkView::paintEvent(QPaintEvent*) {
+    resolve();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

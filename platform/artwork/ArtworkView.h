@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -24,8 +25,16 @@ inline constexpr qint64 maxArtworkBytes = 5 * 1024 * 1024;
 // pixels; none when the bytes are no image or an implausibly large one.
 std::optional<QImage> decodeArtwork(const QByteArray& bytes, int side);
 
+// An embedded picture (a library file's cover) that is read and decoded only when it is
+// drawn, so that a screen listing many files holds no picture it does not show.
+struct EmbeddedPicture {
+    QString key;                                     // equal keys: the same picture
+    std::function<std::optional<QByteArray>()> read; // the encoded image, when it can be read
+};
+
 // A square artwork with rounded corners: the embedded image when it decodes, else the
-// image loaded from an address, else a placeholder with the "music.note" symbol.
+// image loaded from an address, else a placeholder with the "music.note" symbol. Decoded
+// embedded pictures are kept in a small cache shared by all views (the pixmap cache).
 class ArtworkView : public QWidget {
     Q_OBJECT
 
@@ -39,12 +48,14 @@ public:
                 QNetworkAccessManager* network, QWidget* parent = nullptr);
     ~ArtworkView() override;
 
-    // Shows the first that applies: the data as an image, the address, the placeholder.
-    void setArtwork(const std::optional<QByteArray>& artworkData, const std::optional<QString>& artworkURL);
+    // Shows the first that applies: the picture as an image (read when first drawn), the
+    // address, the placeholder.
+    void setArtwork(const std::optional<EmbeddedPicture>& picture, const std::optional<QString>& artworkURL);
 
     // How strongly the placeholder's square is filled with the secondary colour (0.2 unless set).
     void setPlaceholderOpacity(qreal opacity);
 
+    // What the view shows since it was last drawn.
     Shown shown() const;
     // The address being loaded or loaded, when one is.
     std::optional<QUrl> loadingURL() const { return url_; }
@@ -53,6 +64,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Reads and decodes the picture, or falls back to the address: on the first drawing.
+    void resolve();
+    void startLoadingAddress();
     void startLoading(const QUrl& url);
     void cancelLoading();
     void loadingFinished();
@@ -63,9 +77,10 @@ private:
     LoadingLook loadingLook_;
     qreal placeholderOpacity_ = 0.2;
     QNetworkAccessManager* network_;
-    std::optional<QByteArray> data_;
+    std::optional<EmbeddedPicture> picture_;
     std::optional<QString> urlText_;
     bool configured_ = false;
+    bool resolved_ = false;
     QImage image_;
     std::optional<QUrl> url_;
     QPointer<QNetworkReply> reply_;

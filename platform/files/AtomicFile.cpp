@@ -1,8 +1,11 @@
 #include "platform/files/AtomicFile.h"
 
+#include "platform/files/MappedFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +19,8 @@ namespace velmor::files {
 namespace {
 
 constexpr qint64 bufferSize = 1 << 20;
+// Pieces at least this large are written as they are rather than copied into the buffer.
+constexpr qint64 directWriteSize = 64 << 10;
 
 QByteArray randomSuffix() {
     return '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -43,12 +48,13 @@ private:
 AtomicFileWriter::AtomicFileWriter(const QString& path, Durability durability)
     : target_(QFile::encodeName(path)), durability_(durability) {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    fd_ = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Readable too, so that what was written can be mapped (mapContent).
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // File systems without unnamed temporary files get a named one next to the target.
         for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
             namedTemporary_ = target_ + randomSuffix();
-            fd_ = ::open(namedTemporary_.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            fd_ = ::open(namedTemporary_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -95,18 +101,55 @@ bool AtomicFileWriter::writeOut(const char* data, qint64 size) {
 
 bool AtomicFileWriter::flushBuffer() {
     const bool ok = writeOut(buffer_.constData(), buffer_.size());
-    buffer_.clear();
+    buffer_.resize(0); // keeps the capacity
     return ok;
 }
 
 bool AtomicFileWriter::write(QByteArrayView bytes) {
     if (fd_ < 0 || !error_.isEmpty())
         return false;
-    if (buffer_.size() + bytes.size() <= bufferSize) {
+    if (bytes.size() < directWriteSize && buffer_.size() + bytes.size() <= bufferSize) {
         buffer_.append(bytes);
         return true;
     }
     return flushBuffer() && writeOut(bytes.data(), bytes.size());
+}
+
+bool AtomicFileWriter::copyFrom(int descriptor, qint64 offset, qint64 length) {
+    if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
+        return false;
+    loff_t from = offset;
+    while (length > 0) {
+        const ssize_t done =
+            ::copy_file_range(descriptor, &from, fd_, nullptr, static_cast<size_t>(length), 0);
+        if (done > 0) {
+            length -= done;
+            continue;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return fail("Cannot copy");
+        // Where the system cannot copy between these two files: through the buffer.
+        buffer_.resize(static_cast<qsizetype>(std::min(length, bufferSize)));
+        const ssize_t read = ::pread(descriptor, buffer_.data(), static_cast<size_t>(buffer_.size()), from);
+        if (read <= 0) {
+            buffer_.resize(0);
+            return fail("Cannot copy");
+        }
+        buffer_.resize(read);
+        from += read;
+        length -= read;
+        if (!flushBuffer())
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const MappedFile> AtomicFileWriter::mapContent() {
+    if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
+        return nullptr;
+    return MappedFile::ofDescriptor(fd_);
 }
 
 bool AtomicFileWriter::replaceTarget(const QByteArray& name) {

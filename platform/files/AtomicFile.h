@@ -5,12 +5,15 @@
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Whole-file reads and atomic whole-file writes. A write goes to a temporary file next to
 // the target that replaces it only once everything was written, so a reader always finds
 // the old or the new version complete, never a mix.
 namespace velmor::files {
+
+class MappedFile;
 
 struct WriteResult {
     bool ok = false;
@@ -47,6 +50,12 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     QString errorString() const { return error_; }
     bool write(QByteArrayView bytes); // false once the file could not be opened or written
+    // Appends `length` bytes of another open file from `offset`, copied by the system
+    // without passing through this process.
+    bool copyFrom(int descriptor, qint64 offset, qint64 length);
+    // What was written so far, mapped read-only; it stays readable whatever becomes of the
+    // writer, the commit or the target. Before the commit; nothing after a failure.
+    std::shared_ptr<const MappedFile> mapContent();
     // Replaces the target; nothing more can be written afterwards.
     WriteResult commit();
 

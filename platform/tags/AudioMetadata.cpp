@@ -39,16 +39,20 @@ QString toQString(const TagLib::String& text) {
     return QString::fromUtf8(text.toCString(true));
 }
 
-QByteArray toBytes(const TagLib::ByteVector& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// TagLib's byte vectors share their data when copied: the picture keeps a copy of the
+// vector, so the image read from the file is never copied again.
+Picture toPicture(const TagLib::ByteVector& bytes) {
+    auto owner = std::make_shared<const TagLib::ByteVector>(bytes);
+    const QByteArrayView view(owner->data(), static_cast<qsizetype>(owner->size()));
+    return Picture(std::move(owner), view);
 }
 
 void addText(AudioMetadata& metadata, const char16_t* key, const QString& value) {
     metadata.items.append({QString::fromUtf16(key), value, std::nullopt});
 }
 
-void addArtwork(AudioMetadata& metadata, QByteArray bytes) {
-    metadata.items.append({QString::fromUtf16(commonkey::artwork), std::nullopt, std::move(bytes)});
+void addArtwork(AudioMetadata& metadata, const TagLib::ByteVector& bytes) {
+    metadata.items.append({QString::fromUtf16(commonkey::artwork), std::nullopt, toPicture(bytes)});
 }
 
 void addTextList(AudioMetadata& metadata, const char16_t* key, const TagLib::StringList& values) {
@@ -75,7 +79,7 @@ void addId3v2(AudioMetadata& metadata, TagLib::ID3v2::Tag* tag) {
         const TagLib::ByteVector id = frame->frameID();
         if (id == "APIC") {
             if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
-                addArtwork(metadata, toBytes(picture->picture()));
+                addArtwork(metadata, picture->picture());
             continue;
         }
         const char16_t* key = id == "TIT2"   ? commonkey::title
@@ -112,7 +116,7 @@ void addXiph(AudioMetadata& metadata, TagLib::Ogg::XiphComment* tag) {
             addTextList(metadata, key, it->second);
     }
     for (TagLib::FLAC::Picture* picture : tag->pictureList())
-        addArtwork(metadata, toBytes(picture->data()));
+        addArtwork(metadata, picture->data());
 }
 
 void addInfo(AudioMetadata& metadata, TagLib::RIFF::Info::Tag* tag) {
@@ -139,7 +143,7 @@ void addMp4(AudioMetadata& metadata, TagLib::MP4::Tag* tag) {
     }
     if (tag->contains("covr")) {
         for (const TagLib::MP4::CoverArt& cover : tag->item("covr").toCoverArtList())
-            addArtwork(metadata, toBytes(cover.data()));
+            addArtwork(metadata, cover.data());
     }
 }
 
@@ -157,6 +161,12 @@ QByteArray lowerExtension(const QByteArray& path) {
 }
 
 } // namespace
+
+Picture::Picture(QByteArray bytes) {
+    auto owner = std::make_shared<const QByteArray>(std::move(bytes));
+    bytes_ = QByteArrayView(*owner);
+    owner_ = std::move(owner);
+}
 
 AudioMetadata readAudioMetadata(const QByteArray& nativePath) {
     silenceTagLib();
@@ -183,7 +193,7 @@ AudioMetadata readAudioMetadata(const QByteArray& nativePath) {
         addId3v2(metadata, file.ID3v2Tag());
         addXiph(metadata, file.xiphComment());
         for (TagLib::FLAC::Picture* picture : file.pictureList())
-            addArtwork(metadata, toBytes(picture->data()));
+            addArtwork(metadata, picture->data());
         takeDuration(metadata, file);
     } else if (extension == "m4a" || extension == "alac") {
         TagLib::MP4::File file(path);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // An audio file's common metadata, read with TagLib in place of the platform's media
@@ -17,10 +19,29 @@ inline constexpr char16_t albumName[] = u"albumName";
 inline constexpr char16_t artwork[] = u"artwork";
 } // namespace commonkey
 
+// An image as the file stores it, shared with the tag reader's own copy rather than copied
+// out of it (a cover can be hundreds of kilobytes, and a library holds tens of thousands).
+class Picture {
+public:
+    Picture() = default;
+    explicit Picture(QByteArray bytes);
+    // Keeps `owner` for as long as the picture exists; `bytes` lie inside it.
+    Picture(std::shared_ptr<const void> owner, QByteArrayView bytes)
+        : owner_(std::move(owner)), bytes_(bytes) {}
+
+    QByteArrayView bytes() const { return bytes_; }
+    qsizetype size() const { return bytes_.size(); }
+    QByteArray toByteArray() const { return bytes_.toByteArray(); }
+
+private:
+    std::shared_ptr<const void> owner_;
+    QByteArrayView bytes_;
+};
+
 struct MetadataItem {
     QString commonKey;
-    std::optional<QString> stringValue;  // text items
-    std::optional<QByteArray> dataValue; // artwork: the image bytes as stored in the file
+    std::optional<QString> stringValue; // text items
+    std::optional<Picture> dataValue;   // artwork: the image bytes as stored in the file
 };
 
 struct AudioMetadata {

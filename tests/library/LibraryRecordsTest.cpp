@@ -1,6 +1,5 @@
 #include "library/ExportFormat.h"
 #include "library/MusicLibraryCache.h"
-#include "library/MusicLibraryCacheWriter.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SavedSelection.h"
 #include "library/SongMatch.h"
@@ -42,15 +41,6 @@ MusicLibraryFile bareFile() {
     file.artworkData.reset();
     return file;
 }
-
-QByteArray cacheJson(const QString& filesJson, bool withTotal = true) {
-    return (u"{\"libraryPath\":\"/music\",\"lastScanned\":740000000.5,"_s +
-            (withTotal ? u"\"totalFiles\":1,"_s : QString()) + u"\"files\":"_s + filesJson + u"}"_s)
-        .toUtf8();
-}
-
-const QString validFile =
-    uR"({"id":"x","filePath":"/a.mp3","fileName":"a.mp3","title":"A","artist":"B","fileSize":10,"lastModified":1.25})"_s;
 
 } // namespace
 
@@ -130,72 +120,6 @@ TEST(MusicLibraryFileTest, JsonRejections) {
     EXPECT_FALSE(encodeMusicLibraryCache({u"/m"_s, QDateTime::currentDateTimeUtc(), 1, {odd}}));
 }
 
-// The cache file form: compact, dates as seconds since 2001 with fraction; rejection is whole.
-TEST(MusicLibraryCacheTest, JsonFormAndRejections) {
-    const MusicLibraryCache cache{u"/music/"_s,
-                                  QDateTime::fromMSecsSinceEpoch(978'307'200'250, QTimeZone::utc()),
-                                  2,
-                                  {fullFile(), bareFile()}};
-    const QByteArray json = *encodeMusicLibraryCache(cache);
-    EXPECT_FALSE(json.contains('\n'));
-    EXPECT_FALSE(json.contains(": "));
-    EXPECT_EQ(QJsonDocument::fromJson(json).object().value(u"lastScanned"_s).toDouble(), 0.25);
-    // The writer's text is plain JSON to any reader.
-    EXPECT_EQ(QJsonDocument::fromJson(json).object().value(u"files"_s).toArray().size(), 2);
-    const auto back = decodeMusicLibraryCache(json);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->libraryPath, u"/music/"_s);
-    EXPECT_EQ(back->lastScanned, cache.lastScanned);
-    EXPECT_EQ(back->files, cache.files);
-
-    EXPECT_TRUE(decodeMusicLibraryCache(cacheJson(u"["_s + validFile + u"]"_s)));
-    EXPECT_FALSE(decodeMusicLibraryCache(cacheJson(u"["_s + validFile + u"]"_s, false)));
-    QString noSize = validFile;
-    noSize.replace(u"\"fileSize\":10,"_s, QString());
-    EXPECT_FALSE(decodeMusicLibraryCache(cacheJson(u"["_s + validFile + u","_s + noSize + u"]"_s)));
-    EXPECT_FALSE(decodeMusicLibraryCache(cacheJson(u"[1]"_s)));
-    EXPECT_FALSE(decodeMusicLibraryCache("not json"));
-    EXPECT_FALSE(decodeMusicLibraryCache(cacheJson(u"[]"_s) + "x"));
-    // The reader keeps totalFiles as stored.
-    EXPECT_EQ(decodeMusicLibraryCache(cacheJson(u"[]"_s))->totalFiles, 1);
-    // Escaped slashes and unicode escapes, as other JSON writers produce them, read back.
-    const auto escaped = decodeMusicLibraryCache(
-        R"({"libraryPath":"\/m\u00fcsic\ud83c\udfb5","lastScanned":0,"totalFiles":0,"files":[],"extra":{"a":[1,null]}})");
-    ASSERT_TRUE(escaped);
-    EXPECT_EQ(escaped->libraryPath, u"/müsic🎵"_s);
-}
-
-// A library large enough to be written and read on several threads gives the same bytes as the
-// one-piece encoder, reads back equal, and one bad image among many still rejects the file.
-TEST(MusicLibraryCacheTest, LargeCacheFileRoundTrip) {
-    MusicLibraryCache cache{
-        u"/music"_s, QDateTime::fromMSecsSinceEpoch(1'718'000'000'500, QTimeZone::utc()), 60, {}};
-    for (int i = 0; i < 60; ++i) {
-        MusicLibraryFile file = i % 4 == 3 ? bareFile() : fullFile();
-        file.filePath = u"/music/"_s + QString::number(i) + u".mp3"_s;
-        file.id = MusicLibraryFile::makeId(file.filePath);
-        if (file.artworkData)
-            file.artworkData = QByteArray(300 * 1024 + i, static_cast<char>(i));
-        cache.files.append(file);
-    }
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"MusicLibraryCache.json"_s);
-    ASSERT_TRUE(files::writeFileAtomically(
-        path, [&cache](QIODevice& device) { return writeMusicLibraryCache(cache, device); }));
-    const QByteArray written = *files::readWholeFile(path);
-    EXPECT_EQ(written, *encodeMusicLibraryCache(cache));
-    const auto back = readMusicLibraryCacheFile(path);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->files, cache.files);
-
-    QByteArray broken = written;
-    const qsizetype artwork = broken.lastIndexOf("\"artworkData\":\"");
-    broken[artwork + 20] = '!';
-    ASSERT_TRUE(files::writeFileAtomically(path, broken));
-    EXPECT_FALSE(readMusicLibraryCacheFile(path));
-    EXPECT_FALSE(readMusicLibraryCacheFile(folder.filePath(u"missing.json"_s)));
-}
-
 // Saved selections: an array of objects as UTF-8 bytes, read element by element; whatever
 // does not read marks the array damaged and costs only itself.
 TEST(SavedSelectionTest, JsonArray) {
@@ -261,52 +185,4 @@ TEST(SongMatchTest, FreshMatchDefaults) {
     EXPECT_FALSE(empty.selectedFile);
     const SongMatch restored(u"r1"_s, request, {}, std::nullopt, false);
     EXPECT_FALSE(restored.isSkipped);
-}
-
-// A sink that fails part-way, or a writer dropped before it finishes, ends without waiting for
-// the rest; an unfinished or unencodable cache file never replaces the previous one.
-TEST(MusicLibraryCacheTest, FailedOrAbandonedWritesKeepThePreviousFile) {
-    MusicLibraryFile large = fullFile();
-    large.artworkData = QByteArray(1 << 20, 'a'); // shared by all: more text than may wait
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    int calls = 0;
-    {
-        MusicLibraryCacheWriter failing([&calls](QByteArrayView) { return ++calls < 5; });
-        for (int i = 0; i < 200; ++i)
-            failing.append(large);
-        EXPECT_FALSE(failing.finish(u"/m"_s, now, 200));
-        EXPECT_EQ(calls, 5);
-    }
-    {
-        MusicLibraryCacheWriter dropped([](QByteArrayView) { return true; });
-        for (int i = 0; i < 200; ++i)
-            dropped.append(large);
-    }
-
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"MusicLibraryCache.json"_s);
-    ASSERT_TRUE(files::writeFileAtomically(path, QByteArray("previous")));
-    {
-        MusicLibraryCacheFileWriter unfinished(path);
-        unfinished.append(large);
-    }
-    MusicLibraryFile odd = bareFile();
-    odd.duration = std::numeric_limits<double>::quiet_NaN();
-    {
-        MusicLibraryCacheFileWriter unencodable(path);
-        unencodable.append(large);
-        unencodable.append(odd);
-        EXPECT_FALSE(unencodable.finish(u"/m"_s, now, 2));
-    }
-    EXPECT_EQ(files::readWholeFile(path), QByteArray("previous"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{u"MusicLibraryCache.json"_s});
-
-    MusicLibraryCacheFileWriter complete(path);
-    complete.append(large);
-    ASSERT_TRUE(complete.finish(u"/m"_s, now, 1));
-    const auto back = readMusicLibraryCacheFile(path);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->files, QList<MusicLibraryFile>{large});
-    EXPECT_EQ(back->lastScanned, now);
 }

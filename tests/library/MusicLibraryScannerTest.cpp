@@ -1,6 +1,8 @@
 #include "library/MusicLibraryScanner.h"
 
 #include "AudioFixtures.h"
+#include "LoopWait.h"
+#include "library/MusicLibraryCacheReader.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
@@ -9,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +48,13 @@ struct ScannerFixture : ::testing::Test {
             ++clearCount;
             co_return;
         });
+        return created;
+    }
+
+    // A scanner once it has read its cache file.
+    std::unique_ptr<MusicLibraryScanner> loadedScanner() {
+        auto created = scanner();
+        QCoro::waitFor(created->whenCacheLoaded());
         return created;
     }
 
@@ -172,16 +183,17 @@ TEST_F(ScannerFixture, ProgressAndCacheFile) {
     }
     EXPECT_TRUE(seen.last().isComplete);
 
-    auto reloaded = scanner();
+    auto reloaded = loadedScanner();
     ASSERT_TRUE(reloaded->cache());
     EXPECT_EQ(reloaded->cache()->files, library->cache()->files);
     EXPECT_EQ(reloaded->cache()->lastScanned, library->cache()->lastScanned);
 }
 
-// Reading on many threads gives the very library and log lines of a one-at-a-time read. The
-// cache file, written while the files are read, is the encoding of the finished library, and
-// the previous library's file stays in place until the scan completes.
-TEST_F(ScannerFixture, ParallelReadEqualsSequential) {
+// Reading on many threads gives the very library and log lines of a one-at-a-time read, and so
+// does a rescan that takes every unchanged file from the previous library. The cache file is the
+// encoding of the finished library, and the previous library's file stays in place until the
+// scan completes.
+TEST_F(ScannerFixture, ParallelReadAndRescanEqualSequentialRead) {
     for (int i = 0; i < 60; ++i) {
         const auto kind = static_cast<AudioKind>(i % 4);
         const char* extension[] = {"mp3", "wav", "flac", "m4a"};
@@ -192,30 +204,37 @@ TEST_F(ScannerFixture, ParallelReadEqualsSequential) {
              {},
              i % 3 == 0 ? std::optional(fixtures::artworkBytes(100 + i, i)) : std::nullopt});
     }
-    std::vector<MusicLibraryCache> results;
+    std::vector<QList<MusicLibraryFile>> results;
     std::vector<std::string> logs;
     std::vector<QByteArray> cacheFiles;
     std::optional<QByteArray> midScanFile;
-    for (int threads : {1, 8}) {
-        auto library = scanner();
-        library->setReadThreadCount(threads);
-        const QString cachePath = library->cacheFileURL().toLocalFile();
+    auto library = scanner();
+    const QString cachePath = library->cacheFileURL().toLocalFile();
+    for (int run = 0; run < 3; ++run) {
+        // Runs 0 and 1 read every file (no previous library); run 2 rescans.
+        if (run < 2) {
+            QFile::remove(cachePath);
+            library = loadedScanner();
+            library->setReadThreadCount(run == 0 ? 1 : 8);
+        }
         QObject::connect(library.get(), &MusicLibraryScanner::scanProgressChanged,
                          [&](const ScanProgress& progress) {
-                             if (threads == 8 && progress.filesScanned == 50)
+                             if (run == 2 && progress.filesScanned == 50)
                                  midScanFile = files::readWholeFile(cachePath);
                          });
         testing::internal::CaptureStdout();
         QCoro::waitFor(library->scanLibrary(music));
         logs.push_back(testing::internal::GetCapturedStdout());
-        results.push_back(*library->cache());
+        results.push_back(library->cache()->files);
         cacheFiles.push_back(files::readWholeFile(cachePath).value_or(QByteArray()));
-        EXPECT_EQ(cacheFiles.back(), *encodeMusicLibraryCache(results.back()));
+        EXPECT_EQ(cacheFiles.back(), *encodeMusicLibraryCache(*library->cache()));
     }
-    EXPECT_EQ(results[0].files, results[1].files);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(logs[0], logs[1]);
-    EXPECT_EQ(midScanFile, cacheFiles[0]);
-    EXPECT_NE(cacheFiles[1], cacheFiles[0]); // a later scan time
+    EXPECT_EQ(logs[0], logs[2]);
+    EXPECT_EQ(midScanFile, cacheFiles[1]);
+    EXPECT_NE(cacheFiles[2], cacheFiles[1]); // a later scan time
 }
 
 // An empty folder completes with a saved library of 0 files and clears the match caches.
@@ -228,7 +247,7 @@ TEST_F(ScannerFixture, EmptyFolderSavesEmptyLibrary) {
     QCoro::waitFor(library->scanLibrary(empty));
     EXPECT_EQ(library->cache()->totalFiles, 0);
     EXPECT_EQ(clearCount, 2);
-    EXPECT_EQ(scanner()->cache()->libraryPath, empty);
+    EXPECT_EQ(loadedScanner()->cache()->libraryPath, empty);
 }
 
 // A folder that cannot be opened ends the scan with library, file and match caches untouched.
@@ -265,20 +284,143 @@ TEST_F(ScannerFixture, OneScanAtATime) {
     EXPECT_EQ(clearCount, 1);
 }
 
-// The legacy defaults entry is removed at start with three lines; an unreadable cache file means no library.
-TEST_F(ScannerFixture, LegacyEntryAndBadCacheFile) {
+// The legacy defaults entry is removed at start with three lines; without it nothing is logged.
+TEST_F(ScannerFixture, LegacyEntryIsRemoved) {
     defaults->setData(u"MusicLibraryCache"_s, QByteArray("old"));
-    QDir().mkpath(appFolder);
-    files::writeFileAtomically(appFolder + u"/MusicLibraryCache.json"_s, QByteArray("{broken"));
     testing::internal::CaptureStdout();
-    auto library = scanner();
+    auto library = loadedScanner();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, "🔄 Migrating music library cache from UserDefaults to file storage...\n"
                    "✅ Removed oversized cache from UserDefaults\n"
                    "ℹ️  Music library will be rescanned on next use\n");
     EXPECT_FALSE(defaults->contains(u"MusicLibraryCache"_s));
     EXPECT_FALSE(library->cache());
+    EXPECT_FALSE(library->cacheUnreadable());
     testing::internal::CaptureStdout();
-    scanner();
+    loadedScanner();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+namespace {
+
+QStringList pathsOf(const QList<MusicLibraryFile>& files) {
+    QStringList paths;
+    for (const MusicLibraryFile& file : files)
+        paths.append(file.filePath);
+    return paths;
+}
+
+} // namespace
+
+// A cache file that does not read whole is moved aside as it is, never saved over; what could
+// be read of it is the library until the scan that starts at once has rebuilt it, and the
+// workspace is told meanwhile (cacheUnreadable). The rebuilt library holds every file that was
+// readable, and its file reads whole.
+TEST_F(ScannerFixture, DamagedCacheFileIsMovedAsideAndRescanned) {
+    buildLibrary();
+    defaults->setStringArray(u"music_directories"_s, {music});
+    preferences = std::make_unique<UserPreferences>(*defaults, home.path());
+    QByteArray good;
+    QStringList scanned;
+    {
+        auto library = scanner();
+        QCoro::waitFor(library->scanLibrary(music));
+        good = *files::readWholeFile(library->cacheFileURL().toLocalFile());
+        scanned = pathsOf(library->cache()->files);
+    }
+    const qsizetype second = good.indexOf("{\"id\"", good.indexOf("{\"id\"") + 1);
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"truncated", good.left(good.size() / 2)},
+        {"no JSON", "\x01\x02 not json"},
+        {"a size of 1e400",
+         QByteArray(good).replace(good.indexOf("\"fileSize\":", second), 11, "\"fileSize\":1e400,\"x\":")},
+        {"a modification time too large for a date",
+         QByteArray(good).replace(good.indexOf("\"lastModified\":", second), 15,
+                                  "\"lastModified\":9e18,\"x\":")},
+    };
+    const QString cachePath = appFolder + u"/MusicLibraryCache.json"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : QDir(appFolder).entryList({u"*.damaged-*"_s}, QDir::Files))
+            QFile::remove(appFolder + u'/' + old);
+        ASSERT_TRUE(files::writeFileAtomically(cachePath, c.text));
+        const MusicLibraryCacheReading readable = readMusicLibraryCacheFile(cachePath);
+        ASSERT_TRUE(readable.damaged);
+
+        testing::internal::CaptureStdout();
+        auto library = scanner();
+        QStringList meanwhile;
+        bool told = false;
+        QObject::connect(library.get(), &MusicLibraryScanner::cacheUnreadableChanged, [&](bool unreadable) {
+            if (unreadable) {
+                told = true;
+                meanwhile = library->cache() ? pathsOf(library->cache()->files) : QStringList();
+            }
+        });
+        ASSERT_TRUE(fixtures::waitUntil(
+            [&] { return told && !library->isScanning() && !library->cacheUnreadable(); }));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + cachePath.toStdString()),
+                  std::string::npos);
+        EXPECT_NE(log.find("✅ Scan complete: 8 files cached"), std::string::npos);
+
+        const QStringList copies =
+            QDir(appFolder).entryList({u"MusicLibraryCache.json.damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(files::readWholeFile(appFolder + u'/' + copies.first()), c.text);
+        EXPECT_EQ(meanwhile, readable.cache ? pathsOf(readable.cache->files) : QStringList());
+        EXPECT_EQ(pathsOf(library->cache()->files), scanned);
+        for (const QString& path : meanwhile)
+            EXPECT_TRUE(scanned.contains(path)) << path.toStdString();
+        const MusicLibraryCacheReading saved = readMusicLibraryCacheFile(cachePath);
+        EXPECT_FALSE(saved.damaged);
+        ASSERT_TRUE(saved.cache);
+        EXPECT_EQ(saved.cache->files, library->cache()->files);
+    }
+}
+
+// A rescan takes every file whose size and modification time are unchanged from the previous
+// library without opening it, and reads a changed file again.
+TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
+    buildLibrary();
+    auto library = scanner();
+    QCoro::waitFor(library->scanLibrary(music));
+    const QByteArray tune = at(u"Sub/tune.m4a"_s);
+    const QByteArray song = at(u"Song.MP3"_s);
+    struct stat before {};
+    ASSERT_EQ(::stat(tune.constData(), &before), 0);
+    // Unchanged as far as size and time tell: its content is no longer audio at all, and the
+    // rescan still has its tags, so it never opened it.
+    ASSERT_TRUE(files::writeFileAtomically(QFile::decodeName(tune), QByteArray(before.st_size, 'x')));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tune.constData(), times, 0), 0);
+    // Changed: new tags and a later time.
+    ASSERT_TRUE(fixtures::writeTaggedAudio(song, AudioKind::mp3, {u"New Title"_s, u"Mira Vale"_s, {}, {}}));
+    const timespec later[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, song.constData(), later, 0), 0);
+
+    QCoro::waitFor(library->scanLibrary(music));
+    const MusicLibraryCache& cache = *library->cache();
+    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->title, u"Tune"_s);
+    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->artworkData, fixtures::artworkBytes(500, 2));
+    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->title, u"New Title"_s);
+    EXPECT_FALSE(byName(cache, u"Song.MP3"_s)->artworkData);
+    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->lastModified.toSecsSinceEpoch(), before.st_mtim.tv_sec + 10);
+}
+
+// A length no audio file has (a Xing frame count of 0xFFFFFFFF overflows the reader's
+// milliseconds) is stored as unknown.
+TEST_F(ScannerFixture, AbsurdDurationIsStoredAsUnknown) {
+    ASSERT_TRUE(fixtures::writeMp3WithXingFrames(at(u"huge.mp3"_s), 0xFFFFFFFFU));
+    ASSERT_TRUE(fixtures::writeMp3WithXingFrames(at(u"plain.mp3"_s), 38));
+    auto library = scanner();
+    QCoro::waitFor(library->scanLibrary(music));
+    EXPECT_FALSE(byName(*library->cache(), u"huge.mp3"_s)->duration);
+    ASSERT_TRUE(byName(*library->cache(), u"plain.mp3"_s)->duration);
+    EXPECT_NEAR(*byName(*library->cache(), u"plain.mp3"_s)->duration, 0.99, 0.01);
+    EXPECT_TRUE(files::readWholeFile(library->cacheFileURL().toLocalFile()));
 }

@@ -162,9 +162,9 @@ TEST(SongMatcherTest, SimilarityEdges) {
 // The precomputed index gives exactly what the rules give, on a random library.
 TEST(SongMatcherTest, IndexEqualsReference) {
     QRandomGenerator random(42);
-    const QStringList words{u"golden"_s, u"hour"_s,       u"mira"_s,     u"vale"_s, u"night"_s,
-                            u"love"_s,   u"radio edit"_s, u"explicit"_s, u"café"_s, u"olé"_s,
-                            u"the"_s,    u"tides"_s,      u"a"_s,        u"2"_s,    u"clean"_s};
+    const QStringList words{u"golden"_s,     u"hour"_s,     u"mira"_s,  u"vale"_s, u"night"_s, u"love"_s,
+                            u"radio edit"_s, u"explicit"_s, u"café"_s,  u"olé"_s,  u"the"_s,   u"tides"_s,
+                            u"a"_s,          u"2"_s,        u"clean"_s, u"東京"_s, u"!!"_s};
     auto phrase = [&] {
         QStringList parts;
         const int count = 1 + random.bounded(4);
@@ -177,12 +177,14 @@ TEST(SongMatcherTest, IndexEqualsReference) {
         cache.files.append(file(QString::number(i) + u" "_s + phrase() + u".mp3"_s, phrase(), phrase(),
                                 random.bounded(3) == 0 ? std::optional(phrase()) : std::nullopt));
     MatchIndex index(cache);
-    for (int r = 0; r < 200; ++r) {
-        const QString title = phrase();
-        const QString artist = phrase();
+    // Texts that normalise to nothing among them; a large limit compares the whole order.
+    for (int r = 0; r < 300; ++r) {
+        const QString title = r % 25 == 0 ? u"東京"_s : phrase();
+        const QString artist = r % 30 == 0 ? QString() : phrase();
         const bool cleanOnly = r % 2 == 0;
-        ASSERT_EQ(index.findMatches(cache, title, artist, 10, cleanOnly),
-                  reference(cache, title, artist, 10, cleanOnly))
+        const qsizetype limit = r % 7 == 0 ? 1000 : 10;
+        ASSERT_EQ(index.findMatches(cache, title, artist, limit, cleanOnly),
+                  reference(cache, title, artist, limit, cleanOnly))
             << title.toStdString() << " / " << artist.toStdString();
     }
 }

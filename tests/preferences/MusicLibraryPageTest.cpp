@@ -1,4 +1,5 @@
 #include "library/MusicLibraryCache.h"
+#include "library/MusicLibraryCacheReader.h"
 #include "preferences/CompactMusicDirectoryRow.h"
 #include "preferences/ElapsedTime.h"
 #include "preferences/MusicLibraryPreferences.h"
@@ -150,7 +151,7 @@ TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
     EXPECT_EQ(f.scanner->scanProgress().totalFiles, 6);
     EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
     EXPECT_EQ(f.page->trackCountLabel()->text(), u"6 tracks found"_s);
-    const auto stored = readMusicLibraryCacheFile(f.scanner->cacheFileURL().toLocalFile());
+    const auto stored = readMusicLibraryCacheFile(f.scanner->cacheFileURL().toLocalFile()).cache;
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->libraryPath, UserPreferences::folderPath(second));
     EXPECT_EQ(stored->files.size(), 6);

@@ -1,0 +1,104 @@
+#include "platform/files/MappedFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmor::files {
+
+namespace {
+
+std::atomic<quint64> nextSerial{1};
+
+void unmapAndClose(int descriptor, const char* data, qint64 size) {
+    if (size > 0)
+        ::munmap(const_cast<char*>(data), static_cast<size_t>(size));
+    ::close(descriptor);
+}
+
+// Where a release from the main thread goes: one thread, idle most of the time.
+struct ReleasePool {
+    QThreadPool pool;
+    ReleasePool() { pool.setMaxThreadCount(1); }
+};
+
+QThreadPool& releasePool() {
+    static ReleasePool release;
+    return release.pool;
+}
+
+} // namespace
+
+std::shared_ptr<const MappedFile> MappedFile::ofDescriptor(int descriptor) {
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(own, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(own);
+        return nullptr;
+    }
+    const auto size = static_cast<qint64>(info.st_size);
+    const char* data = nullptr;
+    if (size > 0) {
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, own, 0);
+        if (mapped == MAP_FAILED) {
+            ::close(own);
+            return nullptr;
+        }
+        data = static_cast<const char*>(mapped);
+    }
+    return std::shared_ptr<const MappedFile>(new MappedFile(own, data, size));
+}
+
+std::shared_ptr<const MappedFile> MappedFile::open(const QString& path) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    std::shared_ptr<const MappedFile> mapped = ofDescriptor(descriptor);
+    ::close(descriptor);
+    return mapped;
+}
+
+MappedFile::MappedFile(int descriptor, const char* data, qint64 size)
+    : descriptor_(descriptor), data_(data), size_(size), serial_(nextSerial++) {}
+
+MappedFile::~MappedFile() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        releasePool().start([descriptor = descriptor_, data = data_, size = size_] {
+            unmapAndClose(descriptor, data, size);
+        });
+        return;
+    }
+    unmapAndClose(descriptor_, data_, size_);
+}
+
+void MappedFile::adviseSequential() const {
+    if (size_ > 0)
+        ::madvise(const_cast<char*>(data_), static_cast<size_t>(size_), MADV_SEQUENTIAL);
+}
+
+void MappedFile::willNeed(qint64 offset, qint64 length) const {
+    ::posix_fadvise(descriptor_, offset, length, POSIX_FADV_WILLNEED);
+}
+
+void MappedFile::releasePages(qint64 offset, qint64 length) const {
+    static const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 begin = (std::max<qint64>(0, offset) + page - 1) / page * page;
+    const qint64 end = std::min(size_, offset + length) / page * page;
+    if (end <= begin)
+        return;
+    char* start = const_cast<char*>(data_) + begin;
+    ::madvise(start, static_cast<size_t>(end - begin), MADV_DONTNEED);
+    ::madvise(start, static_cast<size_t>(end - begin), MADV_NORMAL);
+}
+
+} // namespace velmor::files
