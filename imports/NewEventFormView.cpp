@@ -1,14 +1,13 @@
 #include "imports/NewEventFormView.h"
 
 #include "backend/EventType.h"
+#include "imports/CleanOnlyField.h"
 #include "imports/NewEventImportViewModel.h"
 #include "platform/style/Colors.h"
-#include "platform/style/Switch.h"
-#include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -65,35 +64,25 @@ NewEventFormView::NewEventFormView(NewEventImportViewModel& model, QWidget* pare
         type_->addItem(rawValue(kind), rawValue(kind));
     type->addWidget(type_);
 
-    QVBoxLayout* clean = section(form);
-    auto* toggleRow = new QHBoxLayout;
-    toggleRow->setSpacing(8);
-    shield_ = new SymbolLabel(u"checkmark.shield.fill"_s, color::secondary(), 16, this);
-    toggleRow->addWidget(shield_);
-    toggleRow->addWidget(plainLabel(u"Clean Versions Only"_s, TextStyle::Body, color::primary(), this));
-    toggleRow->addStretch(1);
-    cleanOnly_ = new Switch(this);
-    cleanOnly_->setObjectName(u"cleanOnly"_s);
-    cleanOnly_->setAccessibleName(u"Clean Versions Only"_s);
-    toggleRow->addWidget(cleanOnly_);
-    clean->addLayout(toggleRow);
-    QLabel* hint =
-        caption(u"Filter explicit content and prioritize clean versions from your library"_s, this);
-    hint->setContentsMargins(4, 0, 0, 0);
-    clean->addWidget(hint);
+    clean_ = new CleanOnlyField(this);
+    form->addWidget(clean_);
 
     connect(name_, &QLineEdit::textEdited, &model_, &NewEventImportViewModel::setEventName);
     connect(type_, &QComboBox::currentIndexChanged, &model_, [this](int index) {
         const QVariant raw = type_->itemData(index);
         model_.setSelectedEventType(raw.isValid() ? std::optional<QString>(raw.toString()) : std::nullopt);
     });
-    connect(cleanOnly_, &QAbstractButton::toggled, &model_, &NewEventImportViewModel::setCleanOnly);
+    connect(clean_->toggle(), &QAbstractButton::toggled, &model_, &NewEventImportViewModel::setCleanOnly);
     for (auto changed :
          {&NewEventImportViewModel::eventNameChanged, &NewEventImportViewModel::selectedEventTypeChanged,
           &NewEventImportViewModel::cleanOnlyChanged}) {
         connect(&model_, changed, this, &NewEventFormView::refresh);
     }
     refresh();
+}
+
+QAbstractButton* NewEventFormView::cleanOnlySwitch() const {
+    return clean_->toggle();
 }
 
 void NewEventFormView::refresh() {
@@ -103,10 +92,8 @@ void NewEventFormView::refresh() {
         model_.selectedEventType() ? std::max(0, type_->findData(*model_.selectedEventType())) : 0;
     if (type_->currentIndex() != typeIndex)
         type_->setCurrentIndex(typeIndex);
-    if (cleanOnly_->isChecked() != model_.cleanOnly())
-        cleanOnly_->setChecked(model_.cleanOnly());
-    shield_->setSymbol(u"checkmark.shield.fill"_s,
-                       model_.cleanOnly() ? style::color::blue() : style::color::secondary());
+    if (clean_->isChecked() != model_.cleanOnly())
+        clean_->setChecked(model_.cleanOnly());
 }
 
 } // namespace velmor

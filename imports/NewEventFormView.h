@@ -8,10 +8,8 @@ class QLineEdit;
 
 namespace velmor {
 
+class CleanOnlyField;
 class NewEventImportViewModel;
-namespace style {
-class SymbolLabel;
-}
 
 // The new event's form of a sheet that creates one from a playlist: its name, its optional
 // event type and its clean-only switch, each bound both ways to the sheet's state. None of
@@ -24,8 +22,7 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     QComboBox* typePicker() const { return type_; }
-    QAbstractButton* cleanOnlySwitch() const { return cleanOnly_; }
-    style::SymbolLabel* shield() const { return shield_; }
+    QAbstractButton* cleanOnlySwitch() const;
 
 private:
     void refresh();
@@ -33,8 +30,7 @@ private:
     NewEventImportViewModel& model_;
     QLineEdit* name_;
     QComboBox* type_;
-    QAbstractButton* cleanOnly_;
-    style::SymbolLabel* shield_;
+    CleanOnlyField* clean_;
 };
 
 } // namespace velmor
