@@ -27,32 +27,87 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using namespace velmor::test;
 
+namespace {
+
+// The signed-in window's layout over a state of the stack, in a home of its own with no
+// music folder (its first-run setup skipped, as the DJ may).
+struct ShellOverStack {
+    ShellOverStack() : appleAuth(AppleAuth::Settings{}, AppleAuth::Services{&f.stack.auth()}) {
+        layout.resize(1100, 760);
+        layout.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&layout));
+        if (waitUntil([&] { return layout.setupSheet() != nullptr; }, 2000))
+            qobject_cast<QDialog*>(layout.setupSheet())->reject();
+    }
+
+    NewEventSheetFixture f;
+    QTemporaryDir home;
+    settings::UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    UserPreferences preferences{defaults, home.path()};
+    MusicLibraryScanner scanner{preferences, defaults, home.filePath(QStringLiteral("app"))};
+    AppleAuth appleAuth;
+    SignedInLayout layout{f.stack.state(), appleAuth, preferences, scanner, nullptr, &f.sources};
+};
+
+} // namespace
+
+// Each of the state's three flags presents its own sheet, made afresh; Cancel closes it
+// and sets the flag back.
+TEST(NewEventFromChooser, FlagsPresentTheirSheets) {
+    ShellOverStack shell;
+    MacAppState& state = shell.f.stack.state();
+    const struct {
+        const char* name;
+        std::function<void(bool)> setFlag;
+        std::function<bool()> flag;
+        std::function<QWidget*()> sheet;
+        QString title;
+    } cases[] = {
+        {"Apple Music", [&](bool v) { state.setShowImportPlaylist(v); },
+         [&] { return state.showImportPlaylist(); }, [&] { return shell.layout.importPlaylistSheet(); },
+         u"New Event from Apple Music"_s},
+        {"Spotify", [&](bool v) { state.setShowImportSpotifyPlaylist(v); },
+         [&] { return state.showImportSpotifyPlaylist(); }, [&] { return shell.layout.importSpotifySheet(); },
+         u"New Event from Spotify"_s},
+        {"M3U8", [&](bool v) { state.setShowImportM3U8(v); }, [&] { return state.showImportM3U8(); },
+         [&] { return shell.layout.importM3U8Sheet(); }, u"New Event from M3U8 Playlist"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int presentation = 0; presentation < 2; ++presentation) {
+            c.setFlag(true);
+            ASSERT_TRUE(waitUntil([&] { return c.sheet() != nullptr; }, 5000));
+            auto* sheet = qobject_cast<PlaylistImportSheet*>(c.sheet());
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->titleLabel()->text(), c.title);
+            EXPECT_FALSE(sheet->model().playlistData().has_value()) << "a fresh sheet every time";
+            EXPECT_TRUE(sheet->newEventModel()->eventName().isEmpty());
+            sheet->newEventModel()->setEventName(u"left behind"_s);
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return c.sheet() == nullptr; }, 5000));
+            EXPECT_FALSE(c.flag());
+        }
+    }
+}
+
+// From the chooser to the workspace: the M3U8 sheet, the real panel, the new event open
+// with the file's entries as its requests.
 TEST(NewEventFromChooser, M3U8FilePickedInThePanelBecomesAnEventWithItsRequests) {
     ASSERT_EQ(QApplication::platformName(), u"xcb"_s) << "needs a display (run-under-xvfb.sh)";
     style::applyDarkAppearance(*qApp);
-    NewEventSheetFixture f;
+    ShellOverStack shell;
+    NewEventSheetFixture& f = shell.f;
+    SignedInLayout& layout = shell.layout;
     MacAppState& state = f.stack.state();
-    QTemporaryDir home;
-    settings::UserDefaults defaults(home.filePath(u"defaults.json"_s));
-    UserPreferences preferences(defaults, home.path());
-    MusicLibraryScanner scanner(preferences, defaults, home.filePath(u"app"_s));
-    AppleAuth appleAuth(AppleAuth::Settings{}, AppleAuth::Services{&f.stack.auth()});
-    const QString path = home.filePath(u"Friday Rooftop.m3u8"_s);
+    const QString path = shell.home.filePath(u"Friday Rooftop.m3u8"_s);
     ASSERT_TRUE(writeM3U8(path, 3));
-
-    SignedInLayout layout(state, appleAuth, preferences, scanner, nullptr, &f.sources);
-    layout.resize(1100, 760);
-    layout.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
-    // No music folder here: the first-run setup opens over the window; the DJ skips it.
-    if (waitUntil([&] { return layout.setupSheet() != nullptr; }, 2000))
-        qobject_cast<QDialog*>(layout.setupSheet())->reject();
 
     state.setShowNewEventOptions(true);
     ASSERT_TRUE(waitUntil([&] { return layout.newEventOptionsSheet() != nullptr; }));
