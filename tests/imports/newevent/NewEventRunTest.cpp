@@ -257,23 +257,27 @@ TEST(NewEventRun, CancelDuringTheLastTrackKeepsTheSheetOpen) {
 // while the newer one goes, "Create Event" stays disabled and Cancel still cancels; the
 // newer run completes and selects its own event.
 TEST(NewEventRun, CancelledRunNeverResetsANewerOne) {
-    NewEventSheetFixture f;
+    TcpRelay functions(devstack::functionsHost());
+    NewEventSheetFixture f(NewEventStack::User::apple, functions.host());
     auto sheet = loadedSheet(f, 1);
     PlaylistImportViewModel& model = sheet->model();
+    // The newer run's submission waits in the relay until the older run has wound down.
+    functions.hold();
     LogCapture log;
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->importButton()->isEnabled());
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     ASSERT_TRUE(logged(log, u"⚠️ Import cancelled by user"_s));
-    EXPECT_TRUE(model.isImporting() || !sheet->isVisible()) << "the newer run is still shown as running";
-    if (sheet->isVisible()) {
-        EXPECT_FALSE(sheet->importButton()->isEnabled());
-        EXPECT_EQ(sheet->cancelButton()->text(), u"Cancel Import"_s);
-        EXPECT_FALSE(shown(sheet->errorRow())) << "the newer run cleared the row; the older one leaves it";
-    }
+    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20000));
+    EXPECT_TRUE(model.isImporting());
+    EXPECT_FALSE(sheet->importButton()->isEnabled());
+    EXPECT_EQ(sheet->cancelButton()->text(), u"Cancel Import"_s);
+    EXPECT_FALSE(shown(sheet->errorRow())) << "the newer run cleared the row; the older one leaves it";
+
+    functions.release();
     ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 20000));
-    const QStringList created = log.lines().filter(u"✅ Created event:"_s);
+    const QStringList created = runLines(log.lines()).filter(u"✅ Created event:"_s);
     ASSERT_EQ(created.size(), 2);
     ASSERT_TRUE(f.stack.state().selectedEvent().has_value());
     const QString newer = f.stack.state().selectedEvent()->id;
