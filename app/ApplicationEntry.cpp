@@ -1,6 +1,7 @@
 #include "app/ApplicationEntry.h"
 
 #include "app/VelmorDJHostApp.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/log/Redaction.h"
 #include "platform/style/Look.h"
@@ -28,7 +29,7 @@ int runApplication(int argc, char** argv) {
         description = std::make_unique<VelmorDJHostApp>();
     } catch (const std::exception& error) {
         // The shipped configuration file is required.
-        logLine(u"❌ Cannot start: "_s + QString::fromUtf8(error.what()));
+        logLine(u"❌ Cannot start: "_s + errorDescription(error));
         return 1;
     }
     description->start();

@@ -110,11 +110,11 @@ bool CreateEventSheet::cleanOnly() const {
 }
 
 std::optional<QString> CreateEventSheet::selectedEventType() const {
-    const QVariant data = type_->currentData();
-    if (!data.isValid()) {
+    const QVariant type = type_->currentData();
+    if (!type.isValid()) {
         return std::nullopt;
     }
-    return data.toString();
+    return type.toString();
 }
 
 bool CreateEventSheet::canCreate() const {

@@ -2,6 +2,7 @@
 
 #include "appstate/MacAppState.h"
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/TextStyle.h"
 
@@ -17,8 +18,7 @@ DatabaseOfflineBadge::DatabaseOfflineBadge(MacAppState& appState, QWidget* paren
     const QColor tint = style::color::orange();
     setObjectName(u"databaseOfflineBadge"_s);
     // Drawn like the sign-in state beside it, in the warning colour.
-    setStyleSheet(u"#databaseOfflineBadge { background: rgba(255,149,0,38); border: 2px solid %1;"
-                  " border-radius: 8px; } QLabel { color: %1; }"_s.arg(tint.name()));
+    setStyleSheet(style::offlineBadgeSheet(objectName()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);

@@ -8,11 +8,12 @@
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
 #include "backend/ServiceErrorMessages.h"
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/Text.h"
 
@@ -49,9 +50,8 @@ private:
 
 } // namespace
 
-DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent,
-                       const PlaylistSources* playlistSources)
-    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), playlistSources_(playlistSources) {
+DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, const Screens& screens, QWidget* parent)
+    : QWidget(parent), appState_(appState), appleAuth_(appleAuth), screens_(screens) {
     using namespace style;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,15 +85,12 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
     accountMenu_ = new QToolButton(header);
     accountMenu_->setText(u"Signed In"_s);
     accountMenu_->setFont(textFont(TextStyle::Title2));
-    accountMenu_->setIcon(symbolIcon(u"circle.fill"_s, QColor::fromRgbF(0.2f, 1.0f, 0.2f), 16));
+    accountMenu_->setIcon(symbolIcon(u"circle.fill"_s, color::signedInMark(), 16));
     accountMenu_->setIconSize(QSize(16, 16));
     accountMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     accountMenu_->setPopupMode(QToolButton::InstantPopup);
     accountMenu_->setCursor(Qt::PointingHandCursor);
-    accountMenu_->setStyleSheet(
-        u"QToolButton { color: rgba(255,255,255,217); background: rgba(51,51,51,77);"
-        " border: 2px solid rgba(255,255,255,77); border-radius: 8px; padding: 8px 16px; }"
-        "QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    accountMenu_->setStyleSheet(accountButtonSheet());
     auto* menu = new QMenu(accountMenu_);
     QAction* signOut = menu->addAction(u"Sign Out"_s);
     connect(signOut, &QAction::triggered, this, [this] { appleAuth_.signOut(); });
@@ -110,7 +107,7 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* par
     column->addWidget(header);
     column->addWidget(divider(Qt::Horizontal, this));
 
-    column->addWidget(screens::updateBanner(this));
+    column->addWidget(screens_.updateBanner(this));
 
     contentSlot_ = new QVBoxLayout;
     contentSlot_->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +165,7 @@ void DetailView::refreshContent() {
         switch (key.selection->kind()) {
         case SidebarItem::Kind::event:
             screen = key.event
-                         ? screens::eventWorkspace(appState_, *key.event, this, playlistSources_)
+                         ? screens_.eventWorkspace(*key.event, this)
                          : new ContentUnavailableView(u"exclamationmark.triangle"_s, u"Event Not Found"_s,
                                                       u"This event may have been deleted."_s, this);
             break;
@@ -176,16 +173,16 @@ void DetailView::refreshContent() {
             screen = new AllEventsView(appState_, this);
             break;
         case SidebarItem::Kind::top100Global:
-            screen = screens::topSongs(appState_, true, this);
+            screen = screens_.topSongs(true, this);
             break;
         case SidebarItem::Kind::top100My:
-            screen = screens::topSongs(appState_, false, this);
+            screen = screens_.topSongs(false, this);
             break;
         case SidebarItem::Kind::moreCharts:
-            screen = screens::moreCharts(appState_, this);
+            screen = screens_.moreCharts(this);
             break;
         case SidebarItem::Kind::settings:
-            screen = screens::preferences(appState_, this);
+            screen = screens_.preferences(this);
             break;
         }
     }

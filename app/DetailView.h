@@ -17,7 +17,7 @@ namespace velmor {
 
 class MacAppState;
 class AppleAuth;
-class PlaylistSources;
+class Screens;
 
 // Everything right of the sidebar: the header with the title and the account control, the
 // update strip, the screen of the current selection and the bottom strip. The screen is
@@ -25,8 +25,8 @@ class PlaylistSources;
 class DetailView : public QWidget {
     Q_OBJECT
 public:
-    DetailView(MacAppState& appState, AppleAuth& appleAuth, QWidget* parent = nullptr,
-               const PlaylistSources* playlistSources = nullptr);
+    DetailView(MacAppState& appState, AppleAuth& appleAuth, const Screens& screens,
+               QWidget* parent = nullptr);
 
     // The screen now shown.
     QWidget* content() const { return content_; }
@@ -53,7 +53,7 @@ private:
 
     MacAppState& appState_;
     AppleAuth& appleAuth_;
-    const PlaylistSources* playlistSources_;
+    const Screens& screens_;
     QVBoxLayout* contentSlot_;
     QWidget* content_ = nullptr;
     std::optional<ContentKey> shownKey_;

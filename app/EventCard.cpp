@@ -22,7 +22,7 @@ EventCard::EventCard(Event event, QWidget* parent) : style::Card(parent), event_
     setCornerRadius(12);
     setFill(color::controlBackground());
     setStroke(color::withOpacity(color::secondary(), 0.2), 1);
-    setHighlight(QColor(255, 255, 255, 10));
+    setHighlight(color::cardHighlight());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

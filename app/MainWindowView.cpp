@@ -40,7 +40,7 @@ void MainWindowView::showFace() {
     signedIn_ = nullptr;
     if (signedIn) {
         signedIn_ = new SignedInLayout(deps_.appState, deps_.appleAuth, deps_.preferences, deps_.scanner,
-                                       this, deps_.playlistSources);
+                                       deps_.screens, this);
         stack_->addWidget(signedIn_);
         stack_->setCurrentWidget(signedIn_);
     } else {

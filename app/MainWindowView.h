@@ -16,7 +16,7 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
-class PlaylistSources;
+class Screens;
 
 // The main window's content: the sign-in screen while no Apple-ID user is signed in, the
 // signed-in layout otherwise. Each change of the signed-in flag replaces the whole face.
@@ -29,10 +29,9 @@ public:
         AppleAuth& appleAuth;
         UserPreferences& preferences;
         MusicLibraryScanner& scanner;
+        const Screens& screens;
         QUrl siteUrl;
         WindowList windows = applicationWindows();
-        // The playlist readers of the workspace's import sheets (none: no import menu).
-        const PlaylistSources* playlistSources = nullptr;
     };
 
     explicit MainWindowView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -1,6 +1,5 @@
 #include "app/Screens.h"
 
-#include "appstate/HostedServices.h"
 #include "appstate/MacAppState.h"
 #include "charts/ChartSavePanel.h"
 #include "charts/MoreChartsView.h"
@@ -9,9 +8,7 @@
 #include "imports/ImportPlaylistSheet.h"
 #include "imports/ImportSpotifyPlaylistSheet.h"
 #include "imports/QtPlaylistFilePanel.h"
-#include "library/MusicLibraryScanner.h"
-#include "preferences/AppUpdateService.h"
-#include "preferences/PreferencesEnvironment.h"
+#include "platform/style/ContentUnavailableView.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/UpdateBannerView.h"
 #include "workspace/EventDetailView.h"
@@ -21,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace velmor::screens {
+namespace velmor {
 
 namespace {
 
@@ -30,60 +27,75 @@ QCoro::Task<void> deleteThrough(QPointer<MacAppState> state, Event event) {
     co_await state->deleteEvent(std::move(event));
 }
 
-// The chart screens' library, artwork loader and save panel: the process's own.
-ChartServices chartServices() {
-    return ChartServices{MusicLibraryScanner::shared(),
-                         HostedServices::isConfigured() ? &HostedServices::instance().network() : nullptr,
-                         std::make_shared<QtChartSavePanel>()};
+QWidget* pending(const QString& symbol, const QString& title, QWidget* parent) {
+    return new style::ContentUnavailableView(symbol, title, u"Coming soon"_s, parent);
 }
 
 } // namespace
 
-QWidget* eventWorkspace(MacAppState& appState, const Event& event, QWidget* parent,
-                        const PlaylistSources* playlistSources) {
-    // The workspace works through the window's own application state, not a process-wide
-    // one the window may not be showing (the same object in the program).
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &appState.firestoreService();
-    EventDetailViewEnvironment environment;
-    QPointer<MacAppState> state(&appState);
-    environment.service = [state]() -> FirestoreService& { return state->firestoreService(); };
-    environment.deleteEvent = [state](const Event& doomed) {
-        if (state)
-            deleteThrough(state, doomed);
-    };
-    environment.playlistSources = playlistSources;
-    return new EventDetailView(event, EventDetailViewModel::create(event, std::move(collaborators)),
-                               std::move(environment), parent);
+ChartServices Screens::chartServices() const {
+    // The chart export's save panel holds nothing: one per screen.
+    return ChartServices{services_.scanner, services_.network, std::make_shared<QtChartSavePanel>()};
 }
 
-QWidget* topSongs(MacAppState& appState, bool isGlobal, QWidget* parent) {
-    return new TopSongsView(appState, isGlobal, chartServices(), parent);
+QWidget* Screens::eventWorkspace(const Event& event, QWidget* parent) const {
+    // One gateway for the whole screen: the application state's service.
+    auto viewModel = EventDetailViewModel::create(event, {.scanner = services_.scanner,
+                                                          .matchCache = services_.matchCache,
+                                                          .savedChoices = services_.savedChoices,
+                                                          .filePanel = services_.filePanel,
+                                                          .service = &services_.appState.firestoreService()});
+    QPointer<MacAppState> state(&services_.appState);
+    EventDetailViewEnvironment environment{.deleteEvent =
+                                               [state](const Event& doomed) {
+                                                   if (state)
+                                                       deleteThrough(state, doomed);
+                                               },
+                                           .joinPageBaseAddress = services_.joinPageBaseAddress,
+                                           .savePanel = services_.savePanel,
+                                           .network = services_.network,
+                                           .playlistSources = services_.playlistSources,
+                                           .playlistFilePanel = std::make_shared<QtPlaylistFilePanel>()};
+    return new EventDetailView(event, std::move(viewModel), std::move(environment), parent);
 }
 
-QWidget* moreCharts(MacAppState& appState, QWidget* parent) {
-    return new MoreChartsView(appState, chartServices(), parent);
+QWidget* Screens::topSongs(bool isGlobal, QWidget* parent) const {
+    return new TopSongsView(services_.appState, isGlobal, chartServices(), parent);
 }
 
-QWidget* preferences(MacAppState& appState, QWidget* parent) {
-    return new PreferencesView(appState, PreferencesEnvironment::shared(), parent);
+QWidget* Screens::moreCharts(QWidget* parent) const {
+    return new MoreChartsView(services_.appState, chartServices(), parent);
 }
 
-QWidget* updateBanner(QWidget* parent) {
-    return new UpdateBannerView(AppUpdateService::shared(), parent);
+QWidget* Screens::preferences(QWidget* parent) const {
+    if (!services_.preferences)
+        return pending(u"gearshape"_s, u"Settings"_s, parent);
+    return new PreferencesView(services_.appState, *services_.preferences, parent);
 }
 
-QDialog* importSheet(MacAppState& appState, ImportKind kind, const PlaylistSources& playlistSources,
-                     QWidget* parent) {
+QWidget* Screens::updateBanner(QWidget* parent) const {
+    if (!services_.updates) {
+        auto* strip = new QWidget(parent);
+        strip->hide();
+        return strip;
+    }
+    return new UpdateBannerView(*services_.updates, parent);
+}
+
+QDialog* Screens::importSheet(ImportKind kind, QWidget* parent) const {
+    // Without the playlist readers there is no such sheet here.
+    if (!services_.playlistSources)
+        return nullptr;
+    const PlaylistSources& sources = *services_.playlistSources;
     switch (kind) {
     case ImportKind::appleMusicPlaylist:
-        return new ImportPlaylistSheet(appState, playlistSources, parent);
+        return new ImportPlaylistSheet(services_.appState, sources, parent);
     case ImportKind::spotifyPlaylist:
-        return new ImportSpotifyPlaylistSheet(appState, playlistSources, parent);
+        return new ImportSpotifyPlaylistSheet(services_.appState, sources, parent);
     case ImportKind::m3u8File:
         break;
     }
-    return new ImportM3U8Sheet(appState, playlistSources, std::make_shared<QtPlaylistFilePanel>(), parent);
+    return new ImportM3U8Sheet(services_.appState, sources, std::make_shared<QtPlaylistFilePanel>(), parent);
 }
 
-} // namespace velmor::screens
+} // namespace velmor

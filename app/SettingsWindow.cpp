@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-SettingsWindow::SettingsWindow(MacAppState& appState, QWidget* parent)
-    : QWidget(parent, Qt::Window), appState_(appState) {
+SettingsWindow::SettingsWindow(const Screens& screens, QWidget* parent)
+    : QWidget(parent, Qt::Window), screens_(screens) {
     setWindowTitle(u"Settings"_s);
     setMinimumSize(640, 480);
     resize(750, 650); // the preferences screen's own size
@@ -24,7 +24,7 @@ void SettingsWindow::present() {
     if (content_) {
         content_->deleteLater();
     }
-    content_ = screens::preferences(appState_, this);
+    content_ = screens_.preferences(this);
     layout()->addWidget(content_);
     show();
     if (windowHandle()) {

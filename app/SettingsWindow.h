@@ -4,20 +4,20 @@
 
 namespace velmor {
 
-class MacAppState;
+class Screens;
 
 // The settings window: the preferences screen in a window of its own. Built on first use
 // and kept; closing it only hides it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(MacAppState& appState, QWidget* parent = nullptr);
+    explicit SettingsWindow(const Screens& screens, QWidget* parent = nullptr);
 
     // Shows the window in front, on the preferences' first page.
     void present();
 
 private:
-    MacAppState& appState_;
+    const Screens& screens_;
     QWidget* content_ = nullptr;
 };
 

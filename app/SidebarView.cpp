@@ -5,6 +5,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/Text.h"
 
@@ -61,12 +62,7 @@ SidebarView::SidebarView(MacAppState& appState, AppleAuth& appleAuth, QWidget* p
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSpacing(1);
-    list_->setStyleSheet(u"QListWidget { background: transparent; outline: none; }"
-                         "QListWidget::item { border-radius: 6px; padding: 2px 6px; margin: 0px 8px; color: "
-                         "rgba(255,255,255,217); }"
-                         "QListWidget::item:selected { background: %1; color: white; }"
-                         "QListWidget::item:hover:!selected { background: rgba(255,255,255,15); }"_s.arg(
-                             color::withOpacity(color::tint(), 0.55).name(QColor::HexArgb)));
+    list_->setStyleSheet(sidebarListSheet());
     column->addWidget(list_, 1);
 
     connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
@@ -141,9 +137,7 @@ void SidebarView::rebuild() {
         newEvent_->setIcon(symbolIcon(u"plus.circle.fill"_s, color::tint(), 16));
         newEvent_->setFont(textFont(TextStyle::Title3, QFont::Bold));
         applyPlain(newEvent_);
-        newEvent_->setStyleSheet(newEvent_->styleSheet() +
-                                 u"QAbstractButton { color: %1; text-align: left; padding: 6px 8px; }"_s.arg(
-                                     color::tint().lighter(140).name()));
+        setButtonTextColor(newEvent_, color::newEventText(), u"text-align: left; padding: 6px 8px;"_s);
         connect(newEvent_, &QPushButton::clicked, this, [this] { appState_.setShowNewEventOptions(true); });
         buttonItem->setSizeHint(QSize(0, newEvent_->sizeHint().height() + 8));
         list_->setItemWidget(buttonItem, newEvent_);

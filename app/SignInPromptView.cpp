@@ -1,7 +1,7 @@
 #include "app/SignInPromptView.h"
 
 #include "appstate/AppleAuth.h"
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"

@@ -3,17 +3,17 @@
 #include "app/AppIcon.h"
 #include "appstate/AppleAuth.h"
 #include "backend/ServiceErrorMessages.h"
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Card.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/Text.h"
 
 #include <QDesktopServices>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -43,14 +43,6 @@ QColor white(qreal opacity) {
     return style::color::withOpacity(Qt::white, opacity);
 }
 
-void addShadow(QWidget* widget, qreal radius) {
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(radius * 2);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    widget->setGraphicsEffect(shadow);
-}
-
 } // namespace
 
 SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidget* parent)
@@ -70,7 +62,7 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
         auto* iconLabel = new QLabel(this);
         iconLabel->setPixmap(icon);
         iconLabel->setFixedSize(120, 120);
-        addShadow(iconLabel, 10);
+        addSoftShadow(iconLabel, 10);
         header->addWidget(iconLabel, 0, Qt::AlignHCenter);
     }
     header->addWidget(plainLabel(u"Velmor DJ Host"_s, systemFont(48, QFont::Bold), Qt::white, this), 0,
@@ -83,7 +75,7 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     auto* card = new Card(this);
     card->setCornerRadius(20);
     card->setFill(white(0.1));
-    addShadow(card, 20);
+    addSoftShadow(card, 20);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(40, 40, 40, 40);
     cardColumn->setSpacing(20);
@@ -145,8 +137,7 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     auto* link = new QPushButton(u"Privacy Policy"_s, card);
     link->setFont(textFont(TextStyle::Caption));
     applyPlain(link);
-    link->setStyleSheet(link->styleSheet() +
-                        u"QAbstractButton { color: %1; }"_s.arg(color::blue().lighter(130).name()));
+    setButtonTextColor(link, color::link());
     QUrl privacyUrl = siteUrl.resolved(QUrl(u"/privacy.html"_s));
     connect(link, &QPushButton::clicked, this, [privacyUrl] { QDesktopServices::openUrl(privacyUrl); });
     privacy->addWidget(link);
@@ -173,8 +164,8 @@ void SignInRequiredView::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor::fromRgbF(0.1f, 0.05f, 0.2f));
-    gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.1f, 0.3f));
+    gradient.setColorAt(0, style::color::signInBackgroundTop());
+    gradient.setColorAt(1, style::color::signInBackgroundBottom());
     painter.fillRect(rect(), gradient);
 }
 

@@ -23,8 +23,7 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                               MusicLibraryScanner& scanner, QWidget* parent,
-                               const PlaylistSources* playlistSources)
+                               MusicLibraryScanner& scanner, const Screens& screens, QWidget* parent)
     : QWidget(parent), appState_(appState), preferences_(preferences), scanner_(scanner) {
     style::applyTint(this);
     auto* row = new QHBoxLayout(this);
@@ -34,7 +33,7 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     sidebar_->setFixedWidth(220);
     row->addWidget(sidebar_);
     row->addWidget(style::divider(Qt::Vertical, this));
-    detail_ = new DetailView(appState_, appleAuth, this, playlistSources);
+    detail_ = new DetailView(appState_, appleAuth, screens, this);
     row->addWidget(detail_, 1);
 
     MacAppState* state = &appState_;
@@ -45,23 +44,23 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
     createEvent_ = new SheetPresenter(
         this, [state] { return state->showCreateEvent(); }, [state](bool v) { state->setShowCreateEvent(v); },
         [state](QWidget* host) { return new CreateEventSheet(*state, host); });
-    // The sheets that create an event from a playlist need the readers of playlists.
-    const auto importSheet = [state, playlistSources](screens::ImportKind kind) {
-        return [state, playlistSources, kind](QWidget* host) -> QDialog* {
-            return playlistSources ? screens::importSheet(*state, kind, *playlistSources, host) : nullptr;
-        };
-    };
     importPlaylist_ = new SheetPresenter(
         this, [state] { return state->showImportPlaylist(); },
         [state](bool v) { state->setShowImportPlaylist(v); },
-        importSheet(screens::ImportKind::appleMusicPlaylist));
+        [shown = &screens](QWidget* host) {
+            return shown->importSheet(Screens::ImportKind::appleMusicPlaylist, host);
+        });
     importM3U8_ = new SheetPresenter(
         this, [state] { return state->showImportM3U8(); }, [state](bool v) { state->setShowImportM3U8(v); },
-        importSheet(screens::ImportKind::m3u8File));
+        [shown = &screens](QWidget* host) {
+            return shown->importSheet(Screens::ImportKind::m3u8File, host);
+        });
     importSpotify_ = new SheetPresenter(
         this, [state] { return state->showImportSpotifyPlaylist(); },
         [state](bool v) { state->setShowImportSpotifyPlaylist(v); },
-        importSheet(screens::ImportKind::spotifyPlaylist));
+        [shown = &screens](QWidget* host) {
+            return shown->importSheet(Screens::ImportKind::spotifyPlaylist, host);
+        });
     setup_ = new SheetPresenter(
         this, [this] { return showSetup_; }, [this](bool v) { setShowSetup(v); },
         [this](QWidget* host) {

@@ -13,10 +13,10 @@ class MacAppState;
 class AppleAuth;
 class UserPreferences;
 class MusicLibraryScanner;
-class PlaylistSources;
 class SidebarView;
 class DetailView;
 class SheetPresenter;
+class Screens;
 
 // The signed-in face of the main window: sidebar, divider and detail pane, with the sheets
 // the state's flags open, the first-run setup and the "Error" alert. Built anew on every
@@ -25,8 +25,7 @@ class SignedInLayout : public QWidget {
     Q_OBJECT
 public:
     SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, UserPreferences& preferences,
-                   MusicLibraryScanner& scanner, QWidget* parent = nullptr,
-                   const PlaylistSources* playlistSources = nullptr);
+                   MusicLibraryScanner& scanner, const Screens& screens, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
     DetailView* detail() const { return detail_; }

@@ -1,11 +1,12 @@
 #include "appstate/AppleAuth.h"
 
-#include "appstate/HostedServices.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthErrors.h"
+#include "platform/errors/ErrorText.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/log/Redaction.h"
 #include "platform/websession/DesktopEntry.h"
@@ -46,11 +47,6 @@ QString nameList(const QStringList& names) {
     return u'[' + quoted.join(u", "_s) + u']';
 }
 
-AppleAuth::Settings settingsFromConfig(const config::ServiceConfig& config) {
-    return AppleAuth::Settings{config.appleServicesId, config.appleAuthorizeUrl, config.signInCallbackUrl,
-                               config.urlScheme, config.signInRedirectDomain};
-}
-
 } // namespace
 
 // The one-shot result a sign-in waits on; only the session's completion fulfils it, once.
@@ -77,21 +73,12 @@ struct AppleAuth::PendingResult {
 };
 
 AppleAuth& AppleAuth::shared() {
-    static AppleAuth* const instance = [] {
-        HostedServices& hosted = HostedServices::instance();
-        Services services;
-        services.auth = &hosted.auth();
-        services.appCheck = &hosted.appCheck();
-        services.channel = &hosted.instanceChannel();
-        services.browser = hosted.browserOpener();
-        const QString scheme = hosted.config().urlScheme;
-        services.prepareCallbackHandler = [scheme] {
-            if (!websession::installSchemeHandler(scheme, QCoreApplication::applicationFilePath()))
-                logLine(u"⚠️ [AppleAuth] Could not register the sign-in callback handler"_s);
-        };
-        return new AppleAuth(settingsFromConfig(hosted.config()), std::move(services));
-    }();
-    return *instance;
+    return SharedInstance<AppleAuth>::get(u"AppleAuth");
+}
+
+AppleAuth::Settings AppleAuth::settingsFrom(const config::ServiceConfig& config) {
+    return Settings{config.appleServicesId, config.appleAuthorizeUrl, config.signInCallbackUrl,
+                    config.urlScheme, config.signInRedirectDomain};
 }
 
 AppleAuth::AppleAuth(Settings settings, Services services, QObject* parent)
@@ -209,18 +196,13 @@ QCoro::Task<void> AppleAuth::completeWebAuthSession(std::optional<QUrl> callback
     }
     if (callback) {
         std::exception_ptr failure;
-        std::optional<QString> failureText;
         try {
             co_await handleCallback(*callback, rawNonce);
-        } catch (const DomainError& e) {
+        } catch (const std::exception&) {
             failure = std::current_exception();
-            failureText = e.localizedDescription();
-        } catch (const std::exception& e) {
-            failure = std::current_exception();
-            failureText = QString::fromUtf8(e.what());
         }
         if (failure)
-            setSignInError(failureText);
+            setSignInError(localizedDescription(failure));
         result->fulfil(failure);
         co_return;
     }
@@ -318,7 +300,7 @@ void AppleAuth::signOut() {
     try {
         services_.auth->signOut();
     } catch (const std::exception& e) {
-        logLine(u"Sign-out failed: "_s + QString::fromUtf8(e.what()));
+        logLine(u"Sign-out failed: "_s + errorDescription(e));
     }
     reauthenticateAnonymously();
 }
@@ -331,7 +313,7 @@ QCoro::Task<void> AppleAuth::reauthenticateAnonymously() {
     try {
         user = co_await services_.auth->signInAnonymously();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = errorDescription(e);
     }
     if (user) {
         setPublishedUser(user);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/auth/UserSession.h"
+#include "platform/config/ServiceConfig.h"
 #include "platform/websession/WebAuthSession.h"
 
 #include <QObject>
@@ -60,8 +61,11 @@ public:
         std::function<void()> prepareCallbackHandler;
     };
 
-    // The process-wide instance, created on first use from the configured hosted services.
+    // The process-wide instance: the one the application's composition root built.
     static AppleAuth& shared();
+
+    // The build's sign-in settings as the service configuration names them.
+    static Settings settingsFrom(const config::ServiceConfig& config);
 
     AppleAuth(Settings settings, Services services, QObject* parent = nullptr);
     ~AppleAuth() override;

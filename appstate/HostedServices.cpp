@@ -10,7 +10,6 @@
 #include "platform/websession/InstanceChannel.h"
 
 #include <QNetworkAccessManager>
-#include <cstdlib>
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
@@ -22,11 +21,6 @@ namespace {
 constexpr int transferTimeoutMs = 60'000;
 // The keychain service under which the sign-in session is kept.
 const QString keychainService = u"Halvorn.Pelbrook.Mac"_s;
-
-HostedServices*& configured() {
-    static HostedServices* services = nullptr;
-    return services;
-}
 
 class AppCheckTokens final : public functions::AttestationTokenProvider {
 public:
@@ -63,25 +57,9 @@ HostedServices::HostedServices(config::ServiceConfig config) : config_(std::move
 
 HostedServices::~HostedServices() = default;
 
-void HostedServices::configure(config::ServiceConfig config) {
-    if (configured())
-        return;
-    auto* services = new HostedServices(std::move(config));
-    configured() = services;
-    QCoro::waitFor(services->auth_->restoreSession());
-    services->channel_->listen(); // a channel it cannot take is logged there
-}
-
-bool HostedServices::isConfigured() {
-    return configured() != nullptr;
-}
-
-HostedServices& HostedServices::instance() {
-    if (!configured()) {
-        logLine(u"❌ The hosted services were used before they were configured"_s);
-        std::abort();
-    }
-    return *configured();
+void HostedServices::start() {
+    QCoro::waitFor(auth_->restoreSession());
+    channel_->listen(); // a channel it cannot take is logged there
 }
 
 std::shared_ptr<functions::AttestationTokenProvider> HostedServices::attestationTokens() const {

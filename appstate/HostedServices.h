@@ -26,21 +26,23 @@ namespace functions {
 class AttestationTokenProvider;
 }
 
-// The hosted services' clients of the process, configured once at start-up from the
-// service configuration: the one network access manager (60 s transfer time-out), the
+// The hosted services' clients of the program, built once by the composition root from
+// the service configuration: the one network access manager (60 s transfer time-out), the
 // authentication client (session in the keychain), app attestation, the document
 // database client and the instance channel that receives sign-in callbacks.
-// Main-thread only; lives until the process ends.
+// Main-thread only.
 class HostedServices {
 public:
-    // Configures the process's services. Call once, after the application object exists
-    // and before anything uses them: takes up the session kept in the keychain (waiting for
-    // the keychain's answer) and starts listening for sign-in callbacks. The document
-    // database is created on its first use, with the cache folder given by
-    // setPersistentCacheDirectory before that.
-    static void configure(config::ServiceConfig config);
-    static bool isConfigured();
-    static HostedServices& instance(); // aborts when configure() was not called
+    // The clients of the configured services. The document database is created on its
+    // first use, with the cache folder given by setPersistentCacheDirectory before that.
+    explicit HostedServices(config::ServiceConfig config);
+    HostedServices(const HostedServices&) = delete;
+    HostedServices& operator=(const HostedServices&) = delete;
+
+    // Takes up the session kept in the keychain (waiting for the keychain's answer) and
+    // starts listening for sign-in callbacks. Once, after the application object exists
+    // and before anything uses the services.
+    void start();
 
     const config::ServiceConfig& config() const { return config_; }
     QNetworkAccessManager& network() { return *network_; }
@@ -64,8 +66,6 @@ public:
     ~HostedServices();
 
 private:
-    explicit HostedServices(config::ServiceConfig config);
-
     config::ServiceConfig config_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::shared_ptr<auth::AuthClient> auth_;

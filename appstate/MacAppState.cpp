@@ -1,11 +1,11 @@
 #include "appstate/MacAppState.h"
 
-#include "appstate/HostedServices.h"
 #include "backend/FirestoreService.h"
 #include "backend/ServiceErrorMessages.h"
 #include "platform/async/GiveWay.h"
 #include "platform/auth/AuthClient.h"
-#include "platform/functions/Client.h"
+#include "platform/errors/ErrorText.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -24,17 +24,6 @@ QString flagText(bool value) {
     return value ? u"true"_s : u"false"_s;
 }
 
-// The error's full description for a log line: domain, code and message, nothing more.
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 template <typename T, typename Signal> void assign(MacAppState* self, T& field, T value, Signal signal) {
     if (field == value)
         return;
@@ -42,32 +31,10 @@ template <typename T, typename Signal> void assign(MacAppState* self, T& field, 
     Q_EMIT(self->*signal)();
 }
 
-MacAppState::Services hostedServices() {
-    HostedServices& hosted = HostedServices::instance();
-    MacAppState::Services services;
-    services.auth = &hosted.auth();
-    services.defaults = &settings::UserDefaults::standard();
-    services.makeFirestoreService = [](std::function<QString()> deviceId) {
-        HostedServices& h = HostedServices::instance();
-        const config::ServiceConfig& config = h.config();
-        functions::Settings callable;
-        callable.projectId = config.projectId;
-        callable.region = config.functionsRegion;
-        callable.emulatorHost = config.functionsEmulatorHost;
-        auto functionsClient = std::make_shared<functions::Client>(h.network(), callable, h.authShared(),
-                                                                   h.attestationTokens(), deviceId);
-        return std::make_unique<FirestoreService>(h.firestore(), h.authShared(), deviceId,
-                                                  std::move(functionsClient));
-    };
-    return services;
-}
-
 } // namespace
 
 MacAppState& MacAppState::shared() {
-    // Created on first use, on the main thread, and never destroyed.
-    static MacAppState* const instance = new MacAppState(hostedServices());
-    return *instance;
+    return SharedInstance<MacAppState>::get(u"MacAppState");
 }
 
 MacAppState::MacAppState(Services services, QObject* parent)
@@ -161,7 +128,7 @@ QCoro::Task<void> MacAppState::createEvent(QString name, bool cleanOnly, std::op
                 u", eventType: "_s + eventType.value_or(u"none"_s) + u')');
     } else {
         setErrorMessage(u"Failed to create event: "_s + userFacingMessage(failure));
-        logLine(u"❌ Error creating event: "_s + describe(failure));
+        logLine(u"❌ Error creating event: "_s + errorDescription(failure));
     }
     setIsLoading(false);
 }
@@ -182,7 +149,7 @@ QCoro::Task<void> MacAppState::deleteEvent(Event event) {
         logLine(u"✅ Deleted event: "_s + event.name);
     } else {
         setErrorMessage(u"Failed to delete event: "_s + userFacingMessage(failure));
-        logLine(u"❌ Error deleting event: "_s + describe(failure));
+        logLine(u"❌ Error deleting event: "_s + errorDescription(failure));
     }
     setIsLoading(false);
 }

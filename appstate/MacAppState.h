@@ -55,7 +55,7 @@ class MacAppState final : public QObject {
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
 
 public:
-    // What the state works with. shared() builds these from the configured hosted
+    // What the state works with: the composition root builds them from the hosted
     // services; tests and tools hand in their own.
     struct Services {
         auth::AuthClient* auth = nullptr;
@@ -67,8 +67,7 @@ public:
             makeFirestoreService;
     };
 
-    // The process-wide instance, created on first use from the configured hosted services
-    // (appstate/HostedServices.h); never destroyed.
+    // The process-wide instance: the one the application's composition root built.
     static MacAppState& shared();
 
     explicit MacAppState(Services services, QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "backend/CloudError.h"
 
 #include "platform/errors/DomainError.h"
+#include "platform/errors/ErrorText.h"
 
 #include <optional>
 
@@ -94,7 +95,7 @@ CloudError CloudError::fromCallableError(const std::exception& error) {
     const auto* domainError = dynamic_cast<const DomainError*>(&error);
     if (!domainError) {
         // Not a domain-and-code error: no code to go by, its own text as message.
-        return CloudError(Kind::unknown, QString::fromUtf8(error.what()));
+        return CloudError(Kind::unknown, localizedDescription(error));
     }
     const QVariantMap& userInfo = domainError->userInfo();
     const QString message =

@@ -1,5 +1,7 @@
 #include "backend/ServiceErrorMessages.h"
 
+#include "platform/errors/ErrorText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace velmor {
@@ -25,7 +27,7 @@ QString userFacingMessage(const DomainError& error) {
 QString userFacingMessage(const std::exception& error) {
     if (auto* domainError = dynamic_cast<const DomainError*>(&error))
         return userFacingMessage(*domainError);
-    return fallback(QString::fromUtf8(error.what()));
+    return fallback(localizedDescription(error));
 }
 
 QString userFacingMessage(const std::exception_ptr& error) {

@@ -4,6 +4,7 @@
 #include "backend/FirestoreService.h"
 #include "backend/RecordOrder.h"
 #include "backend/SaturatingMath.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ QCoro::Task<> FirestoreService::aggregateTopSongs(std::vector<QString> eventIds,
         const firestore::Result<firestore::QuerySnapshot>& result = *reads->results[i];
         if (!result) {
             logLine(u"Error fetching requests for event "_s + reads->eventIds[i] + u": "_s +
-                    QString::fromUtf8(toDomainError(result.error()).what()));
+                    errorDescription(toDomainError(result.error())));
             continue;
         }
         for (const auto& document : result->documents)

@@ -90,7 +90,7 @@ void ChartContentView::showSongs(const QList<TopSong>& songs) {
         if (alternatingRows_ && i % 2 == 1) {
             row->setAutoFillBackground(true);
             QPalette palette = row->palette();
-            palette.setColor(QPalette::Window, QColor(255, 255, 255, 10));
+            palette.setColor(QPalette::Window, style::color::alternateRow());
             row->setPalette(palette);
         }
         rowsColumn_->addWidget(row);

@@ -53,8 +53,8 @@ TopSongsByEventTypeView::TopSongsByEventTypeView(QString eventType, bool isGloba
     QNetworkAccessManager* network = services.network;
     content_ = new ChartContentView(
         *viewModel_, {u"Loading songs..."_s, emptyDescription(eventType_, isGlobal_)},
-        [network](int rank, const TopSong& song, QWidget* parent) -> ChartSongRow* {
-            return new EventTypeTopSongRow(rank, song, network, parent);
+        [network](int rank, const TopSong& song, QWidget* rowParent) -> ChartSongRow* {
+            return new EventTypeTopSongRow(rank, song, network, rowParent);
         },
         true, this);
     column->addWidget(content_, 1);

@@ -6,6 +6,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Text.h"
 
 #include <QButtonGroup>
@@ -49,10 +50,7 @@ QPushButton* segment(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        u"QPushButton { background-color: rgba(255, 255, 255, 20); color: rgba(255, 255, 255, 217);"
-        " border: none; padding: 4px 10px; }"
-        "QPushButton:checked { background-color: rgba(255, 255, 255, 70); color: white; }"_s);
+    button->setStyleSheet(style::formatSegmentSheet());
     return button;
 }
 

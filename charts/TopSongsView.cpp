@@ -70,8 +70,8 @@ TopSongsView::TopSongsView(MacAppState& appState, bool isGlobal, ChartServices s
         {u"Loading top songs..."_s, isGlobal_
                                         ? u"No requests have been submitted yet"_s
                                         : u"Create events and receive requests to see your top songs"_s},
-        [network](int rank, const TopSong& song, QWidget* parent) -> ChartSongRow* {
-            return new TopSongRow(rank, song, network, parent);
+        [network](int rank, const TopSong& song, QWidget* rowParent) -> ChartSongRow* {
+            return new TopSongRow(rank, song, network, rowParent);
         },
         false, this);
     column->addWidget(content_, 1);

@@ -1,6 +1,7 @@
 # Shared compile settings and helpers for the project's targets.
 
-set(VELMOR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(VELMOR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Woverloaded-virtual
+    -Wno-missing-field-initializers)
 set(VELMOR_QT_DEFINES QT_NO_KEYWORDS QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 

@@ -3,7 +3,7 @@
 #include "appstate/MacAppState.h"
 #include "backend/FirestoreService.h"
 #include "platform/async/GiveWay.h"
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
 using namespace Qt::StringLiterals;
@@ -79,7 +79,7 @@ QCoro::Task<void> NewEventImportViewModel::createAndFill(QPointer<NewEventImport
     if (!event) {
         // Nothing was created and nothing submitted; the DJ can try again.
         if (self)
-            self->runStopped(start.id, u"Failed to import playlist: "_s + errorDescription(failure));
+            self->runStopped(start.id, u"Failed to import playlist: "_s + localizedDescription(failure));
         co_return;
     }
     logLine(u"✅ Created event: "_s + event->name + u" with ID: "_s + event->id);

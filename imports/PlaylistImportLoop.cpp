@@ -4,7 +4,7 @@
 #include "backend/FirestoreService.h"
 #include "imports/ImportErrorText.h"
 #include "platform/async/GiveWay.h"
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
 using namespace Qt::StringLiterals;
@@ -35,7 +35,7 @@ bool PlaylistImportLoop::isRateLimited(const std::exception_ptr& error) {
             return true;
     } catch (...) {
     }
-    const QString text = errorDescription(error).toLower();
+    const QString text = localizedDescription(error).toLower();
     return text.contains(u"wait"_s) || text.contains(u"rate"_s);
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
             } else {
                 logLine(u"❌ Failed to import track '"_s + track.title + u"': "_s + whole);
             }
-            logDetails(errorDescription(lastError));
+            logDetails(localizedDescription(lastError));
         }
 
         bool pauseInterrupted = false;

@@ -1,6 +1,6 @@
 #include "imports/PlaylistImportViewModel.h"
 
-#include "platform/errors/ErrorDescription.h"
+#include "platform/errors/ErrorText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +54,7 @@ QCoro::Task<void> PlaylistImportViewModel::performLoad(QPointer<PlaylistImportVi
         self->setPlaylistData(loaded);
         self->playlistLoaded(*loaded);
     } else {
-        self->setErrorMessage(errorDescription(failure));
+        self->setErrorMessage(localizedDescription(failure));
         self->setPlaylistData(std::nullopt);
     }
     self->setIsLoading(false);

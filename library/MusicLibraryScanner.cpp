@@ -9,6 +9,7 @@
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/DamagedFile.h"
 #include "platform/files/MappedFile.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -77,9 +78,7 @@ MusicLibraryScanner::~MusicLibraryScanner() {
 }
 
 MusicLibraryScanner& MusicLibraryScanner::shared() {
-    static auto* instance =
-        new MusicLibraryScanner(UserPreferences::shared(), settings::UserDefaults::standard());
-    return *instance;
+    return SharedInstance<MusicLibraryScanner>::get(u"MusicLibraryScanner");
 }
 
 QUrl MusicLibraryScanner::cacheFileURL() const {

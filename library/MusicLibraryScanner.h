@@ -50,7 +50,8 @@ public:
                         QString applicationFolder = {}, QObject* parent = nullptr);
     ~MusicLibraryScanner() override;
 
-    // The process-wide scanner on the shared preferences and standard defaults.
+    // The process-wide scanner (on the shared preferences and the standard defaults): the
+    // one the application's composition root built.
     static MusicLibraryScanner& shared();
 
     bool isScanning() const { return isScanning_; }

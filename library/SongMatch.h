@@ -20,16 +20,16 @@ struct SongMatch {
     SongMatch() = default;
 
     // Every field as given (how a stored match is restored).
-    SongMatch(QString id, RequestItem request, QList<MusicLibraryFile> potentialMatches,
-              std::optional<MusicLibraryFile> selectedFile, bool isSkipped)
-        : id(std::move(id)), request(std::move(request)), potentialMatches(std::move(potentialMatches)),
-          selectedFile(std::move(selectedFile)), isSkipped(isSkipped) {}
+    SongMatch(QString matchId, RequestItem matched, QList<MusicLibraryFile> candidates,
+              std::optional<MusicLibraryFile> selected, bool skipped)
+        : id(std::move(matchId)), request(std::move(matched)), potentialMatches(std::move(candidates)),
+          selectedFile(std::move(selected)), isSkipped(skipped) {}
 
     // A fresh match: id from the request, the given file or else the first candidate, and
     // skipped when asked or when there is no candidate.
-    SongMatch(RequestItem request, QList<MusicLibraryFile> candidates,
+    SongMatch(RequestItem matched, QList<MusicLibraryFile> candidates,
               std::optional<MusicLibraryFile> selected = std::nullopt, bool skipped = false)
-        : id(request.id), request(std::move(request)), potentialMatches(std::move(candidates)),
+        : id(matched.id), request(std::move(matched)), potentialMatches(std::move(candidates)),
           selectedFile(std::move(selected)), isSkipped(skipped) {
         if (!selectedFile && !potentialMatches.isEmpty())
             selectedFile = potentialMatches.first();

@@ -1,6 +1,7 @@
 #include "library/UserPreferences.h"
 
 #include "platform/bookmarks/FolderBookmark.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/json/JsonSalvage.h"
 #include "platform/json/StrictJson.h"
 #include "platform/log/Log.h"
@@ -35,8 +36,7 @@ UserPreferences::UserPreferences(settings::UserDefaults& defaults, QString homeF
 }
 
 UserPreferences& UserPreferences::shared() {
-    static auto* instance = new UserPreferences(settings::UserDefaults::standard(), QDir::homePath());
-    return *instance;
+    return SharedInstance<UserPreferences>::get(u"UserPreferences");
 }
 
 QString UserPreferences::folderPath(const QUrl& folder) {

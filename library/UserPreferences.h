@@ -26,8 +26,8 @@ public:
     // A store on the given defaults, auto-detecting below the given home folder.
     UserPreferences(settings::UserDefaults& defaults, QString homeFolder, QObject* parent = nullptr);
 
-    // The process-wide instance on the standard defaults and the user's home folder,
-    // created on first use and never destroyed.
+    // The process-wide instance (on the standard defaults and the user's home folder): the
+    // one the application's composition root built.
     static UserPreferences& shared();
 
     const QList<QUrl>& musicDirectories() const { return musicDirectories_; }

@@ -4,6 +4,7 @@
 #include "platform/auth/AuthClient.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 #include "preferences/AccountDeletion.h"
@@ -30,10 +31,6 @@ QCoro::Task<void> signInIgnoringFailures(QPointer<AppleAuth> appleAuth) {
         co_await appleAuth->signInWithApple();
     } catch (...) {
     }
-}
-
-QString destructiveStyle() {
-    return u"QPushButton { color: %1; }"_s.arg(style::color::red().name());
 }
 
 } // namespace
@@ -97,7 +94,7 @@ void AccountPreferences::rebuild() {
     }
     signOut_ = new WideButton(u"Sign Out"_s, {}, {}, body);
     applyBordered(signOut_);
-    signOut_->setStyleSheet(signOut_->styleSheet() + destructiveStyle());
+    style::setButtonTextColor(signOut_, style::color::red());
     signOut_->setEnabled(!isSigningOut_);
     connect(signOut_, &QPushButton::clicked, this, &AccountPreferences::signOut);
     account->addRow(signOut_);
@@ -109,7 +106,7 @@ void AccountPreferences::rebuild() {
                         u"and their requests. This cannot be undone."_s);
     delete_ = new WideButton(u"Delete Account"_s, u"exclamationmark.triangle.fill"_s, color::red(), body);
     applyBordered(delete_);
-    delete_->setStyleSheet(delete_->styleSheet() + destructiveStyle());
+    style::setButtonTextColor(delete_, style::color::red());
     connect(delete_, &QPushButton::clicked, this, [this] { setShowDeleteConfirmation(true); });
     danger->addRow(delete_);
     form_->addSection(danger);

@@ -1,9 +1,8 @@
 #include "preferences/AppUpdateService.h"
 
-#include "appstate/HostedServices.h"
-#include "platform/bundle/BundleInfo.h"
 #include "platform/errors/NetworkError.h"
 #include "platform/http/HttpClient.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "preferences/FailureText.h"
@@ -21,11 +20,6 @@ namespace {
 const QString lastCheckKeyText = u"LastUpdateCheckDate"_s;
 const QString skipVersionKeyText = u"SkippedVersion"_s;
 const QString fallbackVersion = u"1.0.0"_s;
-
-AppUpdateService*& installed() {
-    static AppUpdateService* service = nullptr;
-    return service;
-}
 
 // A piece counts only as an optional sign and ASCII digits whose value fits 64 bits.
 std::optional<qint64> versionPiece(const QString& piece) {
@@ -84,30 +78,10 @@ AppUpdateService::AppUpdateService(Settings settings, Services services, QObject
         openUrl_ = desktopBrowser(this);
 }
 
-AppUpdateService::~AppUpdateService() {
-    if (installed() == this)
-        installed() = nullptr;
-}
+AppUpdateService::~AppUpdateService() = default;
 
 AppUpdateService& AppUpdateService::shared() {
-    if (!installed()) {
-        // Used before the composition root installed its own (a screen built on its own):
-        // one on the standard defaults and the process's URL-loading client, created once.
-        static AppUpdateService* const firstUse = [] {
-            Settings settings;
-            if (HostedServices::isConfigured())
-                settings.versionURL = HostedServices::instance().config().versionUrl.toString();
-            settings.shortVersionString = bundle::shortVersionString();
-            return new AppUpdateService(
-                settings, Services{settings::UserDefaults::standard(), http::HttpClient::shared()});
-        }();
-        return *firstUse;
-    }
-    return *installed();
-}
-
-void AppUpdateService::setShared(AppUpdateService* service) {
-    installed() = service;
+    return SharedInstance<AppUpdateService>::get(u"AppUpdateService");
 }
 
 const QString& AppUpdateService::lastCheckKey() const {

@@ -51,11 +51,8 @@ public:
     AppUpdateService(Settings settings, Services services, QObject* parent = nullptr);
     ~AppUpdateService() override;
 
-    // The process's service: the one the composition root built and installed with
-    // setShared; before that, one created on first use from the standard defaults and the
-    // configured version document.
+    // The process's service: the one the composition root built and registered.
     static AppUpdateService& shared();
-    static void setShared(AppUpdateService* service);
 
     const QString& versionURL() const { return settings_.versionURL; }
     const QString& lastCheckKey() const;

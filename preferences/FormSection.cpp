@@ -23,7 +23,7 @@ FormSection::FormSection(QWidget* parent, const QString& header, const QString& 
     auto* panel = new Card(this);
     panel->setCornerRadius(8);
     panel->setFill(color::withOpacity(color::controlBackground(), 0.9));
-    panel->setStroke(QColor(255, 255, 255, 18), 1);
+    panel->setStroke(color::formStroke(), 1);
     rows_ = new QVBoxLayout(panel);
     rows_->setContentsMargins(14, 10, 14, 10);
     rows_->setSpacing(10);

@@ -31,10 +31,6 @@ struct PreferencesEnvironment {
     QUrl siteUrl;
     websession::BrowserOpener openUrl;
     FolderImporter folderImporter;
-
-    // The process's environment, installed by the composition root.
-    static PreferencesEnvironment& shared();
-    static void setShared(PreferencesEnvironment* environment);
 };
 
 } // namespace velmor

@@ -17,14 +17,8 @@ PreferencesServices::PreferencesServices(Dependencies d) {
         d.appleAuth, d.auth, d.preferences, d.scanner, *updateService_, *accountDeletion_, *updateCheck_,
         d.siteUrl, d.openUrl ? d.openUrl : desktopBrowser(updateService_.get()),
         d.folderImporter ? d.folderImporter : systemFolderImporter()});
-    AppUpdateService::setShared(updateService_.get());
-    PreferencesEnvironment::setShared(environment_.get());
 }
 
-PreferencesServices::~PreferencesServices() {
-    // One set at a time: the composition root's, or a test's.
-    PreferencesEnvironment::setShared(nullptr);
-    AppUpdateService::setShared(nullptr);
-}
+PreferencesServices::~PreferencesServices() = default;
 
 } // namespace velmor

@@ -9,10 +9,9 @@
 
 namespace velmor {
 
-// The preferences subsystem's process-wide objects, built once by the composition root
-// from what it already has: the update service, the check on demand, the account
-// deletion and the environment of the preferences screens. While it lives they are the
-// ones AppUpdateService::shared() and PreferencesEnvironment::shared() hand out.
+// The preferences subsystem's objects, built once by the composition root (or a test) from
+// what it already has: the update service, the check on demand, the account deletion and
+// the environment of the preferences screens, handed down to the screens that show them.
 class PreferencesServices {
 public:
     struct Dependencies {

@@ -1,6 +1,7 @@
 #include "preferences/PreferencesView.h"
 
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
 #include "preferences/AboutPreferences.h"
@@ -34,17 +35,6 @@ public:
     QSize sizeHint() const override { return {750, 650}; }
 };
 
-// The segments: one rounded strip, the chosen segment filled.
-QString segmentStyle(bool first, bool last) {
-    const QString left = first ? u"6px"_s : u"0px"_s;
-    const QString right = last ? u"6px"_s : u"0px"_s;
-    return u"QToolButton { background: rgba(255,255,255,20); color: rgba(255,255,255,217); border: none;"
-           " padding: 5px 14px; border-top-left-radius: %1; border-bottom-left-radius: %1;"
-           " border-top-right-radius: %2; border-bottom-right-radius: %2; }"
-           "QToolButton:checked { background: rgba(255,255,255,64); }"
-           "QToolButton:hover:!checked { background: rgba(255,255,255,32); }"_s.arg(left, right);
-}
-
 } // namespace
 
 PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& environment, QWidget* parent)
@@ -74,7 +64,7 @@ PreferencesView::PreferencesView(MacAppState& appState, PreferencesEnvironment& 
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
         segment->setFont(style::textFont(style::TextStyle::Body));
-        segment->setStyleSheet(segmentStyle(i == 0, i == count - 1));
+        segment->setStyleSheet(style::pageSegmentSheet(i == 0, i == count - 1));
         segment->setCursor(Qt::PointingHandCursor);
         tabs_->addButton(segment, i);
         picker->addWidget(segment);

@@ -107,7 +107,7 @@ void UpdateBannerView::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter painter(this);
     painter.fillRect(rect(), style::color::controlBackground());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 30));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), style::color::stripEdge());
 }
 
 } // namespace velmor

@@ -22,9 +22,8 @@ namespace velmor {
 class AppleMusicPlaylistImporter {
 public:
     // Hosts from the configuration (web domain, catalog API address).
-    explicit AppleMusicPlaylistImporter(const config::ServiceConfig& config,
-                                        MusicKitTokenProvider& tokens = MusicKitTokenProvider::shared(),
-                                        http::HttpClient& http = http::HttpClient::shared());
+    AppleMusicPlaylistImporter(const config::ServiceConfig& config, MusicKitTokenProvider& tokens,
+                               http::HttpClient& http);
 
     // The playlist of a link as the DJ pasted it. Fails with AppleMusicImportError
     // missingPlaylistID (no id in the link), invalidURL, unauthorized (401: the token is

@@ -3,10 +3,10 @@
 #include "platform/config/ServiceConfig.h"
 #include "platform/errors/NetworkError.h"
 #include "platform/http/HttpClient.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/json/JsonObjectReader.h"
 #include "platform/log/Log.h"
 #include "sources/LoggedBody.h"
-#include "sources/SharedInstance.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,14 +16,7 @@ MusicKitTokenProvider::MusicKitTokenProvider(http::HttpClient& http, QUrl servic
     : http_(http), serviceUrl_(std::move(serviceUrl)), clock_(std::move(clock)) {}
 
 MusicKitTokenProvider& MusicKitTokenProvider::shared() {
-    return SharedInstance<MusicKitTokenProvider>::get([] {
-        const config::ServiceConfig config = config::loadServiceConfig(config::serviceConfigPath());
-        return new MusicKitTokenProvider(http::HttpClient::shared(), config.musicTokenUrl);
-    });
-}
-
-void MusicKitTokenProvider::setShared(MusicKitTokenProvider& provider) {
-    SharedInstance<MusicKitTokenProvider>::install(provider);
+    return SharedInstance<MusicKitTokenProvider>::get(u"MusicKitTokenProvider");
 }
 
 void MusicKitTokenProvider::rejectToken(const QString& rejected) {

@@ -37,10 +37,8 @@ public:
     const std::optional<QString>& cachedToken() const { return cachedToken_; }
     const std::optional<QDateTime>& tokenExpiration() const { return tokenExpiration_; }
 
-    // The process's provider: the composition root's, or one over the shared HTTP client and
-    // the configured address, created on first use and never destroyed.
+    // The process's provider: the one the application's composition root built.
     static MusicKitTokenProvider& shared();
-    static void setShared(MusicKitTokenProvider& provider); // not owned
 
 private:
     http::HttpClient& http_;

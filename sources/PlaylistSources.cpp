@@ -8,11 +8,4 @@ PlaylistSources::PlaylistSources(QNetworkAccessManager& network, config::Service
       spotifyGrant_(http_, spotifyTokens_, config_.spotifyAccountsUrl, std::move(spotifyCredentials)),
       appleMusic_(config_, musicTokens_, http_), spotify_(config_, spotifyGrant_, http_) {}
 
-void PlaylistSources::installShared() {
-    http::HttpClient::setShared(http_);
-    MusicKitTokenProvider::setShared(musicTokens_);
-    SpotifyImportTokenStore::setShared(spotifyTokens_);
-    SpotifyClientCredentials::setShared(spotifyGrant_);
-}
-
 } // namespace velmor

@@ -16,9 +16,9 @@ namespace velmor {
 
 // The playlist sources of the process, built once by the composition root over its
 // network access manager and the loaded service configuration: the URL-loading client,
-// the music token provider, the Spotify token store and grant, and the three readers.
-// installShared() makes them what the readers' shared() accessors hand out. Main thread;
-// lives as long as the screens that read playlists.
+// the music token provider, the Spotify token store and grant, and the three readers. The
+// root registers the token provider, store and grant behind their shared() accessors.
+// Main thread; lives as long as the screens that read playlists.
 class PlaylistSources {
 public:
     PlaylistSources(QNetworkAccessManager& network, config::ServiceConfig config,
@@ -26,12 +26,15 @@ public:
     PlaylistSources(const PlaylistSources&) = delete;
     PlaylistSources& operator=(const PlaylistSources&) = delete;
 
-    void installShared();
-
     const config::ServiceConfig& config() const { return config_; }
+    // The process's URL-loading client (also the update check's).
+    http::HttpClient& http() { return http_; }
     const AppleMusicPlaylistImporter& appleMusic() const { return appleMusic_; }
     const SpotifyPlaylistImporter& spotify() const { return spotify_; }
     const M3U8PlaylistImporter& m3u8() const { return m3u8_; }
+    MusicKitTokenProvider& musicTokens() { return musicTokens_; }
+    SpotifyImportTokenStore& spotifyTokens() { return spotifyTokens_; }
+    SpotifyClientCredentials& spotifyGrant() { return spotifyGrant_; }
 
 private:
     config::ServiceConfig config_;

@@ -2,11 +2,11 @@
 
 #include "platform/config/ServiceConfig.h"
 #include "platform/http/HttpClient.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/json/JsonObjectReader.h"
 #include "platform/log/Log.h"
 #include "sources/LoggedBody.h"
 #include "sources/ServiceAddress.h"
-#include "sources/SharedInstance.h"
 #include "sources/SpotifyClientCredentialsError.h"
 #include "sources/SpotifyImportTokenStore.h"
 
@@ -20,15 +20,7 @@ SpotifyClientCredentials::SpotifyClientCredentials(http::HttpClient& http, Spoti
 }
 
 SpotifyClientCredentials& SpotifyClientCredentials::shared() {
-    return SharedInstance<SpotifyClientCredentials>::get([] {
-        const config::ServiceConfig config = config::loadServiceConfig(config::serviceConfigPath());
-        return new SpotifyClientCredentials(http::HttpClient::shared(), SpotifyImportTokenStore::shared(),
-                                            config.spotifyAccountsUrl);
-    });
-}
-
-void SpotifyClientCredentials::setShared(SpotifyClientCredentials& credentials) {
-    SharedInstance<SpotifyClientCredentials>::install(credentials);
+    return SharedInstance<SpotifyClientCredentials>::get(u"SpotifyClientCredentials");
 }
 
 QCoro::Task<QString> SpotifyClientCredentials::getToken() {

@@ -34,11 +34,9 @@ public:
 
     SpotifyImportTokenStore& store() const { return store_; }
 
-    // The process's grant: the composition root's, or one over the shared HTTP client and
-    // token store, the configured accounts service and the run-time credentials, created
-    // on first use and never destroyed.
+    // The process's grant (over the HTTP client and the token store, the configured accounts
+    // service and the run-time credentials): the one the application's composition root built.
     static SpotifyClientCredentials& shared();
-    static void setShared(SpotifyClientCredentials& credentials); // not owned
 
 private:
     http::HttpClient& http_;

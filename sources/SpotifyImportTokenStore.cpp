@@ -1,17 +1,13 @@
 #include "sources/SpotifyImportTokenStore.h"
 
-#include "sources/SharedInstance.h"
+#include "platform/instance/SharedInstance.h"
 
 namespace velmor {
 
 SpotifyImportTokenStore::SpotifyImportTokenStore(TokenClock clock) : clock_(std::move(clock)) {}
 
 SpotifyImportTokenStore& SpotifyImportTokenStore::shared() {
-    return SharedInstance<SpotifyImportTokenStore>::get([] { return new SpotifyImportTokenStore(); });
-}
-
-void SpotifyImportTokenStore::setShared(SpotifyImportTokenStore& store) {
-    SharedInstance<SpotifyImportTokenStore>::install(store);
+    return SharedInstance<SpotifyImportTokenStore>::get(u"SpotifyImportTokenStore");
 }
 
 bool SpotifyImportTokenStore::isValid() const {

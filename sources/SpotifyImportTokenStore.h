@@ -28,10 +28,8 @@ public:
     const std::optional<QString>& accessToken() const { return accessToken_; }
     const std::optional<QDateTime>& expiry() const { return expiry_; }
 
-    // The process's store: the composition root's, or one of its own, created on first use
-    // and never destroyed.
+    // The process's store: the one the application's composition root built.
     static SpotifyImportTokenStore& shared();
-    static void setShared(SpotifyImportTokenStore& store); // not owned
 
 private:
     TokenClock clock_;

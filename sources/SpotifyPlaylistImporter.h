@@ -22,10 +22,8 @@ namespace velmor {
 class SpotifyPlaylistImporter {
 public:
     // Hosts from the configuration (web and short-link domains, Web API address).
-    explicit SpotifyPlaylistImporter(
-        const config::ServiceConfig& config,
-        SpotifyClientCredentials& credentials = SpotifyClientCredentials::shared(),
-        http::HttpClient& http = http::HttpClient::shared());
+    SpotifyPlaylistImporter(const config::ServiceConfig& config, SpotifyClientCredentials& credentials,
+                            http::HttpClient& http);
 
     // The id after the first "playlist" segment of a link on the web or short-link
     // domain, the text trimmed first; nothing otherwise. Never fails.

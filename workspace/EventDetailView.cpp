@@ -21,13 +21,10 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-EventDetailView::EventDetailView(Event event, QWidget* parent)
-    : EventDetailView(event, EventDetailViewModel::create(event), {}, parent) {}
-
 EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                                  EventDetailViewEnvironment environment, QWidget* parent)
     : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
-      environment_(resolvedEnvironment(std::move(environment))) {
+      environment_(std::move(environment)) {
     setObjectName(u"eventDetailView"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +62,7 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     listPage_ = new QWidget(areaHolder);
     auto* listColumn = new QVBoxLayout(listPage_);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    list_ = new RequestQueueWithMatchesView(viewModel_, *environment_.network, listPage_);
+    list_ = new RequestQueueWithMatchesView(viewModel_, environment_.network, listPage_);
     listColumn->addWidget(list_);
     banner_ = new MatchingBanner(listPage_);
     banner_->hide();

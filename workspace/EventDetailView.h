@@ -28,8 +28,6 @@ class EventDetailView : public QWidget {
     Q_OBJECT
 
 public:
-    // The screen for an event with a new view model and the process-wide services.
-    explicit EventDetailView(Event event, QWidget* parent = nullptr);
     EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                     EventDetailViewEnvironment environment, QWidget* parent = nullptr);
     ~EventDetailView() override;

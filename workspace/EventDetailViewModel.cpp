@@ -1,13 +1,12 @@
 #include "workspace/EventDetailViewModel.h"
 
-#include "appstate/MacAppState.h"
 #include "backend/FirestoreService.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
+#include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
-#include "workspace/QtAudioFilePanel.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QDateTime>
@@ -46,28 +45,14 @@ qsizetype indexOfMatch(const QList<SongMatch>& matches, const QString& matchId) 
 
 } // namespace
 
-std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event) {
-    return create(std::move(event), {});
-}
-
 std::shared_ptr<EventDetailViewModel> EventDetailViewModel::create(Event event, Collaborators collaborators) {
     return std::make_shared<EventDetailViewModel>(PassKey{}, std::move(event), std::move(collaborators));
 }
 
 EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators collaborators)
-    : event_(std::move(event)),
-      // With a request stream of its own and no service (tests), no database is needed.
-      service_(collaborators.service         ? collaborators.service
-               : collaborators.requestStream ? nullptr
-                                             : &MacAppState::shared().firestoreService()),
-      scanner_(collaborators.scanner ? collaborators.scanner : &MusicLibraryScanner::shared()),
-      matchCache_(collaborators.matchCache ? collaborators.matchCache : &MatchCacheActor::shared()),
-      savedChoices_(collaborators.savedChoices ? collaborators.savedChoices : &UserDefaultsActor::shared()),
-      filePanel_(collaborators.filePanel), requestStream_(std::move(collaborators.requestStream)) {
-    if (!filePanel_) {
-        ownedFilePanel_ = std::make_unique<QtAudioFilePanel>();
-        filePanel_ = ownedFilePanel_.get();
-    }
+    : event_(std::move(event)), service_(collaborators.service), scanner_(&collaborators.scanner),
+      matchCache_(&collaborators.matchCache), savedChoices_(&collaborators.savedChoices),
+      filePanel_(&collaborators.filePanel), requestStream_(std::move(collaborators.requestStream)) {
     if (!requestStream_) {
         FirestoreService* service = service_;
         requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };
@@ -200,9 +185,10 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
             toMatch.append(request);
     }
     const int total = static_cast<int>(toMatch.size());
+    const QList<SavedSelection> saved = savedSelections();
     setMatchingProgress({0, total});
     for (int i = 0; i < total; ++i) {
-        kept.append(matchOneRequest(toMatch[i]));
+        kept.append(matchOneRequest(toMatch[i], saved));
         setMatchingProgress({i + 1, total});
         if (i % 5 == 0)
             co_await giveWay();
@@ -225,10 +211,11 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decide
     setIsMatching(true);
     setMatchingProgress({0, static_cast<int>(requests_.size())});
     const QList<RequestItem> toMatch = requests_;
+    const QList<SavedSelection> saved = savedSelections();
     QList<SongMatch> matched;
     matched.reserve(toMatch.size());
     for (qsizetype i = 0; i < toMatch.size(); ++i) {
-        matched.append(matchOneRequest(toMatch[i]));
+        matched.append(matchOneRequest(toMatch[i], saved));
         setMatchingProgress({static_cast<int>(i + 1), static_cast<int>(requests_.size())});
         if (i % 5 == 0)
             co_await giveWay();
@@ -264,10 +251,11 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
     return fresh;
 }
 
-SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request) const {
+SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request,
+                                                const QList<SavedSelection>& saved) const {
     SongMatch match(request, scanner_->findMatches(request, candidateLimit, event_.cleanOnly));
-    if (auto saved = loadSavedSelection(match))
-        match.selectedFile = std::move(*saved);
+    if (auto file = savedSelectionOf(match, saved))
+        match.selectedFile = std::move(*file);
     return match;
 }
 
@@ -381,7 +369,7 @@ QCoro::Task<void> EventDetailViewModel::deleteRequest(QString requestId) {
             throw std::runtime_error("no database service");
         co_await service_->deleteRequest(event_.id, requestId);
     } catch (const std::exception& error) {
-        logLine(u"❌ Failed to delete request: "_s + QString::fromUtf8(error.what()));
+        logLine(u"❌ Failed to delete request: "_s + errorDescription(error));
         co_return;
     }
     QList<SongMatch> matches = songMatches_;
@@ -406,11 +394,18 @@ QCoro::Task<void> EventDetailViewModel::saveSelection(QString requestId, MusicLi
     logLine(u"💾 Selection saved to UserDefaults"_s);
 }
 
+QList<SavedSelection> EventDetailViewModel::savedSelections() const {
+    // Nothing stored, or bytes that do not decode: no saved choice.
+    return savedChoices_->loadSelections(QString::fromUtf16(savedSelectionsKey));
+}
+
 std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const SongMatch& match) const {
-    const auto bytes = savedChoices_->defaults().data(QString::fromUtf16(savedSelectionsKey));
-    if (!bytes)
-        return std::nullopt;
-    const QList<SavedSelection> selections = decodeSavedSelections(*bytes).selections;
+    return savedSelectionOf(match, savedSelections());
+}
+
+std::optional<MusicLibraryFile>
+EventDetailViewModel::savedSelectionOf(const SongMatch& match,
+                                       const QList<SavedSelection>& selections) const {
     const auto saved =
         std::find_if(selections.begin(), selections.end(), [&](const SavedSelection& selection) {
             return selection.requestId == match.id && selection.eventId == event_.id;

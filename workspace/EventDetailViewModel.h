@@ -3,6 +3,7 @@
 #include "backend/Event.h"
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
+#include "library/SavedSelection.h"
 #include "library/SongMatch.h"
 #include "platform/async/AsyncStream.h"
 #include "platform/async/CancellationToken.h"
@@ -26,9 +27,6 @@ class FirestoreService;
 class MatchCacheActor;
 class MusicLibraryScanner;
 class UserDefaultsActor;
-namespace settings {
-class UserDefaults;
-}
 
 // The live state of one event's workspace: the event's requests in score order, one
 // SongMatch per request with the DJ's file choice or skip, and the progress of matching.
@@ -47,24 +45,26 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
 public:
     using RequestStream = AsyncStream<std::vector<RequestItem>>;
 
-    // What the view model works with. Members left empty take the process-wide objects:
-    // the application state's FirestoreService, the shared scanner, match cache and saved
-    // choices, the standard user defaults and the real open panel.
+    // What the view model works with, handed down by whoever builds the screen (the
+    // application's composition root, or a test); each must outlive the view model.
     struct Collaborators {
+        MusicLibraryScanner& scanner;
+        MatchCacheActor& matchCache;
+        UserDefaultsActor& savedChoices;
+        AudioFilePanel& filePanel;
+        // The database gateway: the event's requests, their deletion and the event's
+        // settings. None only where the lists come from requestStream and nothing is written.
         FirestoreService* service = nullptr;
-        MusicLibraryScanner* scanner = nullptr;
-        MatchCacheActor* matchCache = nullptr;
-        UserDefaultsActor* savedChoices = nullptr;
-        AudioFilePanel* filePanel = nullptr;
         // The event's live request lists; the service's request stream unless given.
-        std::function<RequestStream(const QString& eventId)> requestStream;
+        std::function<RequestStream(const QString& eventId)> requestStream = {};
     };
 
-    static std::shared_ptr<EventDetailViewModel> create(Event event);
     static std::shared_ptr<EventDetailViewModel> create(Event event, Collaborators collaborators);
     ~EventDetailViewModel() override;
 
     const Event& event() const { return event_; }
+    // The database gateway the screen writes through (none in tests that write nothing).
+    FirestoreService* service() const { return service_; }
     const QList<RequestItem>& requests() const { return requests_; }
     const QList<SongMatch>& songMatches() const { return songMatches_; }
     bool isMatching() const { return isMatching_; }
@@ -87,6 +87,7 @@ public:
 
     // Saved file choices.
     QCoro::Task<void> saveSelection(QString requestId, MusicLibraryFile file);
+    // The library file of the match's saved choice, if the library holds it.
     std::optional<MusicLibraryFile> loadSavedSelection(const SongMatch& match) const;
 
     // For each request, in order, its first match; matches of other requests are dropped.
@@ -129,7 +130,11 @@ private:
     QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {});
     // The fresh matches with the skips and file choices the DJ made on the earlier ones.
     static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before);
-    SongMatch matchOneRequest(const RequestItem& request) const;
+    // The saved choices, decoded once for a whole list.
+    QList<SavedSelection> savedSelections() const;
+    std::optional<MusicLibraryFile> savedSelectionOf(const SongMatch& match,
+                                                     const QList<SavedSelection>& saved) const;
+    SongMatch matchOneRequest(const RequestItem& request, const QList<SavedSelection>& saved) const;
     // Cached matches rebuilt with the current values of their requests, in cached order.
     QList<SongMatch> rebuildFromRequests(const QList<SongMatch>& cachedMatches,
                                          const QSet<QString>& removed) const;
@@ -149,7 +154,6 @@ private:
     MatchCacheActor* matchCache_;
     UserDefaultsActor* savedChoices_;
     AudioFilePanel* filePanel_;
-    std::unique_ptr<AudioFilePanel> ownedFilePanel_;
     std::function<RequestStream(const QString&)> requestStream_;
 
     QList<RequestItem> requests_;

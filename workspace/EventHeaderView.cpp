@@ -1,19 +1,19 @@
 #include "workspace/EventHeaderView.h"
 
-#include "platform/errors/DomainError.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
+#include "workspace/CleanFilterToggle.h"
 #include "workspace/EventDetailViewModel.h"
-#include "workspace/EventSettingsControls.h"
-#include "workspace/ExportSavePanel.h"
+#include "workspace/EventHeaderModel.h"
+#include "workspace/EventTypePicker.h"
 #include "workspace/ImportTracksMenu.h"
 #include "workspace/PlaylistExportService.h"
 #include "workspace/QRCodeWindow.h"
-#include "workspace/SongMatchChoice.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,37 +48,11 @@ QPushButton* labelledButton(const QString& text, const QString& symbol, QWidget*
 
 } // namespace
 
-QueueCounts countQueue(const QList<SongMatch>& matches) {
-    QueueCounts counts;
-    counts.requests = static_cast<int>(matches.size());
-    bool allDealtWith = true;
-    for (const SongMatch& match : matches) {
-        // Counted as matched only when its file goes into the playlist: a skip wins.
-        if (chosenFile(match))
-            ++counts.matched;
-        if (match.isSkipped)
-            ++counts.skipped;
-        if (!match.selectedFile && !match.isSkipped) {
-            ++counts.pending;
-            allDealtWith = false;
-        }
-    }
-    counts.isReadyToExport = !matches.isEmpty() && allDealtWith;
-    return counts;
-}
-
-QString statusText(const QueueCounts& counts) {
-    if (counts.isReadyToExport) {
-        return QString::number(counts.matched) + u" matched, "_s + QString::number(counts.skipped) +
-               u" skipped - Ready to export"_s;
-    }
-    return QString::number(counts.pending) + u" songs need selection"_s;
-}
-
 EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                                  EventDetailViewEnvironment environment, QWidget* parent)
-    : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
-      environment_(resolvedEnvironment(std::move(environment))) {
+    : QWidget(parent), event_(std::move(event)), environment_(std::move(environment)),
+      model_(new EventHeaderModel(std::move(viewModel), environment_.savePanel, environment_.deleteEvent,
+                                  this)) {
     setObjectName(u"eventHeader"_s);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 20, 20, 20);
@@ -119,9 +93,9 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     codeRow->addStretch(1);
     identity->addLayout(codeRow);
 
-    cleanFilter_ = new CleanFilterToggle(event_, environment_.service, this);
+    cleanFilter_ = new CleanFilterToggle(model_->settings(), this);
     identity->addWidget(cleanFilter_, 0, Qt::AlignLeft);
-    eventType_ = new EventTypePicker(event_, environment_.service, this);
+    eventType_ = new EventTypePicker(model_->settings(), this);
     identity->addWidget(eventType_, 0, Qt::AlignLeft);
     row_->addLayout(identity);
 
@@ -158,8 +132,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     export_->setPopupMode(QToolButton::InstantPopup);
     style::applyBordered(export_);
     // The menu opens from the whole button; no separate arrow.
-    export_->setStyleSheet(export_->styleSheet() +
-                           u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    export_->setStyleSheet(export_->styleSheet() + style::noMenuIndicatorSheet());
     auto* exportMenu = new QMenu(export_);
     for (ExportFormat format : PlaylistExportService::offeredFormats()) {
         QAction* entry = exportMenu->addAction(rawValue(format));
@@ -177,16 +150,16 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     row_->addWidget(delete_);
 
     if (environment_.playlistSources) {
-        importMenu_ =
-            new ImportTracksMenu(event_,
-                                 AddTracksServices{environment_.service, environment_.playlistSources,
-                                                   environment_.playlistFilePanel, *environment_.network},
-                                 this);
+        // The imported tracks are submitted through the screen's one database gateway.
+        const AddTracksServices imports{
+            [service = model_->viewModel().service()]() -> FirestoreService& { return *service; },
+            environment_.playlistSources, environment_.playlistFilePanel, environment_.network};
+        importMenu_ = new ImportTracksMenu(event_, imports, this);
         setImportMenu(importMenu_);
     }
 
-    connect(viewModel_.get(), &EventDetailViewModel::songMatchesChanged, this,
-            &EventHeaderView::refreshCounts);
+    connect(model_, &EventHeaderModel::countsChanged, this, &EventHeaderView::refreshCounts);
+    connect(model_, &EventHeaderModel::exportFailed, this, &EventHeaderView::showExportFailure);
     refreshCounts();
 }
 
@@ -197,60 +170,52 @@ void EventHeaderView::setImportMenu(QWidget* menu) {
 }
 
 QueueCounts EventHeaderView::counts() const {
-    return countQueue(viewModel_->songMatches());
+    return model_->counts();
+}
+
+ExportFormat EventHeaderView::selectedFormat() const {
+    return model_->selectedFormat();
 }
 
 void EventHeaderView::refreshCounts() {
-    const QueueCounts c = counts();
-    requestCount_->setText(QString::number(c.requests) + u" requests"_s);
-    status_->setVisible(c.requests > 0);
-    status_->setText(statusText(c));
-    style::setTextColor(status_, c.isReadyToExport ? style::color::green() : style::color::orange());
-    export_->setEnabled(c.isReadyToExport);
+    const bool ready = model_->counts().isReadyToExport;
+    requestCount_->setText(model_->requestCountText());
+    status_->setVisible(model_->isStatusShown());
+    status_->setText(model_->statusText());
+    style::setTextColor(status_, ready ? style::color::green() : style::color::orange());
+    export_->setEnabled(ready);
 }
 
 void EventHeaderView::copyEventCode() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     // Plain text only: no rich or other forms of the code.
-    auto* data = new QMimeData;
-    data->setText(event_.id);
-    clipboard->setMimeData(data);
+    auto* plain = new QMimeData;
+    plain->setText(event_.id);
+    clipboard->setMimeData(plain);
 }
 
 void EventHeaderView::showQRCodeWindow() {
     // Every click opens one more window; nobody keeps it, its close button ends it.
-    openQRCodeWindow(event_.id, *environment_.joinPageBaseAddress);
+    openQRCodeWindow(event_.id, environment_.joinPageBaseAddress);
 }
 
 void EventHeaderView::exportPlaylist(ExportFormat format) {
-    selectedFormat_ = format;
+    model_->setSelectedFormat(format);
     // The menu returns at once; the panel and the writer run right after it closed.
-    QTimer::singleShot(0, this, [this, format] { runExport(format); });
+    QTimer::singleShot(0, this, [this, format] { model_->runExport(format, window()); });
 }
 
-void EventHeaderView::runExport(ExportFormat format) {
-    // Collected once, before the panel opens.
-    const QList<MusicLibraryFile> files = PlaylistExportService::chosenFiles(viewModel_->songMatches());
-    const QString proposed = PlaylistExportService::proposedFileName(event_.name, format);
-    const QPointer<EventHeaderView> self(this);
-    const std::optional<QString> destination = environment_.savePanel->runModal(proposed, window());
-    if (!self || !destination)
-        return;
-    try {
-        PlaylistExportService::exportPlaylist(format, files, *destination);
-    } catch (const DomainError& error) {
-        // The DJ is told, not only the log.
-        if (exportFailure_)
-            exportFailure_->close();
-        auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
-                                      QMessageBox::Ok, window());
-        alert->setTextFormat(Qt::PlainText);
-        alert->setInformativeText(error.localizedDescription());
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        exportFailure_ = alert;
-        alert->open();
-    }
+void EventHeaderView::showExportFailure(const QString& description) {
+    if (exportFailure_)
+        exportFailure_->close();
+    auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
+                                  QMessageBox::Ok, window());
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(description);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    exportFailure_ = alert;
+    alert->open();
 }
 
 void EventHeaderView::confirmDeletion() {
@@ -280,8 +245,7 @@ void EventHeaderView::confirmDeletion() {
 }
 
 void EventHeaderView::deleteEvent() {
-    // The application state reports a failure and moves the selection away on success.
-    environment_.deleteEvent(event_);
+    model_->deleteEvent();
 }
 
 } // namespace velmor

@@ -2,8 +2,8 @@
 
 #include "backend/Event.h"
 #include "library/ExportFormat.h"
-#include "library/SongMatch.h"
 #include "workspace/EventDetailViewEnvironment.h"
+#include "workspace/QueueCounts.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,24 +20,14 @@ namespace velmor {
 
 class CleanFilterToggle;
 class EventDetailViewModel;
+class EventHeaderModel;
 class EventTypePicker;
 class ImportTracksMenu;
 
-// What the header counts of the queue: one match per request.
-struct QueueCounts {
-    int requests = 0;
-    int matched = 0; // with a file that goes into the playlist
-    int skipped = 0;
-    int pending = 0; // neither a file nor skipped
-    bool isReadyToExport = false;
-};
-QueueCounts countQueue(const QList<SongMatch>& matches);
-// "2 matched, 1 skipped - Ready to export" or "1 songs need selection".
-QString statusText(const QueueCounts& counts);
-
 // The band across the top of the workspace: the event's name and join code (with a copy
 // button), its settings, the request counts and status, and the event's actions: the
-// QR code window, the playlist export and deleting the event.
+// QR code window, the playlist export and deleting the event. It renders its header
+// model and passes the DJ's actions on; the clipboard, the windows and the alerts are its own.
 class EventHeaderView : public QWidget {
     Q_OBJECT
 
@@ -55,8 +45,9 @@ public:
     // Opens the delete confirmation (the trash button does this).
     void confirmDeletion();
 
+    EventHeaderModel& model() const { return *model_; }
     QueueCounts counts() const;
-    ExportFormat selectedFormat() const { return selectedFormat_; }
+    ExportFormat selectedFormat() const;
     bool showDeleteConfirmation() const { return deleteConfirmation_ != nullptr; }
 
     // What the DJ sees and presses, for tests and accessibility.
@@ -75,12 +66,11 @@ public:
 
 private:
     void refreshCounts();
-    void runExport(ExportFormat format);
+    void showExportFailure(const QString& description);
 
     Event event_;
-    std::shared_ptr<EventDetailViewModel> viewModel_;
     EventDetailViewEnvironment environment_;
-    ExportFormat selectedFormat_ = ExportFormat::m3u8;
+    EventHeaderModel* model_;
 
     QHBoxLayout* row_;
     QLabel* code_;

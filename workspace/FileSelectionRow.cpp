@@ -121,7 +121,7 @@ void FileSelectionRow::paintEvent(QPaintEvent*) {
     if (isSelected_) {
         painter.fillPath(shape, style::color::withOpacity(style::color::grey(), 0.3));
     } else if (underMouse()) {
-        painter.fillPath(shape, QColor(255, 255, 255, 12));
+        painter.fillPath(shape, style::color::rowHover());
     }
 }
 

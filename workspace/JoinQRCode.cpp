@@ -6,6 +6,13 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
+QString joinPageBaseAddress(const QUrl& siteUrl) {
+    return siteUrl
+        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
+                  QUrl::StripTrailingSlash)
+        .toString();
+}
+
 QString joinLink(const QString& joinPageBaseAddress, const QString& code) {
     return joinPageBaseAddress % u"/j/"_s % code;
 }

@@ -2,12 +2,17 @@
 
 #include <QImage>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace velmor {
 
 // Each module of the join code's image is this many pixels square.
 inline constexpr int joinQRCodePixelsPerModule = 10;
+
+// The join page's base address for the site's address: its scheme and host, no path and no
+// trailing slash (the join link appends "/j/<code>").
+QString joinPageBaseAddress(const QUrl& siteUrl);
 
 // The address guests open to join an event: the join page's base address (host only,
 // no trailing slash), "/j/" and the join code, nothing escaped or added.

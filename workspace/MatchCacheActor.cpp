@@ -3,6 +3,7 @@
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
+#include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
@@ -49,8 +50,7 @@ MatchCacheActor::~MatchCacheActor() {
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
-    static auto* instance = new MatchCacheActor(files::applicationFolderPath() + u"/MatchCache"_s);
-    return *instance;
+    return SharedInstance<MatchCacheActor>::get(u"MatchCacheActor");
 }
 
 QString MatchCacheActor::cacheDirectory() const {

@@ -50,7 +50,8 @@ public:
     MatchCacheActor(const MatchCacheActor&) = delete;
     MatchCacheActor& operator=(const MatchCacheActor&) = delete;
 
-    // The process-wide store on <application folder>/MatchCache, created on first use.
+    // The process-wide store (on <application folder>/MatchCache): the one the
+    // application's composition root built.
     static MatchCacheActor& shared();
 
     // The event's entry; the first call of a run reads every file of the folder first.

@@ -126,10 +126,10 @@ MatchCacheActor::fileFromDictionary(const QJsonObject& object, QStringList* faul
     file.album = optionalText(object, u"album"_s, faults, where);
     file.duration = optionalMember<double>(
         object, u"duration"_s,
-        [](const QJsonObject& o, const QString& k, bool& ok) {
-            std::optional<double> seconds = strictjson::optionalNumber(o, k, ok);
+        [](const QJsonObject& o, const QString& k, bool& read) {
+            std::optional<double> seconds = strictjson::optionalNumber(o, k, read);
             if (seconds && *seconds < 0) {
-                ok = false;
+                read = false;
                 seconds.reset();
             }
             return seconds;
@@ -137,13 +137,15 @@ MatchCacheActor::fileFromDictionary(const QJsonObject& object, QStringList* faul
         faults, where);
     file.bpm = optionalMember<qint64>(
         object, u"bpm"_s,
-        [](const QJsonObject& o, const QString& k, bool& ok) {
-            return strictjson::optionalInteger(o, k, ok);
+        [](const QJsonObject& o, const QString& k, bool& read) {
+            return strictjson::optionalInteger(o, k, read);
         },
         faults, where);
     file.artworkData = optionalMember<QByteArray>(
         object, u"artworkData"_s,
-        [](const QJsonObject& o, const QString& k, bool& ok) { return strictjson::optionalBytes(o, k, ok); },
+        [](const QJsonObject& o, const QString& k, bool& read) {
+            return strictjson::optionalBytes(o, k, read);
+        },
         faults, where);
     return file;
 }

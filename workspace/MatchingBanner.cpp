@@ -2,9 +2,9 @@
 
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/Text.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,17 +19,10 @@ MatchingBanner::MatchingBanner(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    // The small indeterminate indicator, scaled to 0.7.
-    auto* spinner = new style::Spinner(11, this);
-    style::setTextColor(spinner, style::color::secondary());
-    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    row->addWidget(style::smallSpinner(this), 0, Qt::AlignVCenter);
     text_ = style::plainLabel(QString(), style::TextStyle::Subheadline, style::color::secondary(), this);
     row->addWidget(text_, 0, Qt::AlignVCenter);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(8); // a radius of 4 points
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    setGraphicsEffect(shadow);
+    style::addSoftShadow(this, 4);
 }
 
 void MatchingBanner::setProgress(int current, int total) {
@@ -48,8 +41,8 @@ void MatchingBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, QColor(58, 58, 62, 215));
-    painter.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    painter.fillPath(shape, style::color::materialFill());
+    painter.setPen(QPen(style::color::materialStroke(), 1));
     painter.drawPath(shape);
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/UserDefaultsActor.h"
 
+#include "platform/instance/SharedInstance.h"
 #include "platform/settings/UserDefaults.h"
 
 using namespace Qt::StringLiterals;
@@ -7,8 +8,7 @@ using namespace Qt::StringLiterals;
 namespace velmor {
 
 UserDefaultsActor& UserDefaultsActor::shared() {
-    static UserDefaultsActor instance(settings::UserDefaults::standard());
-    return instance;
+    return SharedInstance<UserDefaultsActor>::get(u"UserDefaultsActor");
 }
 
 DecodedSelections UserDefaultsActor::readSelections(const QString& key) const {
@@ -32,8 +32,8 @@ void UserDefaultsActor::replaceSelection(const SavedSelection& selection, const 
         !defaults_.keepDamagedCopy(u"the saved file choices under \""_s + key + u"\" did not read whole"_s))
         return;
     QList<SavedSelection>& selections = stored.selections;
-    selections.removeIf([&](const SavedSelection& stored) {
-        return stored.requestId == selection.requestId && stored.eventId == selection.eventId;
+    selections.removeIf([&](const SavedSelection& kept) {
+        return kept.requestId == selection.requestId && kept.eventId == selection.eventId;
     });
     selections.append(selection);
     saveSelections(selections, key);

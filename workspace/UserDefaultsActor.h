@@ -19,7 +19,8 @@ inline constexpr char16_t savedSelectionsKey[] = u"SavedExportSelections";
 // a save included, runs whole before any other.
 class UserDefaultsActor {
 public:
-    // The process-wide store over the standard user defaults, created on first use.
+    // The process-wide store (over the standard user defaults): the one the application's
+    // composition root built.
     static UserDefaultsActor& shared();
 
     explicit UserDefaultsActor(settings::UserDefaults& defaults) : defaults_(defaults) {}
@@ -35,9 +36,6 @@ public:
     // settings file is first kept as a damaged copy (and nothing is written without one),
     // so an element that could not be read is never lost to the save.
     void replaceSelection(const SavedSelection& selection, const QString& key);
-
-    // The defaults it writes; lookups during matching read them directly.
-    settings::UserDefaults& defaults() const { return defaults_; }
 
 private:
     DecodedSelections readSelections(const QString& key) const;

@@ -90,10 +90,12 @@ const QString digestsPath = benchFolder() + u"/digests-"_s + QString::number(lib
     X(writeFile)                                                                                             \
     X(first.seconds)                                                                                         \
     X(first.block)                                                                                           \
-    X(first.peakAnon) X(first.peakTotal) X(first.opened) X(first.differing) X(rescan.seconds)                \
-        X(rescan.block) X(rescan.peakAnon) X(rescan.peakTotal) X(rescan.opened) X(rescan.differing)          \
-            X(startupReady) X(startupBlock) X(startupLoopBlock) X(startupAnon) X(startupPeakAnon)            \
-                X(startupPeakTotal) X(cacheMB) X(matcher) X(matcherReference) X(matcherIdentical)
+    X(first.peakAnon)                                                                                        \
+    X(first.peakTotal)                                                                                       \
+    X(first.opened) X(first.differing) X(rescan.seconds) X(rescan.block) X(rescan.peakAnon)                  \
+        X(rescan.peakTotal) X(rescan.opened) X(rescan.differing) X(startupReady) X(startupBlock)             \
+            X(startupLoopBlock) X(startupAnon) X(startupPeakAnon) X(startupPeakTotal) X(startupDiffering)    \
+                X(cacheMB) X(matcher) X(matcherReference) X(matcherIdentical)
 
 void loadFigures() {
     QFile file(statePath);

@@ -12,6 +12,7 @@
 #include "tests/support/HttpJson.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/QtAudioFilePanel.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ struct Workspace {
     std::unique_ptr<MatchCacheActor> matchCache;
     std::unique_ptr<UserDefaultsActor> savedChoices;
     std::unique_ptr<FirestoreService> service;
+    QtAudioFilePanel filePanel; // never opened
     std::shared_ptr<EventDetailViewModel> viewModel;
     QList<MusicLibraryFile> files;
     QString projectId;
@@ -122,11 +124,11 @@ struct Workspace {
         service = std::make_unique<FirestoreService>(std::make_shared<firestore::Client>(settings), nullptr,
                                                      [] { return u"bench"_s; });
 
-        EventDetailViewModel::Collaborators collaborators;
-        collaborators.service = service.get();
-        collaborators.scanner = scanner.get();
-        collaborators.matchCache = matchCache.get();
-        collaborators.savedChoices = savedChoices.get();
+        EventDetailViewModel::Collaborators collaborators{.scanner = *scanner,
+                                                          .matchCache = *matchCache,
+                                                          .savedChoices = *savedChoices,
+                                                          .filePanel = filePanel,
+                                                          .service = service.get()};
         viewModel = EventDetailViewModel::create(
             Event{eventId, u"Bench"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt}, collaborators);
         viewModel->startListening();

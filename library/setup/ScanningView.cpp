@@ -4,6 +4,7 @@
 #include "library/ScanProgress.h"
 #include "library/setup/SetupLayout.h"
 #include "platform/style/Colors.h"
+#include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
@@ -50,9 +51,7 @@ ScanningView::ScanningView(MusicLibraryScanner& scanner, QWidget* parent)
     bar_->setFixedWidth(400);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    bar_->setStyleSheet(
-        u"QProgressBar { background: rgba(255,255,255,30); border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background: %1; border-radius: 3px; }"_s.arg(color::tint().name()));
+    bar_->setStyleSheet(progressBarSheet(color::tint()));
     progress->addWidget(bar_, 0, Qt::AlignHCenter);
     auto* countRow = new QWidget(this);
     countRow->setFixedWidth(400);

@@ -234,15 +234,15 @@ void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> 
     connecting_ = false;
     if (targets_.empty())
         return;
-    auto queue = this->queue;
+    auto work = queue;
     stream_ = std::make_shared<ListenStream>(
         connection_,
-        [queue, this, generation](v1::ListenResponse response) {
-            queue->post(
+        [work, this, generation](v1::ListenResponse response) {
+            work->post(
                 [this, generation, response = std::move(response)] { onResponse(generation, response); });
         },
-        [queue, this, generation](grpc::Status status) {
-            queue->post([this, generation, status] { onClosed(generation, status); });
+        [work, this, generation](grpc::Status status) {
+            work->post([this, generation, status] { onClosed(generation, status); });
         });
     for (auto& [id, target] : targets_) {
         target.current = false;

@@ -25,28 +25,10 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-HttpClient*& installed() {
-    static HttpClient* client = nullptr;
-    return client;
-}
-
 } // namespace
 
 HttpClient::HttpClient(QNetworkAccessManager& network, std::chrono::milliseconds timeout)
     : network_(&network), timeout_(timeout) {}
-
-HttpClient& HttpClient::shared() {
-    if (!installed()) {
-        auto* network = new QNetworkAccessManager();
-        network->setTransferTimeout(int(defaultTimeout.count()));
-        installed() = new HttpClient(*network);
-    }
-    return *installed();
-}
-
-void HttpClient::setShared(HttpClient& client) {
-    installed() = &client;
-}
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const {
     return perform(network_, timeout_, std::move(request));

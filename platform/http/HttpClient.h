@@ -34,12 +34,6 @@ public:
 
     std::chrono::milliseconds timeout() const { return timeout_; }
 
-    // The process's client. Until the composition root installs its own, a client over a
-    // network access manager of this layer, created on first use and never destroyed.
-    static HttpClient& shared();
-    // Makes client the process's client (not owned; it must live until the process ends).
-    static void setShared(HttpClient& client);
-
 private:
     static QCoro::Task<HttpResponse> perform(QPointer<QNetworkAccessManager> network,
                                              std::chrono::milliseconds timeout, HttpRequest request);

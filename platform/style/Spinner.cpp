@@ -1,5 +1,8 @@
 #include "platform/style/Spinner.h"
 
+#include "platform/style/Colors.h"
+#include "platform/style/Text.h"
+
 #include <QPainter>
 
 namespace velmor::style {
@@ -33,6 +36,12 @@ void Spinner::paintEvent(QPaintEvent* event) {
     painter.drawEllipse(box);
     painter.setPen(QPen(palette().color(QPalette::WindowText), pen, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(box, -angle_ * 16, 100 * 16);
+}
+
+Spinner* smallSpinner(QWidget* parent) {
+    auto* spinner = new Spinner(11, parent);
+    setTextColor(spinner, color::secondary());
+    return spinner;
 }
 
 } // namespace velmor::style

@@ -23,4 +23,7 @@ private:
     QTimer timer_;
 };
 
+// The small indicator (0.7 of the regular size) in the subdued text colour.
+Spinner* smallSpinner(QWidget* parent);
+
 } // namespace velmor::style

@@ -20,11 +20,11 @@ void Switch::paintEvent(QPaintEvent*) {
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? color::blue() : QColor(255, 255, 255, 40));
+    painter.setBrush(isChecked() ? color::blue() : color::switchTrackOff());
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.setBrush(color::switchKnob());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 

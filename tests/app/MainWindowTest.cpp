@@ -10,7 +10,7 @@
 #include "library/setup/SetupCompleteView.h"
 #include "library/setup/SetupView.h"
 #include "platform/style/ContentUnavailableView.h"
-#include "tests/app/ShellFixture.h"
+#include "tests/app/fixtures/ShellFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ namespace {
 
 std::unique_ptr<MainWindowView> makeWindow(ShellFixture& f, WindowList windows = applicationWindows()) {
     auto view = std::make_unique<MainWindowView>(
-        MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,
+        MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner, *f.screens,
                                      QUrl(u"https://velmor.example"_s), std::move(windows)});
     view->resize(1100, 700);
     view->show();

@@ -1,7 +1,7 @@
 #include "app/CreateEventSheet.h"
 #include "app/NewEventOptionsSheet.h"
 #include "app/OptionButton.h"
-#include "tests/app/ShellFixture.h"
+#include "tests/app/fixtures/ShellFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

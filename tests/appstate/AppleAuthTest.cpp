@@ -143,12 +143,16 @@ TEST(AppleSignIn, FullSignInThroughSchemeForwarding) {
     EXPECT_FALSE(apple->user()->isAnonymous);
     ASSERT_TRUE(waitUntil([&] { return state->isSignedIn(); })) << "the link reaches the application state";
     EXPECT_EQ(state->currentUser()->uid, anonymous.uid);
-    // Let the restarted events stream deliver its first list.
-    waitUntil([] { return false; }, std::chrono::milliseconds(4000));
+    // The restarted events stream delivers its first list.
+    ASSERT_TRUE(waitUntil([&] {
+        const QString log = out.peek();
+        const qsizetype restart = log.lastIndexOf(u"🔄 streamMyEvents: Starting listener"_s);
+        return restart >= 0 && log.indexOf(u"✅ Loaded 0 events"_s, restart) >= 0;
+    }));
 
     // Replaying the same callback after the sign-in changes nothing.
     EXPECT_EQ(StandInBrowser::forward(s.browser.lastCallback), 0);
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    pause(std::chrono::milliseconds(300));
 
     const QString log = out.text();
     EXPECT_TRUE(log.contains(u"🔐 [AppleAuth] Callback URL: velmordjhost://auth/callback\n"_s))
@@ -178,7 +182,7 @@ TEST(AppleSignIn, WrongStateRefusedThenCancel) {
     StdoutCapture out;
     QCoro::Task<void> signIn = apple->signInWithApple();
     ASSERT_TRUE(waitUntil([&] { return s.browser.lastForwarderExit == 0; }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    pause(std::chrono::milliseconds(300));
     EXPECT_TRUE(apple->isSigningIn()) << "still waiting for the right callback";
 
     apple->cancelSignIn();

@@ -111,7 +111,7 @@ TEST(MacAppState, CreateAndDeleteMoveTheSelection) {
     StateFixture st(f.auth);
     const auto state = st.makeState();
     ASSERT_TRUE(waitUntil([&] { return state->isSignedIn(); }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(800)); // the first (empty) list
+    pause(std::chrono::milliseconds(800)); // the first (empty) list
 
     StdoutCapture out;
     run(state->createEvent(u"  Spring Dance "_s, false, std::nullopt));
@@ -167,7 +167,7 @@ TEST(MacAppState, FailedDeleteAndSignOutReport) {
     EXPECT_FALSE(state->selectedEvent());
     EXPECT_EQ(state->sidebarSelection(), SidebarItem::top100My());
     // The database client's listener removal settles before the client goes away.
-    waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    pause(std::chrono::milliseconds(500));
 }
 
 // Navigation targets: equal by case and event id; hashing follows equality.

@@ -197,12 +197,12 @@ TEST(ChartAggregation, ManyEventsCollectedInTheirOrder) {
     EXPECT_EQ(shared->artworkURL, u"https://a/7.jpg"_s);
 
     ServiceFixture signedOut; // every read refused
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     std::vector<QString> refused;
     for (int e = 0; e < 20; ++e)
         refused.push_back(u"REF%1"_s.arg(100 + e));
     const auto none = aggregate(signedOut, refused);
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
     ASSERT_EQ(none.size(), 1u);
     EXPECT_TRUE(none[0].empty());
     size_t previous = 0;
@@ -217,9 +217,9 @@ TEST(ChartAggregation, ManyEventsCollectedInTheirOrder) {
 // When every read fails the chart is one empty array, yielded after all events were tried.
 TEST(ChartAggregation, FailedReadsLeaveEventsOut) {
     ServiceFixture f; // signed out: every requests read is refused
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     const auto arrays = aggregate(f, {u"AAA222"_s, u"BBB222"_s});
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
     ASSERT_EQ(arrays.size(), 1u);
     EXPECT_TRUE(arrays[0].empty());
     EXPECT_NE(log.find("Error fetching requests for event AAA222: "), std::string::npos) << log;
@@ -245,7 +245,7 @@ TEST(ChartAggregation, SupersededAggregationIsDropped) {
                                                      [&] { return generation == 2; });
     run(std::move(newer));
     run(std::move(older));
-    pump(100);
+    pause(std::chrono::milliseconds(100));
     ASSERT_EQ(charts.arrays.size(), 1u);
     ASSERT_EQ(charts.arrays[0].size(), 1u);
     EXPECT_EQ(charts.arrays[0][0].title, u"New"_s);
@@ -268,15 +268,16 @@ TEST(ChartStreams, WithoutUser) {
     EXPECT_EQ(f.db.tokenRequests->load(), 0);
 
     // Signed out, the rules refuse the events query: logged, an empty array, the stream stays open.
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     Stream global = f.service->streamGlobalTopSongsByEventType(u"Wedding"_s);
     Charts charts;
     auto consumer = Charts::consume(&global, &charts);
     ASSERT_TRUE(waitUntil([&] { return !charts.arrays.empty(); }));
-    pump(50);
+    pause(std::chrono::milliseconds(50));
     EXPECT_TRUE(charts.arrays[0].empty());
     EXPECT_FALSE(charts.ended);
-    EXPECT_NE(capture.take().find("streamGlobalTopSongsByEventType events error: "), std::string::npos);
+    EXPECT_NE(capture.text().toStdString().find("streamGlobalTopSongsByEventType events error: "),
+              std::string::npos);
     charts.token.cancel();
 }
 
@@ -317,7 +318,7 @@ TEST(ChartStreams, OwnershipTypesAndNewResults) {
 
     // A new request alone does not produce a new chart; a new event does.
     putDocument(*f.owner, "events/MINE22/requests/r2", song("Mine", "A", 10));
-    pump(300);
+    pause(std::chrono::milliseconds(300));
     EXPECT_EQ(a.arrays.size(), 1u);
     putDocument(*f.owner, "events/NEW222", MapValue{{"ownerUid", uid}});
     ASSERT_TRUE(waitUntil([&] { return a.arrays.size() >= 2; }));
@@ -348,7 +349,7 @@ service cloud.firestore {
     Stream stream = f.service->streamGlobalTopSongsByEventType(u"School Dance"_s);
     Charts charts;
     auto consumer = Charts::consume(&stream, &charts);
-    ASSERT_TRUE(waitUntil([&] { return !charts.arrays.empty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !charts.arrays.empty(); }, std::chrono::seconds(60)));
     ASSERT_EQ(charts.arrays[0].size(), 1u);
     EXPECT_EQ(charts.arrays[0][0].requestCount, 1000);
     charts.token.cancel();

@@ -98,12 +98,12 @@ TEST(LiveStreams, RequestsLimitedTo200) {
 // A permission-denied error ends the request stream without an array.
 TEST(LiveStreams, PermissionDeniedEndsRequestStream) {
     ServiceFixture f; // signed out: the rules refuse the read
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     auto stream = f.service->streamRequests(u"PERM22"_s);
     Collector<RequestItem> c;
     auto task = Collector<RequestItem>::consume(&stream, &c);
     ASSERT_TRUE(waitUntil([&] { return c.ended; }));
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
     EXPECT_TRUE(c.arrays.empty());
     EXPECT_EQ(log.find("streamRequests error:"), std::string::npos) << log;
 }
@@ -123,12 +123,12 @@ TEST(LiveStreams, MyEventsNewestFirstWithLogLines) {
     putDocument(*f.owner, "events/OTHR22",
                 MapValue{{"ownerUid", "someone"}, {"createdAt", timestampAt(u"2026-02-01T00:00:00Z"_s)}});
 
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     auto stream = f.service->streamMyEvents();
     Collector<Event> c;
     auto task = Collector<Event>::consume(&stream, &c);
     ASSERT_TRUE(waitUntil([&] { return !c.arrays.empty(); }));
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
     ASSERT_EQ(c.arrays[0].size(), 2u);
     EXPECT_EQ(c.arrays[0][0].name, u"New"_s);
     EXPECT_EQ(c.arrays[0][1].name, u"Old"_s);
@@ -146,12 +146,12 @@ TEST(LiveStreams, MyEventsNewestFirstWithLogLines) {
 // Without a user the events stream logs its warning, yields one empty array and ends.
 TEST(LiveStreams, MyEventsWithoutUser) {
     ServiceFixture f;
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     auto stream = f.service->streamMyEvents();
     Collector<Event> c;
     auto task = Collector<Event>::consume(&stream, &c);
     ASSERT_TRUE(waitUntil([&] { return c.ended; }));
-    EXPECT_EQ(capture.take(), "⚠️ streamMyEvents: No authenticated user\n");
+    EXPECT_EQ(capture.text().toStdString(), "⚠️ streamMyEvents: No authenticated user\n");
     ASSERT_EQ(c.arrays.size(), 1u);
     EXPECT_TRUE(c.arrays[0].empty());
     EXPECT_EQ(f.db.tokenRequests->load(), 0);
@@ -176,13 +176,13 @@ TEST(LiveStreams, CancelledConsumerReceivesNothing) {
 
     c.token.cancel();
     ASSERT_TRUE(waitUntil([&] { return c.ended; }));
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     putDocument(*f.owner, "events/LATE22",
                 MapValue{{"ownerUid", user.uid.toStdString()},
                          {"createdAt", timestampAt(u"2026-05-01T10:00:00Z"_s)}});
     ASSERT_TRUE(waitUntil([&] { return o.arrays.back().size() == 1; }));
-    pump(300);
-    const std::string log = capture.take();
+    pause(std::chrono::milliseconds(300));
+    const std::string log = capture.text().toStdString();
     EXPECT_EQ(c.arrays.size(), 1u);
     // Only the other stream's listener logged the write.
     size_t lines = 0;
@@ -201,12 +201,12 @@ TEST(LiveStreams, GlobalChartDropsMetadata) {
         putDocument(
             *f.owner, "topSongs/s" + std::to_string(rank),
             MapValue{{"title", "Song " + std::to_string(rank)}, {"rank", rank}, {"totalVotes", 200 - rank}});
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     auto stream = f.service->streamGlobalTopSongs();
     Collector<TopSong> c;
     auto task = Collector<TopSong>::consume(&stream, &c);
     ASSERT_TRUE(waitUntil([&] { return !c.arrays.empty(); }));
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
     ASSERT_EQ(c.arrays[0].size(), 99u);
     EXPECT_EQ(c.arrays[0].front().title, u"Song 1"_s);
     EXPECT_EQ(c.arrays[0].back().title, u"Song 99"_s);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -41,7 +42,7 @@ TEST(ClosingSheets, ClosingInAnyWayEndsTheImport) {
         PlaylistImportViewModel& model = sheet->model();
         sheet->linkModel().setPlaylistURL(appleMusicLink(4));
         sheet->linkModel().loadPlaylist();
-        ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20s));
 
         LogCapture log;
         QObject::connect(&model, &PlaylistImportViewModel::importProgressChanged, &host, [&] {
@@ -49,8 +50,8 @@ TEST(ClosingSheets, ClosingInAnyWayEndsTheImport) {
             QTimer::singleShot(0, &host, [&, sheet] { c.close(host, sheet); });
         });
         sheet->importButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return log.linesSoFar().contains(u"⚠️ Import cancelled by user"_s); },
-                              20000));
+        ASSERT_TRUE(
+            waitUntil([&] { return log.linesSoFar().contains(u"⚠️ Import cancelled by user"_s); }, 20s));
         EXPECT_TRUE(!sheet || !sheet->isVisible());
         EXPECT_EQ(f.stack.receivedCalls().size(), 1);
         EXPECT_FALSE(
@@ -67,7 +68,7 @@ TEST(ClosingSheets, EscapeCancelsThenCloses) {
     PlaylistImportViewModel& model = sheet.model();
     sheet.linkModel().setPlaylistURL(appleMusicLink(3));
     sheet.linkModel().loadPlaylist();
-    ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20s));
     model.startImport();
     QTest::keyClick(sheet.linkField(), Qt::Key_Escape);
     EXPECT_TRUE(sheet.isVisible());
@@ -100,8 +101,7 @@ TEST(ClosingSheets, LoadStillRunningIsDropped) {
         else
             sheet->reject();
         // The reader finishes its work; the sheet hears nothing of it.
-        ASSERT_TRUE(
-            waitUntil([&] { return log.linesSoFar().contains(u"✅ Total tracks loaded: 1"_s); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return log.linesSoFar().contains(u"✅ Total tracks loaded: 1"_s); }, 20s));
         QCoreApplication::processEvents();
         EXPECT_EQ(changes, 0);
         if (sheet) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -38,8 +39,7 @@ void choose(AddTracksFromM3U8Sheet& sheet, AnsweringPlaylistPanel& panel, std::o
     panel.answer = std::move(answer);
     const qsizetype asked = panel.messages.size();
     QTest::mouseClick(sheet.chooseButton(), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return panel.messages.size() > asked && !sheet.model().isLoading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return panel.messages.size() > asked && !sheet.model().isLoading(); }, 10s));
 }
 
 bool shown(QWidget* widget) {
@@ -94,6 +94,8 @@ TEST(FileSheet, PickedFileShowsItsCardOrItsFailure) {
     choose(sheet, *f.panel, writeFile(dir, longName, weddingSet));
     EXPECT_FALSE(shown(sheet.errorRow()));
     EXPECT_EQ(sheet.fileNameText(), longName);
+    // The label is shortened again once the row's layout has given it its new width.
+    waitUntil([&] { return sheet.fileLabel()->text().startsWith(u"Saturday"_s); }, 2s);
     const QString drawn = sheet.fileLabel()->text();
     EXPECT_TRUE(drawn.startsWith(u"Saturday"_s)) << drawn.toStdString();
     EXPECT_TRUE(drawn.endsWith(u".m3u8"_s)) << drawn.toStdString();
@@ -110,7 +112,7 @@ TEST(FileSheet, EntriesImportWithoutArtwork) {
     choose(sheet, *f.panel, writeFile(dir, u"Wedding Set.m3u8"_s, weddingSet));
     sheet.importButton()->click();
     EXPECT_EQ(sheet.importButton()->text(), u"Importing 0/3..."_s);
-    ASSERT_TRUE(waitUntil([&] { return !sheet.isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isVisible(); }, 30s));
 
     const QList<StoredRequest> stored = f.stack.storedRequests();
     ASSERT_EQ(stored.size(), 3);

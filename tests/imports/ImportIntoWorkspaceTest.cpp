@@ -2,6 +2,7 @@
 #include "imports/AddTracksViewModel.h"
 #include "platform/style/BusyButton.h"
 #include "tests/imports/fixtures/SheetFixture.h"
+#include "tests/workspace/fixtures/ScreenFixture.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -36,20 +38,19 @@ TEST(ImportIntoWorkspace, FiveTracksArriveMatchedInTheOpenWorkspace) {
     UserDefaultsActor savedChoices(library.defaults);
     MatchCacheActor matchCache(home.path() + u"/app/MatchCache"_s);
     AnsweringFilePanel filePanel;
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &f.stack.service();
-    collaborators.scanner = &library.scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.filePanel = &filePanel;
-    auto viewModel = EventDetailViewModel::create(f.stack.event, std::move(collaborators));
+    auto viewModel = EventDetailViewModel::create(f.stack.event, {.scanner = library.scanner,
+                                                                  .matchCache = matchCache,
+                                                                  .savedChoices = savedChoices,
+                                                                  .filePanel = filePanel,
+                                                                  .service = &f.stack.service()});
 
-    EventDetailViewEnvironment environment;
-    environment.service = f.stack.serviceAccess();
-    environment.deleteEvent = [](const Event&) {};
-    environment.joinPageBaseAddress = u"https://join.velmor.test"_s;
-    environment.network = nullptr;
-    environment.playlistSources = &f.sources;
+    AnsweringSavePanel savePanel;
+    EventDetailViewEnvironment environment{.deleteEvent = [](const Event&) {},
+                                           .joinPageBaseAddress = u"https://join.velmor.test"_s,
+                                           .savePanel = savePanel,
+                                           .network = nullptr,
+                                           .playlistSources = &f.sources,
+                                           .playlistFilePanel = {}};
     auto view = std::make_unique<EventDetailView>(f.stack.event, viewModel, std::move(environment));
     view->show();
     ASSERT_TRUE(viewModel->isListening());
@@ -59,12 +60,12 @@ TEST(ImportIntoWorkspace, FiveTracksArriveMatchedInTheOpenWorkspace) {
     ASSERT_TRUE(sheet);
     QTest::keyClicks(sheet->linkField(), appleMusicLink(5));
     QTest::keyClick(sheet->linkField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s));
     sheet->importButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !view->header()->importMenu()->presentedSheet(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !view->header()->importMenu()->presentedSheet(); }, 30s));
 
     ASSERT_TRUE(
-        waitUntil([&] { return viewModel->songMatches().size() == 5 && !viewModel->isMatching(); }, 20000));
+        waitUntil([&] { return viewModel->songMatches().size() == 5 && !viewModel->isMatching(); }, 20s));
     const QList<SongMatch> matches = viewModel->songMatches();
     for (int i = 0; i < 5; ++i) {
         const SongMatch& match = matches[i];

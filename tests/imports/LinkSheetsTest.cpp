@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -36,7 +37,7 @@ void load(PlaylistLinkSheet& sheet, const QString& link) {
     QTest::keyClicks(sheet.linkField(), link);
     ASSERT_TRUE(sheet.loadButton()->isEnabled());
     QTest::mouseClick(sheet.loadButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20s));
 }
 
 bool shown(QWidget* widget) {
@@ -151,7 +152,7 @@ TEST(LinkSheets, NewestOfOverlappingLoadsDecides) {
     sheet->linkField()->selectAll();
     QTest::keyClicks(sheet->linkField(), u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
     QTest::keyClick(sheet->linkField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }, 20s));
 
     EXPECT_EQ(shownNames, QStringList{u"Slow Set"_s});
     EXPECT_EQ(loading, QList<bool>({true, false}));
@@ -176,7 +177,7 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
     EXPECT_EQ(sheet->cancelButton()->text(), u"Cancel Import"_s);
     EXPECT_FALSE(sheet->loadButton()->isEnabled());
 
-    ASSERT_TRUE(waitUntil([&] { return model.importProgress() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model.importProgress() == 2; }, 20s));
     EXPECT_EQ(sheet->importButton()->text(), u"Importing 2/5..."_s);
     QTest::keyClick(sheet.get(), Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_TRUE(sheet->isVisible());
@@ -190,7 +191,7 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
     EXPECT_TRUE(shown(sheet->card()));
 
     ASSERT_TRUE(
-        waitUntil([&] { return log.linesSoFar().contains(u"⚠️ Import cancelled by user"_s); }, 20000));
+        waitUntil([&] { return log.linesSoFar().contains(u"⚠️ Import cancelled by user"_s); }, 20s));
     EXPECT_EQ(f.stack.receivedCalls().size(), 2);
     EXPECT_EQ(f.stack.storedRequests().size(), 2);
 
@@ -210,14 +211,14 @@ TEST(LinkSheets, ImportWhereEveryTrackFailedStaysOpen) {
     PlaylistImportViewModel& model = sheet->model();
 
     sheet->importButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->errorLabel()->text(), u"3 of 3 tracks failed to import."_s);
     EXPECT_TRUE(sheet->importButton()->isEnabled());
 
     f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 1);
     sheet->importButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(f.stack.storedRequests().size(), 2);
 }
@@ -246,7 +247,7 @@ TEST(LinkSheets, OneRunAtATimeOverTheCardShown) {
     EXPECT_FALSE(model.isLoading()) << "no load while a run goes";
     EXPECT_FALSE(sheet->loadButton()->isEnabled());
 
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
     EXPECT_EQ(cardChanges, 0);
     const QList<StoredRequest> stored = f.stack.storedRequests();
     ASSERT_EQ(stored.size(), 3);

@@ -186,14 +186,18 @@ TEST(MusicLibraryCacheFile, DamagedDocumentsKeepWhatReads) {
         EXPECT_TRUE(read.damaged);
         EXPECT_FALSE(read.fault.isEmpty());
         EXPECT_EQ(pathsOf(read.cache), c.kept);
-        if (read.cache && QByteArrayView(c.what) == "a duration of 1e400")
+        if (read.cache && QByteArrayView(c.what) == "a duration of 1e400") {
             EXPECT_FALSE(read.cache->files.at(0).duration);
-        if (read.cache && QByteArrayView(c.what) == "an artwork that is no Base64")
+        }
+        if (read.cache && QByteArrayView(c.what) == "an artwork that is no Base64") {
             EXPECT_FALSE(read.cache->files.at(0).artworkData);
-        if (read.cache && QByteArrayView(c.what) == "no totalFiles")
+        }
+        if (read.cache && QByteArrayView(c.what) == "no totalFiles") {
             EXPECT_EQ(read.cache->totalFiles, 2);
-        if (read.cache && QByteArrayView(c.what) == "a scan time of 1e400")
+        }
+        if (read.cache && QByteArrayView(c.what) == "a scan time of 1e400") {
             EXPECT_FALSE(read.cache->lastScanned.isValid());
+        }
     }
     EXPECT_FALSE(readMusicLibraryCacheFile(folder.filePath(u"missing.json"_s)).damaged);
     EXPECT_FALSE(readMusicLibraryCacheFile(folder.filePath(u"missing.json"_s)).cache);

@@ -44,22 +44,6 @@ auth::AuthEndpoints stackAuthEndpoints() {
             u"test-api-key"_s};
 }
 
-QCoro::Task<detail::Settled> detail::settle(QCoro::Task<void> task) {
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    Settled settled{error};
-    co_return settled;
-}
-
-void run(QCoro::Task<void> task) {
-    if (const std::exception_ptr error = QCoro::waitFor(detail::settle(std::move(task))).error)
-        std::rethrow_exception(error);
-}
-
 AuthFixture::AuthFixture(std::unique_ptr<auth::SessionStore> store) {
     network.setTransferTimeout(60'000);
     auth = std::make_shared<auth::AuthClient>(stackAuthEndpoints(), network, std::move(store));
@@ -67,7 +51,7 @@ AuthFixture::AuthFixture(std::unique_ptr<auth::SessionStore> store) {
 
 AuthFixture::~AuthFixture() {
     run(auth->flushSessionStore());
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    pause(std::chrono::milliseconds(100));
 }
 
 PrivateRuntimeDir::PrivateRuntimeDir() : previous_(qgetenv("XDG_RUNTIME_DIR")) {
@@ -167,24 +151,6 @@ PrivateKeyring::~PrivateKeyring() {
     bus_.terminate();
     bus_.waitForFinished(3000);
     qputenv("DBUS_SESSION_BUS_ADDRESS", previousAddress_);
-}
-
-StdoutCapture::StdoutCapture() {
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-}
-
-StdoutCapture::~StdoutCapture() {
-    text();
-}
-
-QString StdoutCapture::text() {
-    if (active_) {
-        fflush(stdout);
-        captured_ = QString::fromStdString(testing::internal::GetCapturedStdout());
-        active_ = false;
-    }
-    return captured_;
 }
 
 } // namespace velmor::test

@@ -2,6 +2,8 @@
 
 #include "platform/auth/AuthClient.h"
 #include "platform/config/ServiceConfig.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/StdoutCapture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QNetworkAccessManager>
@@ -19,32 +21,6 @@ namespace velmor::test {
 // database in the given project.
 config::ServiceConfig stackConfig(const QString& projectId);
 auth::AuthEndpoints stackAuthEndpoints();
-
-namespace detail {
-// QCoro::waitFor never returns when the task throws; this wrapper hands the exception over.
-template <typename T>
-QCoro::Task<std::pair<std::optional<T>, std::exception_ptr>> settle(QCoro::Task<T> task) {
-    try {
-        T value = co_await std::move(task);
-        co_return std::pair<std::optional<T>, std::exception_ptr>{std::move(value), nullptr};
-    } catch (...) {
-        co_return std::pair<std::optional<T>, std::exception_ptr>{std::nullopt, std::current_exception()};
-    }
-}
-struct Settled {
-    std::exception_ptr error;
-};
-QCoro::Task<Settled> settle(QCoro::Task<void> task);
-} // namespace detail
-
-// Runs the task to its end on the event loop; rethrows what it threw.
-template <typename T> T run(QCoro::Task<T> task) {
-    auto [value, error] = QCoro::waitFor(detail::settle(std::move(task)));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-void run(QCoro::Task<void> task);
 
 // An authentication client of the test stack.
 struct AuthFixture {
@@ -99,18 +75,6 @@ private:
     QProcess keyring_;
     QByteArray previousAddress_;
     bool ready_ = false;
-};
-
-// Everything written to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    QString text();
-
-private:
-    bool active_ = true;
-    QString captured_;
 };
 
 } // namespace velmor::test

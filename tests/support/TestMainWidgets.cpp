@@ -1,3 +1,5 @@
+#include "tests/support/TestHome.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
+    const velmor::test::TestHome home;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -53,7 +53,7 @@ protected:
     void stopAll() {
         for (const auto& viewModel : viewModels)
             viewModel->stopListening();
-        spinUntil(
+        waitUntil(
             [&] {
                 return std::all_of(viewModels.begin(), viewModels.end(),
                                    [](const auto& vm) { return vm.use_count() == 1; });
@@ -76,6 +76,8 @@ protected:
     void useLibrary(std::optional<QList<MusicLibraryFile>> files) {
         stopAll();
         savedChoices.reset();
+        // The old scanner may still be reading the library file the new one replaces.
+        library.reset();
         library = std::make_unique<TestLibrary>(home.path(), std::move(files));
         savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
         if (!matchCache)
@@ -83,12 +85,11 @@ protected:
     }
 
     std::shared_ptr<EventDetailViewModel> open(const Event& shown, RequestFeed& source) {
-        EventDetailViewModel::Collaborators collaborators;
-        collaborators.scanner = &library->scanner;
-        collaborators.matchCache = matchCache.get();
-        collaborators.savedChoices = savedChoices.get();
-        collaborators.filePanel = &panel;
-        collaborators.requestStream = source.source();
+        EventDetailViewModel::Collaborators collaborators{.scanner = library->scanner,
+                                                          .matchCache = *matchCache,
+                                                          .savedChoices = *savedChoices,
+                                                          .filePanel = panel,
+                                                          .requestStream = source.source()};
         auto viewModel = EventDetailViewModel::create(shown, std::move(collaborators));
         viewModels.push_back(viewModel);
         return viewModel;
@@ -103,14 +104,14 @@ protected:
     void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list) {
         const QList<RequestItem> before = viewModel->requests();
         feed.send(std::move(list));
-        ASSERT_TRUE(spinUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QStringList requestIds;
             for (const RequestItem& request : viewModel->requests())
                 requestIds.append(request.id);
             return viewModel->requests() != before && matchIds(viewModel->songMatches()) == requestIds &&
                    !viewModel->isMatching();
         })) << "the list was not handled";
-        spinFor(5ms);
+        pause(5ms);
     }
 
     void saveChoice(const QString& requestId, const QString& eventId, const QString& path) {
@@ -186,7 +187,7 @@ TEST_F(Workspace, FreshMatchingGivesWayAfterPositionsZeroFiveAndTen) {
     postToMainThread(probe);
     deliver(viewModel, twelveRequests());
     *probing = false;
-    spinFor(5ms);
+    pause(5ms);
     EXPECT_EQ(seenWhileMatching, (QList<MatchingProgress>{{1, 12}, {6, 12}, {11, 12}}));
 }
 
@@ -266,14 +267,14 @@ TEST_F(Workspace, StopDuringMatchingStillStoresAndHandlesListsAlreadyReceived) {
     });
     feed.send(twelveRequests());
 
-    ASSERT_TRUE(spinUntil([&] { return feed.terminated() && viewModel->songMatches().size() == 13; }));
-    spinFor(20ms);
+    ASSERT_TRUE(waitUntil([&] { return feed.terminated() && viewModel->songMatches().size() == 13; }));
+    pause(20ms);
     EXPECT_FALSE(viewModel->isMatching());
     EXPECT_EQ(viewModel->songMatches().first().id, u"late"_s);
     EXPECT_EQ(entry()->requestIds.size(), 13);
 
     feed.send(twelveRequests());
-    spinFor(30ms);
+    pause(30ms);
     EXPECT_EQ(viewModel->requests().size(), 13);
 }
 
@@ -358,8 +359,8 @@ TEST_F(Workspace, PicksAndSkipsSurviveTheNextList) {
         }
     });
     feed.send(bigger);
-    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 14 && !viewModel->isMatching(); }));
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 14 && !viewModel->isMatching(); }));
+    pause(5ms);
     const auto& matches = viewModel->songMatches();
     const auto b =
         std::find_if(matches.begin(), matches.end(), [](const SongMatch& m) { return m.id == u"b"_s; });
@@ -386,7 +387,7 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     deliver(before, list);
     ASSERT_EQ(before->songMatches()[0].potentialMatches.size(), 2);
     before->stopListening();
-    spinUntil([&] { return feed.terminated(); });
+    waitUntil([&] { return feed.terminated(); });
 
     RequestFeed afterFeed;
     auto after = open(event(u"EVT001"_s, true), afterFeed);
@@ -394,8 +395,8 @@ TEST_F(Workspace, DifferentCleanOnlySettingMatchesAfresh) {
     QObject::connect(after.get(), &EventDetailViewModel::isMatchingChanged, [&] { ++matchingChanges; });
     after->startListening();
     afterFeed.send(list);
-    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 1 && !after->isMatching(); }));
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return after->songMatches().size() == 1 && !after->isMatching(); }));
+    pause(5ms);
     EXPECT_EQ(matchingChanges, 2);
     ASSERT_EQ(after->songMatches()[0].potentialMatches.size(), 1);
     EXPECT_EQ(after->songMatches()[0].selectedFile->fileName, u"Band - Funky Town.mp3"_s);
@@ -423,14 +424,14 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
     before->browseForFile(u"c"_s);
     ASSERT_EQ(before->songMatches()[2].selectedFile->filePath, browsed);
     before->stopListening();
-    spinUntil([&] { return feed.terminated(); });
+    waitUntil([&] { return feed.terminated(); });
 
     RequestFeed afterFeed;
     auto after = open(event(u"EVT001"_s, true), afterFeed);
     after->startListening();
     afterFeed.send(list);
-    ASSERT_TRUE(spinUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
-    spinFor(5ms);
+    ASSERT_TRUE(waitUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
+    pause(5ms);
     for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
         ASSERT_EQ(matchIds(matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         ASSERT_EQ(matches[0].potentialMatches.size(), 1) << "the explicit version is filtered out";

@@ -39,24 +39,23 @@ protected:
         library = std::make_unique<TestLibrary>(home.path(), files);
         savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
         matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
-        EventDetailViewModel::Collaborators collaborators;
-        collaborators.scanner = &library->scanner;
-        collaborators.matchCache = matchCache.get();
-        collaborators.savedChoices = savedChoices.get();
-        collaborators.filePanel = &panel;
-        collaborators.requestStream = feed.source();
+        EventDetailViewModel::Collaborators collaborators{.scanner = library->scanner,
+                                                          .matchCache = *matchCache,
+                                                          .savedChoices = *savedChoices,
+                                                          .filePanel = panel,
+                                                          .requestStream = feed.source()};
         viewModel = EventDetailViewModel::create(event(), std::move(collaborators));
         viewModel->startListening();
         feed.send(
             {request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 2), request(u"b"_s, u"Nothing"_s, u"Nobody"_s, 1)});
         ASSERT_TRUE(
-            spinUntil([&] { return viewModel->songMatches().size() == 2 && !viewModel->isMatching(); }));
+            waitUntil([&] { return viewModel->songMatches().size() == 2 && !viewModel->isMatching(); }));
         QCoro::waitFor(matchCache->waitForPendingWrites());
     }
 
     void TearDown() override {
         viewModel->stopListening();
-        spinUntil([&] { return viewModel.use_count() == 1; }, 2s);
+        waitUntil([&] { return viewModel.use_count() == 1; }, 2s);
     }
 
     QList<SavedSelection> stored() const {
@@ -83,7 +82,7 @@ TEST_F(FileChoices, SelectFileShowsAndSavesTheChoice) {
     EXPECT_TRUE(stored().isEmpty()); // the save runs after the call returned
     EXPECT_EQ(viewModel->songMatches()[1].selectedFile, files[1]);
     EXPECT_FALSE(viewModel->songMatches()[1].isSkipped);
-    ASSERT_TRUE(spinUntil([&] { return stored().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }));
     const std::string output = withoutCacheWrites(testing::internal::GetCapturedStdout());
     const std::string expected =
         "📌 selectFile called for matchId: b\n   File: " + files[1].filePath.toStdString() +
@@ -95,7 +94,7 @@ TEST_F(FileChoices, SelectFileShowsAndSavesTheChoice) {
 
     viewModel->selectFile(files[0], u"b"_s);
     viewModel->selectFile(files[0], u"a"_s);
-    spinFor(20ms);
+    pause(20ms);
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(stored()[0].requestId, u"b"_s);
     EXPECT_EQ(stored()[0].filePath, files[0].filePath);
@@ -110,7 +109,7 @@ TEST_F(FileChoices, UnknownMatchIdChangesNothing) {
     viewModel->selectFile(files[0], u"gone"_s);
     viewModel->browseForFile(u"gone"_s);
     viewModel->toggleSkip(u"gone"_s);
-    spinFor(10ms);
+    pause(10ms);
     QCoro::waitFor(matchCache->waitForPendingWrites());
     EXPECT_EQ(withoutCacheWrites(testing::internal::GetCapturedStdout()),
               "📌 selectFile called for matchId: gone\n   File: " + files[0].filePath.toStdString() +
@@ -127,7 +126,7 @@ TEST_F(FileChoices, ToggleSkipClearsTheFileAndIncludingDoesNotBringItBack) {
     viewModel->toggleSkip(u"a"_s);
     EXPECT_FALSE(viewModel->songMatches()[0].isSkipped);
     EXPECT_FALSE(viewModel->songMatches()[0].selectedFile);
-    spinFor(10ms);
+    pause(10ms);
     EXPECT_TRUE(stored().isEmpty());
 }
 
@@ -138,7 +137,7 @@ TEST_F(FileChoices, BrowseForFileBuildsARecordFromThePath) {
     panel.answer = {true, path};
     testing::internal::CaptureStdout();
     viewModel->browseForFile(u"b"_s);
-    ASSERT_TRUE(spinUntil([&] { return stored().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }));
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(panel.messages, QList<QString>{u"Select file for 'Nothing' by Nobody"_s});
     EXPECT_EQ(output.substr(0, output.find("📌")),

@@ -121,25 +121,24 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     writeDocument(u"events/"_s + eventId + u"/requests/r3"_s,
                   requestFields(u"Crimson Tide"_s, u"Band"_s, 1, 3));
 
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &service;
-    collaborators.scanner = &library.scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.filePanel = &panel;
+    EventDetailViewModel::Collaborators collaborators{.scanner = library.scanner,
+                                                      .matchCache = matchCache,
+                                                      .savedChoices = savedChoices,
+                                                      .filePanel = panel,
+                                                      .service = &service};
     auto viewModel = EventDetailViewModel::create(
         Event{eventId, u"Workspace Party"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt},
         collaborators);
     viewModel->startListening();
 
-    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 3 && !viewModel->isMatching(); }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 3 && !viewModel->isMatching(); }));
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
     EXPECT_EQ(viewModel->songMatches()[0].selectedFile, files[0]);
 
     // A guest's submission arrives through the stream and is matched on its own.
     const RequestItem submitted =
         run(service.submitRequest(eventId, u"Dancing Queen"_s, u"Band"_s, std::nullopt, std::nullopt, false));
-    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 4 && !viewModel->isMatching(); }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 4 && !viewModel->isMatching(); }));
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s, submitted.id}));
     EXPECT_EQ(viewModel->songMatches()[3].request.title, u"Dancing Queen"_s);
     EXPECT_EQ(viewModel->songMatches()[3].request.score, 0);
@@ -149,7 +148,7 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     viewModel->selectFile(files[1], u"r1"_s);
     writeDocument(u"events/"_s + eventId + u"/requests/r3"_s,
                   requestFields(u"Crimson Tide"_s, u"Band"_s, 10, 3));
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(waitUntil(
         [&] { return !viewModel->songMatches().isEmpty() && viewModel->songMatches()[0].id == u"r3"_s; }));
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r3"_s, u"r1"_s, u"r2"_s, submitted.id}));
     EXPECT_EQ(viewModel->songMatches()[1].selectedFile, files[1]);
@@ -160,12 +159,12 @@ TEST(WorkspaceEndToEnd, LiveRequestsFromTheDatabase) {
     EXPECT_EQ(viewModel->requests().size(), 3);
     EXPECT_EQ(httpCall("GET", documentUrl(u"events/"_s + eventId + u"/requests/r2"_s), {}, asOwner).status,
               404);
-    spinFor(300ms);
+    pause(300ms);
     EXPECT_EQ(matchIds(viewModel->songMatches()), (QStringList{u"r3"_s, u"r1"_s, submitted.id}));
     EXPECT_EQ(QCoro::waitFor(matchCache.cachedEntry(eventId))->requestIds.size(), 3);
 
     viewModel->stopListening();
-    ASSERT_TRUE(spinUntil([&] { return viewModel.use_count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel.use_count() == 1; }));
 }
 
 // A deletion the database refuses (the DJ does not own the event) leaves the document and the
@@ -186,18 +185,17 @@ TEST(WorkspaceEndToEnd, RefusedDeletionKeepsTheRowAndOnlyLogs) {
     writeDocument(u"events/"_s + eventId + u"/requests/r1"_s,
                   requestFields(u"Alpha Storm"_s, u"Band"_s, 5, 1));
 
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.service = &stranger;
-    collaborators.scanner = &library.scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.filePanel = &panel;
-    collaborators.requestStream = feed.source();
+    EventDetailViewModel::Collaborators collaborators{.scanner = library.scanner,
+                                                      .matchCache = matchCache,
+                                                      .savedChoices = savedChoices,
+                                                      .filePanel = panel,
+                                                      .service = &stranger,
+                                                      .requestStream = feed.source()};
     auto viewModel = EventDetailViewModel::create(
         Event{eventId, u"Not Mine"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt}, collaborators);
     viewModel->startListening();
     feed.send({request(u"r1"_s, u"Alpha Storm"_s, u"Band"_s, 5, eventId)});
-    ASSERT_TRUE(spinUntil([&] { return viewModel->songMatches().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 1; }));
     QCoro::waitFor(matchCache.waitForPendingWrites());
 
     testing::internal::CaptureStdout();
@@ -213,5 +211,5 @@ TEST(WorkspaceEndToEnd, RefusedDeletionKeepsTheRowAndOnlyLogs) {
               200);
 
     viewModel->stopListening();
-    ASSERT_TRUE(spinUntil([&] { return viewModel.use_count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return viewModel.use_count() == 1; }));
 }

@@ -172,7 +172,7 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     QApplication::setOrganizationDomain(u"Halvorn.Pelbrook.Mac"_s);
     style::applyDarkAppearance(*qApp);
     auto app = std::make_unique<VelmorDJHostApp>();
-    HostedServices::instance().setBrowserOpener([&](const QUrl& url) {
+    app->hostedServices().setBrowserOpener([&](const QUrl& url) {
         ++opened;
         return browser.open(url);
     });

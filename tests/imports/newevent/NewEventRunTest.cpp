@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -37,7 +38,7 @@ std::unique_ptr<ImportPlaylistSheet> loadedSheet(NewEventSheetFixture& f, int tr
     sheet->show();
     QTest::keyClicks(sheet->linkField(), appleMusicLink(tracks));
     QTest::mouseClick(sheet->loadButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s));
     QLineEdit* field = sheet->eventForm()->nameField();
     field->selectAll();
     if (name.isEmpty())
@@ -66,7 +67,7 @@ QStringList runLines(const QStringList& lines) {
 }
 
 bool logged(LogCapture& log, const QString& line) {
-    return waitUntil([&] { return log.linesSoFar().contains(line); }, 20000);
+    return waitUntil([&] { return log.linesSoFar().contains(line); }, 20s);
 }
 
 bool shown(QWidget* widget) {
@@ -96,7 +97,7 @@ TEST(NewEventRun, CreatesTheEventFillsItInOrderAndSelectsIt) {
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     sheet->model().startImport();
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 
     const QStringList lines = runLines(log.lines());
@@ -139,7 +140,7 @@ TEST(NewEventRun, AnonymousUserIsAskedToSignIn) {
     auto sheet = loadedSheet(f, 2);
     LogCapture log;
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 20s));
     ASSERT_TRUE(shown(sheet->errorRow()));
     EXPECT_EQ(
         sheet->errorLabel()->text(),
@@ -234,7 +235,7 @@ TEST(NewEventRun, CancelDuringTheLastTrackKeepsTheSheetOpen) {
 
     LogCapture log;
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20s));
     EXPECT_TRUE(
         log.linesSoFar().contains(u"📤 Submitting track 2/2: 'Generated Song 2' by Generated Artist 2"_s));
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -269,14 +270,14 @@ TEST(NewEventRun, CancelledRunNeverResetsANewerOne) {
     ASSERT_TRUE(sheet->importButton()->isEnabled());
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
     ASSERT_TRUE(logged(log, u"⚠️ Import cancelled by user"_s));
-    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20s));
     EXPECT_TRUE(model.isImporting());
     EXPECT_FALSE(sheet->importButton()->isEnabled());
     EXPECT_EQ(sheet->cancelButton()->text(), u"Cancel Import"_s);
     EXPECT_FALSE(shown(sheet->errorRow())) << "the newer run cleared the row; the older one leaves it";
 
     functions.release();
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 20s));
     const QStringList created = runLines(log.lines()).filter(u"✅ Created event:"_s);
     ASSERT_EQ(created.size(), 2);
     ASSERT_TRUE(f.stack.state().selectedEvent().has_value());
@@ -295,7 +296,7 @@ TEST(NewEventRun, EveryTrackFailingNamesTheEventThatStays) {
     functions.stop();
     LogCapture log;
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 40000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 40s));
     const QString id = createdId(log.lines());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(
@@ -315,7 +316,7 @@ TEST(NewEventRun, WorkOutlivingTheSheetLeavesItAlone) {
     LogCapture log;
     functions.hold();
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20s));
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     sheet->linkModel().setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
     sheet->linkModel().loadPlaylist();

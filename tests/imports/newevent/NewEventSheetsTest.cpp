@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -52,7 +53,7 @@ void load(PlaylistLinkSheet& sheet, const QString& link) {
     typeLink(sheet, link);
     ASSERT_TRUE(sheet.loadButton()->isEnabled());
     QTest::mouseClick(sheet.loadButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20s));
 }
 
 void typeName(PlaylistImportSheet& sheet, const QString& name) {
@@ -173,7 +174,7 @@ TEST(NewEventSheets, FormFollowsTheLoadsAndTheName) {
     EXPECT_TRUE(model.isLoading());
     EXPECT_FALSE(sheet.loadButton()->isEnabled());
     EXPECT_TRUE(sheet.importButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }, 20s));
 
     load(sheet, u"https://music.example.com/us/playlist/x/pl.abc"_s);
     EXPECT_FALSE(shown(sheet.card()));
@@ -199,7 +200,7 @@ TEST(NewEventSheets, M3U8PanelAndAFileThatFails) {
     const auto choose = [&](std::optional<QString> path) {
         f.panel->answer = path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt;
         sheet.fileModel().chooseFile();
-        ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20s));
     };
 
     choose(good);
@@ -236,10 +237,10 @@ TEST(NewEventSheets, ProgressWhileCreating) {
     sheet.show();
     f.panel->answer = QUrl::fromLocalFile(path);
     sheet.fileModel().chooseFile();
-    ASSERT_TRUE(waitUntil([&] { return sheet.model().playlistData().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().playlistData().has_value(); }, 20s));
 
     QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return sheet.model().importProgress() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().importProgress() == 3; }, 30s));
     EXPECT_EQ(sheet.importButton()->text(), u"Creating event 3/25..."_s);
     EXPECT_TRUE(sheet.importButton()->isBusy());
     EXPECT_FALSE(sheet.importButton()->isEnabled());
@@ -251,7 +252,7 @@ TEST(NewEventSheets, ProgressWhileCreating) {
 
     f.panel->answer = QUrl::fromLocalFile(empty);
     sheet.fileModel().chooseFile();
-    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isLoading(); }, 20s));
     EXPECT_FALSE(shown(sheet.card()));
     EXPECT_TRUE(sheet.model().isImporting()) << "the run keeps the tracks it started with";
     EXPECT_EQ(sheet.importButton()->text(), u"Creating event..."_s);

@@ -5,16 +5,14 @@
 #include "app/NewEventOptionsSheet.h"
 #include "app/OptionButton.h"
 #include "app/SignedInLayout.h"
-#include "appstate/AppleAuth.h"
 #include "imports/ImportM3U8Sheet.h"
 #include "imports/NewEventFormView.h"
 #include "imports/NewEventImportViewModel.h"
-#include "library/MusicLibraryScanner.h"
-#include "library/UserPreferences.h"
-#include "platform/settings/UserDefaults.h"
 #include "platform/style/BusyButton.h"
 #include "platform/style/Look.h"
+#include "tests/app/fixtures/ShellFixture.h"
 #include "tests/imports/fixtures/SheetFixture.h"
+#include "tests/support/DevStack.h"
 #include "tests/support/FileDialogDriver.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
@@ -31,29 +29,33 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
 namespace {
 
-// The signed-in window's layout over a state of the stack, in a home of its own with no
-// music folder (its first-run setup skipped, as the DJ may).
+// The signed-in window's layout over the shell's state on the stack, its screens reading
+// playlists from the music services stand-in, in a home with no music folder (its first-run
+// setup skipped, as the DJ may).
 struct ShellOverStack {
-    ShellOverStack() : appleAuth(AppleAuth::Settings{}, AppleAuth::Services{&f.stack.auth()}) {
-        layout.resize(1100, 760);
-        layout.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&layout));
-        if (waitUntil([&] { return layout.setupSheet() != nullptr; }, 2000))
-            qobject_cast<QDialog*>(layout.setupSheet())->reject();
+    ShellOverStack() : shell(ShellFixture::Options{devstack::functionsHost(), &sources}) {
+        shell.signInApple();
+        layout = std::make_unique<SignedInLayout>(*shell.state, *shell.appleAuth, *shell.preferences,
+                                                  *shell.scanner, *shell.screens);
+        layout->resize(1100, 760);
+        layout->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(layout.get()));
+        if (waitUntil([&] { return layout->setupSheet() != nullptr; }, 2s))
+            qobject_cast<QDialog*>(layout->setupSheet())->reject();
     }
 
-    NewEventSheetFixture f;
-    QTemporaryDir home;
-    settings::UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
-    UserPreferences preferences{defaults, home.path()};
-    MusicLibraryScanner scanner{preferences, defaults, home.filePath(QStringLiteral("app"))};
-    AppleAuth appleAuth;
-    SignedInLayout layout{f.stack.state(), appleAuth, preferences, scanner, nullptr, &f.sources};
+    MusicStandIn standIn;
+    QNetworkAccessManager network;
+    PlaylistSources sources{network, standIn.config()};
+    ShellFixture shell;
+    std::shared_ptr<firestore::Client> owner = stackOwnerClient();
+    std::unique_ptr<SignedInLayout> layout;
 };
 
 } // namespace
@@ -61,8 +63,9 @@ struct ShellOverStack {
 // Each of the state's three flags presents its own sheet, made afresh; Cancel closes it
 // and sets the flag back.
 TEST(NewEventFromChooser, FlagsPresentTheirSheets) {
-    ShellOverStack shell;
-    MacAppState& state = shell.f.stack.state();
+    ShellOverStack over;
+    MacAppState& state = *over.shell.state;
+    SignedInLayout& layout = *over.layout;
     const struct {
         const char* name;
         std::function<void(bool)> setFlag;
@@ -71,19 +74,19 @@ TEST(NewEventFromChooser, FlagsPresentTheirSheets) {
         QString title;
     } cases[] = {
         {"Apple Music", [&](bool v) { state.setShowImportPlaylist(v); },
-         [&] { return state.showImportPlaylist(); }, [&] { return shell.layout.importPlaylistSheet(); },
+         [&] { return state.showImportPlaylist(); }, [&] { return layout.importPlaylistSheet(); },
          u"New Event from Apple Music"_s},
         {"Spotify", [&](bool v) { state.setShowImportSpotifyPlaylist(v); },
-         [&] { return state.showImportSpotifyPlaylist(); }, [&] { return shell.layout.importSpotifySheet(); },
+         [&] { return state.showImportSpotifyPlaylist(); }, [&] { return layout.importSpotifySheet(); },
          u"New Event from Spotify"_s},
         {"M3U8", [&](bool v) { state.setShowImportM3U8(v); }, [&] { return state.showImportM3U8(); },
-         [&] { return shell.layout.importM3U8Sheet(); }, u"New Event from M3U8 Playlist"_s},
+         [&] { return layout.importM3U8Sheet(); }, u"New Event from M3U8 Playlist"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int presentation = 0; presentation < 2; ++presentation) {
             c.setFlag(true);
-            ASSERT_TRUE(waitUntil([&] { return c.sheet() != nullptr; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return c.sheet() != nullptr; }, 5s));
             auto* sheet = qobject_cast<PlaylistImportSheet*>(c.sheet());
             ASSERT_NE(sheet, nullptr);
             EXPECT_EQ(sheet->titleLabel()->text(), c.title);
@@ -91,7 +94,7 @@ TEST(NewEventFromChooser, FlagsPresentTheirSheets) {
             EXPECT_TRUE(sheet->newEventModel()->eventName().isEmpty());
             sheet->newEventModel()->setEventName(u"left behind"_s);
             QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return c.sheet() == nullptr; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return c.sheet() == nullptr; }, 5s));
             EXPECT_FALSE(c.flag());
         }
     }
@@ -102,11 +105,11 @@ TEST(NewEventFromChooser, FlagsPresentTheirSheets) {
 TEST(NewEventFromChooser, M3U8FilePickedInThePanelBecomesAnEventWithItsRequests) {
     ASSERT_EQ(QApplication::platformName(), u"xcb"_s) << "needs a display (run-under-xvfb.sh)";
     style::applyDarkAppearance(*qApp);
-    ShellOverStack shell;
-    NewEventSheetFixture& f = shell.f;
-    SignedInLayout& layout = shell.layout;
-    MacAppState& state = f.stack.state();
-    const QString path = shell.home.filePath(u"Friday Rooftop.m3u8"_s);
+    ShellOverStack over;
+    SignedInLayout& layout = *over.layout;
+    MacAppState& state = *over.shell.state;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Friday Rooftop.m3u8"_s);
     ASSERT_TRUE(writeM3U8(path, 3));
 
     state.setShowNewEventOptions(true);
@@ -131,14 +134,14 @@ TEST(NewEventFromChooser, M3U8FilePickedInThePanelBecomesAnEventWithItsRequests)
         xdotool({u"key"_s, u"Return"_s});
     });
     QTest::mouseClick(sheet->chooseButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 30s));
     EXPECT_EQ(panelTitle, u"Select M3U8 Playlist File"_s);
     EXPECT_EQ(sheet->eventForm()->nameField()->text(), u"Friday Rooftop"_s);
     QComboBox* type = sheet->eventForm()->typePicker();
     type->setCurrentIndex(type->findText(u"Private Party"_s));
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
 
-    ASSERT_TRUE(waitUntil([&] { return layout.importM3U8Sheet() == nullptr; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return layout.importM3U8Sheet() == nullptr; }, 30s))
         << sheet->errorLabel()->text().toStdString();
     EXPECT_FALSE(state.showImportM3U8()) << "the sheet that closed itself set its flag back";
     ASSERT_TRUE(state.selectedEvent().has_value());
@@ -151,7 +154,7 @@ TEST(NewEventFromChooser, M3U8FilePickedInThePanelBecomesAnEventWithItsRequests)
             return workspace() && workspace()->event().id == made.id &&
                    workspace()->viewModel()->songMatches().size() == 3;
         },
-        20000));
+        20s));
     const QList<SongMatch> matches = workspace()->viewModel()->songMatches();
     QStringList titles;
     for (const SongMatch& match : matches) {
@@ -162,7 +165,7 @@ TEST(NewEventFromChooser, M3U8FilePickedInThePanelBecomesAnEventWithItsRequests)
     titles.sort();
     EXPECT_EQ(titles, QStringList({u"Song 1"_s, u"Song 2"_s, u"Song 3"_s}));
     EXPECT_EQ(workspace()->header()->requestCountLabel()->text(), u"3 requests"_s);
-    const std::optional<StoredEvent> stored = f.stack.storedEvent(made.id);
+    const std::optional<StoredEvent> stored = storedEventOf(*over.owner, made.id);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->eventType, u"Private Party"_s);
     EXPECT_FALSE(stored->cleanOnly);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -52,7 +53,7 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
         xdotool({u"key"_s, u"Return"_s});
     });
     sheet.chooseButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return sheet.model().playlistData().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.model().playlistData().has_value(); }, 30s));
     EXPECT_EQ(title, u"Select an M3U8 or M3U playlist file"_s);
     EXPECT_EQ(filters.value(0), u"Playlists (*.m3u8 *.m3u)"_s);
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
@@ -69,7 +70,7 @@ TEST(PlaylistFilePanelDialog, ChooseFileReadsThePickedPlaylist) {
     });
     sheet.chooseButton()->click();
     ASSERT_TRUE(waitUntil(
-        [&] { return cancelled && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 30000));
+        [&] { return cancelled && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 30s));
     EXPECT_EQ(sheet.fileNameText(), u"Wedding Set.m3u8"_s);
     EXPECT_EQ(sheet.cardNameLabel()->text(), u"Playlist: Wedding Set"_s);
     EXPECT_FALSE(sheet.model().isLoading());

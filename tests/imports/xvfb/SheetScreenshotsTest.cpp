@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -54,10 +55,10 @@ void shootEach(const QList<SheetCase>& sheets, const QString& prefix) {
         std::unique_ptr<PlaylistImportSheet> sheet = s.make();
         sheet->show();
         s.load(*sheet);
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->model().playlistData().has_value(); }, 20s));
         save(*sheet, prefix + s.name + u"-loaded.png"_s);
         sheet->model().startImport();
-        ASSERT_TRUE(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->model().importProgress() == 2; }, 30s));
         save(*sheet, prefix + s.name + u"-importing.png"_s);
         sheet->model().cancelImport();
     }

@@ -8,6 +8,8 @@
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/QtAudioFilePanel.h"
+#include "workspace/QtExportSavePanel.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QDir>
@@ -46,20 +48,23 @@ TEST(UnreadableLibraryBanner, ShownUntilAScanCompletes) {
     MusicLibraryScanner scanner(preferences, defaults, appFolder);
     MatchCacheActor matchCache(appFolder + u"/MatchCache"_s);
     UserDefaultsActor savedChoices(defaults);
-    EventDetailViewModel::Collaborators collaborators;
-    collaborators.scanner = &scanner;
-    collaborators.matchCache = &matchCache;
-    collaborators.savedChoices = &savedChoices;
-    collaborators.requestStream = [](const QString&) -> EventDetailViewModel::RequestStream { std::abort(); };
+    QtAudioFilePanel filePanel;
+    QtExportSavePanel savePanel;
     Event event;
     event.id = u"K7P2XQ"_s;
     event.name = u"Wedding"_s;
-    EventDetailViewEnvironment environment;
-    environment.service = []() -> FirestoreService& { std::abort(); };
-    environment.deleteEvent = [](const Event&) {};
-    environment.joinPageBaseAddress = u"https://join.velmor.test"_s;
-    environment.network = nullptr;
-    EventDetailView view(event, EventDetailViewModel::create(event, collaborators), environment);
+    auto viewModel = EventDetailViewModel::create(
+        event,
+        {.scanner = scanner,
+         .matchCache = matchCache,
+         .savedChoices = savedChoices,
+         .filePanel = filePanel,
+         .requestStream = [](const QString&) -> EventDetailViewModel::RequestStream { std::abort(); }});
+    EventDetailViewEnvironment environment{.deleteEvent = [](const Event&) {},
+                                           .joinPageBaseAddress = u"https://join.velmor.test"_s,
+                                           .savePanel = savePanel,
+                                           .network = nullptr};
+    EventDetailView view(event, viewModel, std::move(environment));
     style::Banner* banner = view.libraryBanner();
     EXPECT_TRUE(banner->isHidden());
 

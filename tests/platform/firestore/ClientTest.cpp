@@ -241,6 +241,6 @@ TEST(FirestoreClientLifetime, NoCallbackAfterDestruction) {
         Client client(emulatorSettings(freshProject()));
         client.getDocument("events/A", [&](Result<DocumentSnapshot>) { called = true; });
     }
-    spinFor(std::chrono::milliseconds(300));
+    pause(std::chrono::milliseconds(300));
     EXPECT_FALSE(called);
 }

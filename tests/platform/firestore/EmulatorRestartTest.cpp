@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 bool waitUntilServing(Client& client) {
-    return spinUntil(
+    return waitUntil(
         [&] {
             auto result = get(client, "probe/p");
             return result.ok();
@@ -39,12 +39,12 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
     SnapshotRecorder recorder;
     auto registration =
         client.addSnapshotListener(Query("events/E/requests").orderBy("score"), recorder.callback());
-    ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }));
     EXPECT_EQ(ids(recorder.last()), (std::vector<std::string>{"a"}));
 
     emulator.kill();
-    ASSERT_TRUE(spinUntil([&] { return !offline.empty() && offline.back(); }));
-    spinFor(2s);
+    ASSERT_TRUE(waitUntil([&] { return !offline.empty() && offline.back(); }));
+    pause(2s);
     EXPECT_EQ(recorder.received.size(), 1u) << "a lost connection is not the listener's business";
 
     ASSERT_TRUE(emulator.start());
@@ -53,7 +53,7 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
     ASSERT_TRUE(commit(writer, {Write::set("events/E/requests/b", {{"score", 2}})}));
     // A slow restart (a loaded machine) lets the listener's backoff grow: its next attempt can
     // then be up to 90 s away (60 s at most, plus half of it as jitter).
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             return recorder.received.back().ok() && ids(recorder.last()) == std::vector<std::string>{"b"};
         },

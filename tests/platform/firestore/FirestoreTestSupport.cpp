@@ -39,23 +39,6 @@ Result<QuerySnapshot> run(Client& client, const Query& query) {
         [&](auto done) { client.runQuery(query, [done](Result<QuerySnapshot> r) { done(std::move(r)); }); });
 }
 
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeout.count()) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
-void spinFor(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 std::vector<std::string> ids(const QuerySnapshot& snapshot) {
     std::vector<std::string> out;
     for (const auto& document : snapshot.documents)

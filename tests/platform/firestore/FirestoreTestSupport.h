@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/firestore/Client.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,12 +48,6 @@ R await(std::function<void(std::function<void(R)>)> start,
 firestore::Result<void> commit(firestore::Client& client, std::vector<firestore::Write> writes);
 firestore::Result<firestore::DocumentSnapshot> get(firestore::Client& client, const std::string& path);
 firestore::Result<firestore::QuerySnapshot> run(firestore::Client& client, const firestore::Query& query);
-
-// Spins the event loop until `done` holds or the timeout passes; returns `done()`.
-bool spinUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(15));
-// Spins the event loop for the given time.
-void spinFor(std::chrono::milliseconds duration);
 
 // Ids of a snapshot's documents, in order.
 std::vector<std::string> ids(const firestore::QuerySnapshot& snapshot);

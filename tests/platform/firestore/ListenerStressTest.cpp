@@ -39,7 +39,7 @@ protected:
     static void expectWorkingListener(Client& client) {
         SnapshotRecorder recorder;
         auto registration = client.addSnapshotListener(requests(), recorder.callback());
-        ASSERT_TRUE(spinUntil([&] { return !recorder.received.empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.received.empty(); }));
         ASSERT_TRUE(recorder.received.front()) << recorder.received.front().error().message;
         EXPECT_EQ(recorder.last().documents.size(), 5u);
     }
@@ -59,13 +59,13 @@ TEST_F(FirestoreListenerStress, RapidAddAndRemoveKeepsTheClientWorking) {
         SnapshotRecorder a, b;
         auto first = client.addSnapshotListener(requests(), a.callback());
         auto second = client.addSnapshotListener(byScore(round % 5), b.callback());
-        spinFor(std::chrono::milliseconds(upTo(15)));
+        pause(std::chrono::milliseconds(upTo(15)));
         // Replace: the new registration exists before the old one is removed.
         first = client.addSnapshotListener(byScore((round + 1) % 5), a.callback());
         if (round % 3 == 0)
             keep = client.addSnapshotListener(byScore(0), steady.callback()); // empties the stream briefly
         second.remove();
-        spinFor(std::chrono::milliseconds(upTo(5)));
+        pause(std::chrono::milliseconds(upTo(5)));
     }
     expectWorkingListener(client);
 }
@@ -82,14 +82,14 @@ TEST_F(FirestoreListenerStress, RemovalDuringTheFirstSnapshotSilencesTheListener
             if (removed)
                 ++late;
         });
-        spinFor(std::chrono::milliseconds(upTo(30)));
+        pause(std::chrono::milliseconds(upTo(30)));
         registration.remove();
         removed = true;
         // Something is written meanwhile, so the cancelled stream still has traffic to drop.
         if (round % 4 == 0)
             client.commit({Write::merge("events/E/requests/r0", {{"touched", round}})}, [](Result<void>) {});
     }
-    spinFor(300ms);
+    pause(300ms);
     EXPECT_EQ(late, 0);
     expectWorkingListener(client);
 }
@@ -114,10 +114,10 @@ TEST_F(FirestoreListenerStress, ListenerEndedAtOnceLeavesTheOtherCallsAlone) {
         // that a vanishing listener watched.
         client.commit({Write::set("writes/w" + std::to_string(round), {{"round", round}})}, outcome);
         client.getDocument("events/E/requests/r1", outcome);
-        spinFor(std::chrono::milliseconds(upTo(3)));
+        pause(std::chrono::milliseconds(upTo(3)));
         registration.remove();
     }
-    ASSERT_TRUE(spinUntil([&] { return pending == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return pending == 0; }));
     EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
@@ -141,7 +141,7 @@ TEST_F(FirestoreListenerStress, DestroyingTheClientWithOpenStreamsAndCalls) {
         client->getDocument("events/E/requests/r1", counting);
         client->runQuery(requests(), counting);
         client->commit({Write::merge("events/E/requests/r2", {{"touched", round}})}, counting);
-        spinFor(std::chrono::milliseconds(upTo(40)));
+        pause(std::chrono::milliseconds(upTo(40)));
         // Half the rounds drop the client before its registrations, as an owner torn down in any order.
         if (round % 2 == 0) {
             client.reset();
@@ -153,7 +153,7 @@ TEST_F(FirestoreListenerStress, DestroyingTheClientWithOpenStreamsAndCalls) {
             *destroyed = true;
         }
     }
-    spinFor(300ms);
+    pause(300ms);
     EXPECT_EQ(*afterDestruction, 0);
     Client client(emulatorSettings(project));
     expectWorkingListener(client);

@@ -31,7 +31,7 @@ TEST_F(FirestoreListener, DeliversWholeOrderedArrays) {
     SnapshotRecorder recorder;
     auto registration = client.addSnapshotListener(requests, recorder.callback());
 
-    ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }));
     ASSERT_TRUE(recorder.received[0]) << recorder.received[0].error().message;
     EXPECT_EQ(ids(recorder.last()), (std::vector<std::string>{"b", "a"}));
     EXPECT_FALSE(recorder.last().fromCache);
@@ -49,7 +49,7 @@ TEST_F(FirestoreListener, DeliversWholeOrderedArrays) {
     for (const auto& step : steps) {
         const auto before = recorder.received.size();
         ASSERT_TRUE(commit(client, {step.write})) << step.name;
-        ASSERT_TRUE(spinUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return recorder.received.size() > before && recorder.received.back().ok() &&
                    ids(recorder.last()) == step.expected;
         })) << step.name;
@@ -63,7 +63,7 @@ TEST_F(FirestoreListener, EmptyResultIsAnEmptyArray) {
     SnapshotRecorder recorder;
     auto registration =
         client.addSnapshotListener(Query("topSongs").orderBy("rank").limit(100), recorder.callback());
-    ASSERT_TRUE(spinUntil([&] { return !recorder.received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.received.empty(); }));
     ASSERT_TRUE(recorder.received[0]);
     EXPECT_TRUE(recorder.last().documents.empty());
 }
@@ -74,16 +74,16 @@ TEST_F(FirestoreListener, ListenersAreIndependent) {
     auto one = client.addSnapshotListener(requests, first.callback());
     auto two =
         client.addSnapshotListener(Query("events/E/requests").whereEqual("title", "x"), second.callback());
-    ASSERT_TRUE(spinUntil([&] { return first.received.size() == 1 && second.received.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return first.received.size() == 1 && second.received.size() == 1; }));
 
     ASSERT_TRUE(commit(client, {request("x", 1)}));
-    ASSERT_TRUE(spinUntil([&] { return first.received.size() == 2 && second.received.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return first.received.size() == 2 && second.received.size() == 2; }));
     EXPECT_EQ(ids(second.last()), (std::vector<std::string>{"x"}));
 
     one.remove();
     ASSERT_TRUE(commit(client, {request("y", 2), Write::merge("events/E/requests/x", {{"score", 3}})}));
-    ASSERT_TRUE(spinUntil([&] { return second.received.size() == 3; }));
-    spinFor(300ms);
+    ASSERT_TRUE(waitUntil([&] { return second.received.size() == 3; }));
+    pause(300ms);
     EXPECT_EQ(first.received.size(), 2u);
     EXPECT_EQ(second.last().documents.front().data.at("score"), Value(3));
 }
@@ -96,14 +96,14 @@ TEST_F(FirestoreListener, RemovedListenerReceivesNothing) {
         recorder.received.push_back(std::move(result));
         registration.remove();
     });
-    ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }));
     ASSERT_TRUE(commit(client, {request("a", 1)}));
-    spinFor(500ms);
+    pause(500ms);
     EXPECT_EQ(recorder.received.size(), 1u);
 
     SnapshotRecorder never;
     { auto dropped = client.addSnapshotListener(requests, never.callback()); }
-    spinFor(500ms);
+    pause(500ms);
     EXPECT_TRUE(never.received.empty());
 }
 
@@ -114,15 +114,15 @@ TEST_F(FirestoreListener, PermissionDeniedReachesTheListenerOnce) {
     auto denied =
         anonymous.addSnapshotListener(Query("events").whereEqual("ownerUid", "u"), refused.callback());
     auto open = anonymous.addSnapshotListener(Query("topSongs"), allowed.callback());
-    ASSERT_TRUE(spinUntil([&] { return !refused.received.empty() && !allowed.received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !refused.received.empty() && !allowed.received.empty(); }));
     ASSERT_FALSE(refused.received[0]);
     EXPECT_EQ(refused.received[0].error().code, ErrorCode::permissionDenied);
     EXPECT_TRUE(allowed.received[0]);
 
     ASSERT_TRUE(commit(
         client, {Write::set("events/Z", {{"ownerUid", "u"}}), Write::set("topSongs/s", {{"rank", 1}})}));
-    ASSERT_TRUE(spinUntil([&] { return allowed.received.size() == 2; }));
-    spinFor(300ms);
+    ASSERT_TRUE(waitUntil([&] { return allowed.received.size() == 2; }));
+    pause(300ms);
     EXPECT_EQ(refused.received.size(), 1u);
     EXPECT_EQ(ids(allowed.last()), (std::vector<std::string>{"s"}));
 }
@@ -138,7 +138,7 @@ TEST_F(FirestoreListener, CachedArrayComesFirst) {
         Client cached(settings);
         SnapshotRecorder recorder;
         auto registration = cached.addSnapshotListener(requests, recorder.callback());
-        ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }));
         EXPECT_FALSE(recorder.last().fromCache);
     }
     {
@@ -147,12 +147,12 @@ TEST_F(FirestoreListener, CachedArrayComesFirst) {
         Client offline(offlineSettings);
         SnapshotRecorder recorder;
         auto registration = offline.addSnapshotListener(requests, recorder.callback());
-        ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 1; }));
         ASSERT_TRUE(recorder.received[0]);
         EXPECT_TRUE(recorder.last().fromCache);
         EXPECT_EQ(ids(recorder.last()), (std::vector<std::string>{"b", "a"}));
         EXPECT_EQ(recorder.last().documents[0].data.at("score"), Value(9));
-        spinFor(1500ms); // failed connection attempts stay silent
+        pause(1500ms); // failed connection attempts stay silent
         EXPECT_EQ(recorder.received.size(), 1u);
     }
     ASSERT_TRUE(commit(client, {request("c", 7)}));
@@ -160,7 +160,7 @@ TEST_F(FirestoreListener, CachedArrayComesFirst) {
         Client restarted(settings);
         SnapshotRecorder recorder;
         auto registration = restarted.addSnapshotListener(requests, recorder.callback());
-        ASSERT_TRUE(spinUntil([&] { return recorder.received.size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.received.size() == 2; }));
         EXPECT_TRUE(recorder.received[0]->fromCache);
         EXPECT_EQ(ids(*recorder.received[0]), (std::vector<std::string>{"b", "a"}));
         EXPECT_FALSE(recorder.received[1]->fromCache);
@@ -173,7 +173,7 @@ TEST_F(FirestoreListener, CachedArrayComesFirst) {
         Client offline(offlineSettings);
         SnapshotRecorder recorder;
         auto registration = offline.addSnapshotListener(requests.limit(1), recorder.callback());
-        spinFor(500ms);
+        pause(500ms);
         EXPECT_TRUE(recorder.received.empty());
     }
 }

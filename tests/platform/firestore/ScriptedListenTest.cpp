@@ -55,7 +55,7 @@ protected:
     }
     // Waits for the listener's next array and returns its ids.
     static std::vector<std::string> nextArray(SnapshotRecorder& recorder, std::size_t count) {
-        if (!spinUntil([&] { return recorder.received.size() >= count; }) || !recorder.received[count - 1])
+        if (!waitUntil([&] { return recorder.received.size() >= count; }) || !recorder.received[count - 1])
             return {"<none>"};
         return ids(*recorder.received[count - 1]);
     }
@@ -79,7 +79,7 @@ TEST_F(ScriptedListen, AppliesIncrementalChangesAtConsistentPoints) {
     server.send(documentChange(doc("a"), 5, {t}));
     server.send(documentChange(doc("b"), 9, {t}));
     server.send(globalNoChange(99)); // not current yet: no array
-    spinFor(200ms);
+    pause(200ms);
     EXPECT_TRUE(recorder.received.empty());
     server.send(targetChange(v1::TargetChange::CURRENT, {t}, "r1"));
     server.send(globalNoChange(100));
@@ -88,7 +88,7 @@ TEST_F(ScriptedListen, AppliesIncrementalChangesAtConsistentPoints) {
     EXPECT_EQ(recorder.last().documents[0].path, "events/E/requests/b");
 
     server.send(documentChange(doc("c"), 7, {t}));
-    spinFor(200ms);
+    pause(200ms);
     EXPECT_EQ(recorder.received.size(), 1u);
 
     const struct {
@@ -108,7 +108,7 @@ TEST_F(ScriptedListen, AppliesIncrementalChangesAtConsistentPoints) {
         EXPECT_EQ(nextArray(recorder, ++count), step.expected) << step.name;
     }
     server.send(globalNoChange(102)); // nothing changed: nothing raised
-    spinFor(200ms);
+    pause(200ms);
     EXPECT_EQ(recorder.received.size(), count);
     EXPECT_EQ(recorder.errors(), 0u);
 }
@@ -135,7 +135,7 @@ TEST_F(ScriptedListen, ExistenceFilterMismatchAndResetRebuildTheTarget) {
     EXPECT_EQ(expectRemove(), t);
     const int t2 = expectAdd(); // no resume token: a full result
     EXPECT_NE(t2, t);
-    spinFor(200ms);
+    pause(200ms);
     EXPECT_EQ(recorder.received.size(), 1u) << "the listener keeps its array meanwhile";
     openWith(t2, {{"a", 5}});
     EXPECT_EQ(nextArray(recorder, 2), (Ids{"a"}));
@@ -183,17 +183,17 @@ TEST_F(ScriptedListen, FinalErrorsReachTheListener) {
     auto two = client.addSnapshotListener(Query("topSongs"), other.callback());
     const int t2 = expectAdd();
     server.send(removeWithCause(t1, 7, "Missing or insufficient permissions."));
-    ASSERT_TRUE(spinUntil([&] { return !denied.received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !denied.received.empty(); }));
     ASSERT_FALSE(denied.received[0]);
     EXPECT_EQ(denied.received[0].error().code, ErrorCode::permissionDenied);
     EXPECT_EQ(denied.received[0].error().message, "Missing or insufficient permissions.");
     EXPECT_TRUE(other.received.empty());
 
     server.finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad query"));
-    ASSERT_TRUE(spinUntil([&] { return !other.received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !other.received.empty(); }));
     ASSERT_FALSE(other.received[0]);
     EXPECT_EQ(other.received[0].error().code, ErrorCode::invalidArgument);
-    spinFor(1500ms);
+    pause(1500ms);
     EXPECT_EQ(server.streamsOpened(), 1) << "no reconnection after a final error";
     EXPECT_EQ(denied.received.size(), 1u);
     EXPECT_EQ(other.received.size(), 1u);
@@ -288,12 +288,12 @@ TEST_F(ScriptedListen, ReconnectRaisesOnlyAtTheNextConsistentPoint) {
     server.send(documentChange(doc("y"), 8, {t}));
     server.send(documentChange(doc("z"), 9, {t}));
     server.send(globalNoChange(202));
-    spinFor(300ms);
+    pause(300ms);
     EXPECT_EQ(recorder.received.size(), 1u) << "the last list stays until the result is whole";
     server.send(targetChange(v1::TargetChange::CURRENT, {t}, "token-2"));
     server.send(globalNoChange(203));
     EXPECT_EQ(nextArray(recorder, 2), (Ids{"z", "y", "x"}));
-    spinFor(300ms);
+    pause(300ms);
     EXPECT_EQ(recorder.received.size(), 2u);
     EXPECT_EQ(recorder.errors(), 0u);
 
@@ -306,7 +306,7 @@ TEST_F(ScriptedListen, ReconnectRaisesOnlyAtTheNextConsistentPoint) {
 TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     std::vector<bool> offline;
     auto connectivity = client.addConnectivityListener([&](bool value) { offline.push_back(value); });
-    ASSERT_TRUE(spinUntil([&] { return offline.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return offline.size() == 1; }));
     EXPECT_FALSE(offline[0]);
 
     SnapshotRecorder recorder;
@@ -315,13 +315,13 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     openWith(t, {{"a", 1}}, "token-1");
     EXPECT_EQ(nextArray(recorder, 1), (Ids{"a"}));
     server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
-    ASSERT_TRUE(spinUntil([&] { return offline.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return offline.size() == 2; }));
     EXPECT_TRUE(offline[1]);
     EXPECT_EQ(expectAdd("token-1"), t);
-    spinFor(200ms);
+    pause(200ms);
     EXPECT_EQ(offline.size(), 2u) << "a new stream is not yet an answer";
     server.send(targetChange(v1::TargetChange::ADD, {t}));
-    ASSERT_TRUE(spinUntil([&] { return offline.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return offline.size() == 3; }));
     EXPECT_FALSE(offline[2]);
     EXPECT_EQ(recorder.received.size(), 1u) << "the last array stays meanwhile";
 
@@ -331,7 +331,7 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     auto watching = unreachable.addConnectivityListener([&](bool value) { down.push_back(value); });
     SnapshotRecorder nothing;
     auto listening = unreachable.addSnapshotListener(requests, nothing.callback());
-    ASSERT_TRUE(spinUntil([&] { return down.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return down.size() == 2; }));
     EXPECT_EQ(down, (std::vector<bool>{false, true}));
     EXPECT_TRUE(nothing.received.empty());
 }

@@ -3,7 +3,7 @@
 #include "preferences/MusicLibraryPreferences.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/UpdateBannerView.h"
-#include "tests/preferences/shell/PreferencesFixture.h"
+#include "tests/preferences/fixtures/PreferencesFixture.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ using namespace velmor::test;
 // while no update is offered.
 TEST(PreferencesPlaces, DetailPane) {
     PreferencesFixture f;
-    DetailView pane(*f.state, *f.appleAuth);
+    DetailView pane(*f.state, *f.appleAuth, *f.screens);
     pane.show();
     auto* banner = pane.findChild<UpdateBannerView*>();
     ASSERT_TRUE(banner);
@@ -41,7 +41,7 @@ TEST(PreferencesPlaces, DetailPane) {
 // The settings window holds the same screen, on its first page at every opening.
 TEST(PreferencesPlaces, SettingsWindow) {
     PreferencesFixture f;
-    SettingsWindow window(*f.state);
+    SettingsWindow window(*f.screens);
     window.present();
     auto* view = window.findChild<PreferencesView*>();
     ASSERT_TRUE(view);

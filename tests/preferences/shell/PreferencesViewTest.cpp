@@ -3,7 +3,7 @@
 #include "preferences/AboutPreferences.h"
 #include "preferences/AccountPreferences.h"
 #include "preferences/MusicLibraryPreferences.h"
-#include "tests/preferences/shell/PreferencesFixture.h"
+#include "tests/preferences/fixtures/PreferencesFixture.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 
@@ -58,9 +59,9 @@ TEST(AccountDeletion, RemovesEverythingOfTheDjAndNothingElse) {
     f.put("users/" + text(other), {{"name", "Other"}});
     ASSERT_TRUE(f.userExists(f.idToken));
 
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     run(f.deletion->deleteAccount());
-    const std::string log = capture.take();
+    const std::string log = capture.text().toStdString();
 
     EXPECT_NE(log.find("✅ Account deleted successfully"), std::string::npos) << log;
     EXPECT_FALSE(f.deletion->isDeleting());
@@ -84,10 +85,10 @@ TEST(AccountDeletion, WithoutAUserDoesNothing) {
     DeletionFixture f;
     eventWithRequests(f, "KEEP11", "ownerUid", f.uid);
     f.auth->signOut();
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     QSignalSpy deleting(f.deletion.get(), &AccountDeletion::isDeletingChanged);
     run(f.deletion->deleteAccount());
-    EXPECT_EQ(capture.take(), "");
+    EXPECT_EQ(capture.text().toStdString(), "");
     EXPECT_EQ(deleting.size(), 0);
     EXPECT_TRUE(eventState(f, "KEEP11", true));
 }
@@ -123,7 +124,7 @@ service cloud.firestore {
     ASSERT_TRUE(first->deleteConfirmation());
     QPushButton* remove = first->deleteConfirmation()->findChild<QPushButton*>(u"confirmDelete"_s);
     ASSERT_TRUE(remove);
-    StdoutCaptureGuard capture;
+    StdoutCapture capture;
     remove->click();
     EXPECT_TRUE(f.deletion->isDeleting());
     EXPECT_FALSE(first->deleteButton()->isEnabled());
@@ -133,8 +134,8 @@ service cloud.firestore {
     page.show();
     EXPECT_FALSE(page.deleteButton()->isEnabled());
     first.reset();
-    ASSERT_TRUE(waitUntil([&] { return !f.deletion->isDeleting(); }, 30000));
-    const std::string log = capture.take();
+    ASSERT_TRUE(waitUntil([&] { return !f.deletion->isDeleting(); }, 30s));
+    const std::string log = capture.text().toStdString();
 
     EXPECT_TRUE(eventState(f, "EVENT1", false));
     EXPECT_TRUE(eventState(f, "EVENT2", false));

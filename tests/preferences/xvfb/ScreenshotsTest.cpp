@@ -6,7 +6,7 @@
 #include "preferences/PreferencesView.h"
 #include "preferences/ReleaseNotesSheet.h"
 #include "preferences/UpdateBannerView.h"
-#include "tests/preferences/shell/PreferencesFixture.h"
+#include "tests/preferences/fixtures/PreferencesFixture.h"
 #include "tests/support/DevStack.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ TEST(Screenshots, PreferencesAndUpdates) {
     }
 
     MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.library.preferences,
-                                                       *f.library.scanner,
+                                                       *f.library.scanner, *f.screens,
                                                        f.services->environment().siteUrl});
     window.setWindowTitle(u"Velmor DJ Host"_s);
     window.resize(1200, 860);

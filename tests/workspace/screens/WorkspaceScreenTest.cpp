@@ -264,7 +264,7 @@ TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
 
     f.savePanel->answer = dir.filePath(u"party.m3u8"_s);
     header->exportPlaylist(ExportFormat::m3u8);
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(dir.filePath(u"party.m3u8"_s)); }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dir.filePath(u"party.m3u8"_s)); }));
     EXPECT_EQ(f.savePanel->proposedNames, QStringList{u"Test Party.m3u8"_s});
     EXPECT_EQ(header->exportFailureAlert(), nullptr);
     QFile written(dir.filePath(u"party.m3u8"_s));
@@ -278,7 +278,7 @@ TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
     f.savePanel->answer = dir.filePath(u"blocker/party.csv"_s);
     header->exportPlaylist(ExportFormat::csv);
     EXPECT_EQ(header->selectedFormat(), ExportFormat::csv);
-    ASSERT_TRUE(spinUntil([&] { return header->exportFailureAlert() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return header->exportFailureAlert() != nullptr; }));
     EXPECT_EQ(f.savePanel->proposedNames.last(), u"Test Party.csv"_s);
     EXPECT_EQ(header->exportFailureAlert()->text(), u"Export Failed"_s);
     EXPECT_FALSE(header->exportFailureAlert()->informativeText().isEmpty());
@@ -289,7 +289,7 @@ TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
     alert->close();
     f.savePanel->answer.reset();
     header->exportPlaylist(ExportFormat::csv);
-    spinFor(std::chrono::milliseconds(50));
+    pause(std::chrono::milliseconds(50));
     EXPECT_TRUE(header->exportFailureAlert() == nullptr || header->exportFailureAlert() == alert);
     EXPECT_EQ(f.savePanel->proposedNames.size(), 3);
 }
