@@ -2,11 +2,10 @@
 
 #include "appstate/MacAppState.h"
 #include "backend/EventType.h"
+#include "imports/CleanOnlyField.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
-#include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
-#include "workspace/EventSettingsSwitch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -66,26 +65,9 @@ CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
     typeColumn->addWidget(fixedWidth(type_));
     column->addWidget(typeBox, 0, Qt::AlignHCenter);
 
-    auto* cleanBox = fixedWidth(new QWidget(this));
-    auto* cleanColumn = new QVBoxLayout(cleanBox);
-    cleanColumn->setContentsMargins(0, 0, 0, 0);
-    cleanColumn->setSpacing(8);
-    auto* toggleRow = new QHBoxLayout;
-    toggleRow->setSpacing(8);
-    shield_ = new SymbolLabel(u"checkmark.shield.fill"_s, color::secondary(), 16, cleanBox);
-    toggleRow->addWidget(shield_);
-    toggleRow->addWidget(plainLabel(u"Clean Versions Only"_s, TextStyle::Body, color::primary(), cleanBox));
-    toggleRow->addStretch(1);
-    // A switch, as in the event's own settings: a check box all but vanishes on the dark sheet.
-    cleanOnly_ = new EventSettingsSwitch(cleanBox);
-    cleanOnly_->setAccessibleName(u"Clean Versions Only"_s);
-    toggleRow->addWidget(cleanOnly_);
-    cleanColumn->addLayout(toggleRow);
-    auto* hint = plainLabel(u"Filter explicit content and prioritize clean versions from your library"_s,
-                            TextStyle::Caption, color::secondary(), cleanBox);
-    hint->setWordWrap(true);
-    hint->setContentsMargins(4, 0, 0, 0);
-    cleanColumn->addWidget(hint);
+    auto* cleanBox = new CleanOnlyField(this);
+    fixedWidth(cleanBox);
+    cleanOnly_ = cleanBox->toggle();
     column->addWidget(cleanBox, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -117,7 +99,6 @@ CreateEventSheet::CreateEventSheet(MacAppState& appState, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(create_, &QPushButton::clicked, this, &CreateEventSheet::create);
     connect(name_, &QLineEdit::textChanged, this, &CreateEventSheet::refresh);
-    connect(cleanOnly_, &QAbstractButton::toggled, this, &CreateEventSheet::refresh);
     refresh();
 }
 
@@ -142,8 +123,6 @@ bool CreateEventSheet::canCreate() const {
 
 void CreateEventSheet::refresh() {
     create_->setEnabled(canCreate());
-    shield_->setSymbol(u"checkmark.shield.fill"_s,
-                       cleanOnly_->isChecked() ? style::color::blue() : style::color::secondary());
 }
 
 void CreateEventSheet::setIsCreating(bool creating) {

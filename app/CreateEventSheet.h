@@ -12,9 +12,6 @@ class QPushButton;
 namespace velmor {
 
 class MacAppState;
-namespace style {
-class SymbolLabel;
-}
 
 // The blank-event sheet: a name, an optional event type and the clean-only switch; Create
 // hands them to the application state and closes the sheet when that returns, whatever
@@ -54,7 +51,6 @@ private:
     QLineEdit* name_;
     QComboBox* type_;
     QAbstractButton* cleanOnly_;
-    style::SymbolLabel* shield_;
     QPushButton* cancel_;
     QPushButton* create_;
     bool isCreating_ = false;

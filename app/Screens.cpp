@@ -4,8 +4,10 @@
 #include "charts/ChartSavePanel.h"
 #include "charts/MoreChartsView.h"
 #include "charts/TopSongsView.h"
+#include "imports/ImportM3U8Sheet.h"
+#include "imports/ImportPlaylistSheet.h"
+#include "imports/ImportSpotifyPlaylistSheet.h"
 #include "imports/QtPlaylistFilePanel.h"
-#include "platform/style/Buttons.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/UpdateBannerView.h"
@@ -13,8 +15,6 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -83,19 +83,19 @@ QWidget* Screens::updateBanner(QWidget* parent) const {
 }
 
 QDialog* Screens::importSheet(ImportKind kind, QWidget* parent) const {
-    auto* sheet = new QDialog(parent);
-    const QString title = kind == ImportKind::appleMusicPlaylist ? u"From Apple Music Playlist"_s
-                          : kind == ImportKind::spotifyPlaylist  ? u"From Spotify Playlist"_s
-                                                                 : u"From M3U8 Playlist File"_s;
-    sheet->setWindowTitle(title);
-    sheet->setFixedSize(500, 360);
-    auto* column = new QVBoxLayout(sheet);
-    column->addWidget(pending(u"music.note.list"_s, title, sheet), 1);
-    auto* cancel = new QPushButton(u"Cancel"_s, sheet);
-    style::applyBordered(cancel);
-    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    column->addWidget(cancel, 0, Qt::AlignHCenter);
-    return sheet;
+    // Without the playlist readers there is no such sheet here.
+    if (!services_.playlistSources)
+        return nullptr;
+    const PlaylistSources& sources = *services_.playlistSources;
+    switch (kind) {
+    case ImportKind::appleMusicPlaylist:
+        return new ImportPlaylistSheet(services_.appState, sources, parent);
+    case ImportKind::spotifyPlaylist:
+        return new ImportSpotifyPlaylistSheet(services_.appState, sources, parent);
+    case ImportKind::m3u8File:
+        break;
+    }
+    return new ImportM3U8Sheet(services_.appState, sources, std::make_shared<QtPlaylistFilePanel>(), parent);
 }
 
 } // namespace velmor

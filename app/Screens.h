@@ -62,7 +62,7 @@ public:
     QWidget* updateBanner(QWidget* parent) const;
 
     enum class ImportKind { appleMusicPlaylist, m3u8File, spotifyPlaylist };
-    // The sheet that creates an event from a playlist.
+    // The sheet that creates an event from a playlist; none without the playlist readers.
     QDialog* importSheet(ImportKind kind, QWidget* parent) const;
 
 private:

@@ -17,6 +17,11 @@ void SheetPresenter::sync() {
     const bool presented = flag_();
     if (presented && !sheet_) {
         QDialog* sheet = makeSheet_(host_);
+        if (!sheet) {
+            // Nothing to present here: the flag goes back down.
+            setFlag_(false);
+            return;
+        }
         // Sheets are windows of their own: they take the look of the layout they hang on.
         sheet->setAttribute(Qt::WA_WindowPropagation);
         sheet->setWindowModality(Qt::WindowModal);

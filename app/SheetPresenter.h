@@ -15,6 +15,7 @@ class SheetPresenter : public QObject {
 public:
     using Flag = std::function<bool()>;
     using SetFlag = std::function<void(bool)>;
+    // None: there is no such sheet here, and the flag is set back at once.
     using MakeSheet = std::function<QDialog*(QWidget* parent)>;
 
     SheetPresenter(QWidget* host, Flag flag, SetFlag setFlag, MakeSheet makeSheet);

@@ -1,7 +1,7 @@
 #include "imports/AddTracksFromAppleMusicSheet.h"
 
+#include "imports/AddTracksViewModel.h"
 #include "platform/style/Colors.h"
-#include "sources/PlaylistSources.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,17 +9,11 @@ namespace velmor {
 
 AddTracksFromAppleMusicSheet::AddTracksFromAppleMusicSheet(Event event, const AddTracksServices& services,
                                                            QWidget* parent)
-    : PlaylistLinkSheet(
-          std::move(event), services,
-          [importer = services.sources->appleMusic()](QString link) {
-              return loadedFrom(importer.importPlaylist(std::move(link)));
-          },
-          Look{u"music.note.list"_s, style::color::pink(), u"Import from Apple Music"_s,
-               u"music.note.list"_s},
-          LinkTexts{u"Paste Apple Music playlist URL"_s, u"https://"_s +
-                                                             services.sources->config().appleMusicWebDomain +
-                                                             u"/us/playlist/my-playlist/pl.u-..."_s},
-          parent) {
+    : PlaylistLinkSheet(new AddTracksViewModel(event, services.service),
+                        PlaylistLinkSource::appleMusic(*services.sources),
+                        Look{u"music.note.list"_s, style::color::pink(), u"Import from Apple Music"_s,
+                             AddTracksViewModel::subtitle(event), u"music.note.list"_s},
+                        services.artworkNetwork, parent) {
     setObjectName(u"addTracksFromAppleMusic"_s);
 }
 

@@ -1,125 +1,21 @@
 #include "imports/AddTracksFromM3U8Sheet.h"
 
-#include "imports/PlaylistFileViewModel.h"
-#include "platform/style/BusyButton.h"
-#include "platform/style/Buttons.h"
-#include "platform/style/Card.h"
+#include "imports/AddTracksViewModel.h"
 #include "platform/style/Colors.h"
-#include "platform/style/SymbolLabel.h"
-#include "platform/style/Text.h"
 #include "sources/PlaylistSources.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QResizeEvent>
-#include <QTimer>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-namespace {
-
-// A label that shows its text on one line, shortened in the middle when it does not fit.
-class MiddleElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(text);
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
-    QString full_;
-};
-
-} // namespace
-
 AddTracksFromM3U8Sheet::AddTracksFromM3U8Sheet(Event event, const AddTracksServices& services,
                                                QWidget* parent)
-    : AddTracksSheet(new PlaylistFileViewModel(std::move(event), services.service, services.sources->m3u8(),
-                                               services.filePanel),
-                     Look{u"doc.text.fill"_s, style::color::green(), u"Import from M3U8 Playlist"_s,
-                          u"checkmark.circle.fill"_s},
-                     // A file's entries carry no artwork.
-                     nullptr, parent) {
-    using namespace style;
+    : PlaylistFileSheet(new AddTracksViewModel(event, services.service), services.sources->m3u8(),
+                        services.filePanel, {u"Select an M3U8 or M3U playlist file"_s, QString()},
+                        Look{u"doc.text.fill"_s, style::color::green(), u"Import from M3U8 Playlist"_s,
+                             AddTracksViewModel::subtitle(event), u"checkmark.circle.fill"_s},
+                        parent) {
     setObjectName(u"addTracksFromM3U8"_s);
-    QVBoxLayout* column = addSourceSection(u"Playlist File"_s);
-    QWidget* section = column->parentWidget();
-
-    auto* row = new QHBoxLayout;
-    fileDisplay_ = new Card(section);
-    fileDisplay_->setObjectName(u"fileDisplay"_s);
-    fileDisplay_->setCornerRadius(6);
-    auto* displayRow = new QHBoxLayout(fileDisplay_);
-    displayRow->setContentsMargins(12, 6, 12, 6);
-    displayRow->setSpacing(6);
-    fileSymbol_ = new SymbolLabel(u"doc.text.fill"_s, color::green(), 14, fileDisplay_);
-    displayRow->addWidget(fileSymbol_);
-    auto* name = new MiddleElidedLabel(fileDisplay_);
-    name->setTextFormat(Qt::PlainText);
-    name->setObjectName(u"fileName"_s);
-    name->setFont(textFont(TextStyle::Body));
-    fileName_ = name;
-    displayRow->addWidget(fileName_, 1);
-    row->addWidget(fileDisplay_, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    row->addSpacing(12);
-    choose_ = new BusyButton(u"Choose File"_s, section);
-    choose_->setObjectName(u"chooseFileButton"_s);
-    applyProminent(choose_);
-    row->addWidget(choose_, 0, Qt::AlignVCenter);
-    column->addLayout(row);
-    column->addWidget(plainLabel(u"Select an M3U8 or M3U playlist file"_s, TextStyle::Caption,
-                                 color::secondary(), section));
-
-    setTabOrder(choose_, cancelButton());
-    setTabOrder(cancelButton(), importButton());
-    choose_->setFocus();
-
-    PlaylistFileViewModel* file = &fileModel();
-    connect(choose_, &QPushButton::clicked, file, [file] {
-        // After the click has been handled: the panel runs an event loop of its own.
-        QTimer::singleShot(0, file, [file] { file->chooseFile(); });
-    });
-    connect(file, &PlaylistFileViewModel::selectedFileURLChanged, this, &AddTracksFromM3U8Sheet::refreshFile);
-    connect(file, &AddTracksViewModel::isLoadingChanged, this, &AddTracksFromM3U8Sheet::refreshFile);
-    connect(file, &AddTracksViewModel::isImportingChanged, this, &AddTracksFromM3U8Sheet::refreshFile);
-    refreshFile();
-}
-
-PlaylistFileViewModel& AddTracksFromM3U8Sheet::fileModel() const {
-    return static_cast<PlaylistFileViewModel&>(model());
-}
-
-QString AddTracksFromM3U8Sheet::fileNameText() const {
-    return static_cast<MiddleElidedLabel*>(fileName_)->fullText();
-}
-
-void AddTracksFromM3U8Sheet::refreshFile() {
-    const PlaylistFileViewModel& file = fileModel();
-    auto* name = static_cast<MiddleElidedLabel*>(fileName_);
-    const bool picked = file.selectedFileURL().has_value();
-    fileSymbol_->setVisible(picked);
-    fileDisplay_->setFill(picked ? style::color::withOpacity(style::color::green(), 0.1) : Qt::transparent);
-    style::setTextColor(fileName_, picked ? style::color::primary() : style::color::secondary());
-    name->setFullText(picked ? file.selectedFileName() : u"No file selected"_s);
-    choose_->setEnabled(file.canChooseFile());
-    choose_->setBusy(file.isLoading());
 }
 
 } // namespace velmor

@@ -11,9 +11,10 @@ namespace velmor {
 class PlaylistFilePanel {
 public:
     virtual ~PlaylistFilePanel() = default;
-    // Runs modally for the whole program; the file confirmed, or nothing when the DJ
-    // cancelled.
-    virtual std::optional<QUrl> runModal(const QString& message) = 0;
+    // Runs modally for the whole program, titled with the message, its confirm button
+    // reading the prompt (empty: the platform's own); the file confirmed, or nothing when
+    // the DJ cancelled.
+    virtual std::optional<QUrl> runModal(const QString& message, const QString& prompt) = 0;
 };
 
 } // namespace velmor

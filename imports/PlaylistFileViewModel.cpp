@@ -6,11 +6,10 @@
 
 namespace velmor {
 
-PlaylistFileViewModel::PlaylistFileViewModel(Event event, PlaylistImportLoop::ServiceAccess service,
-                                             M3U8PlaylistImporter importer,
-                                             std::shared_ptr<PlaylistFilePanel> panel, QObject* parent)
-    : AddTracksViewModel(std::move(event), std::move(service), parent), importer_(importer),
-      panel_(std::move(panel)) {}
+PlaylistFileViewModel::PlaylistFileViewModel(PlaylistImportViewModel& sheet, M3U8PlaylistImporter importer,
+                                             std::shared_ptr<PlaylistFilePanel> panel, PanelTexts panelTexts)
+    : QObject(&sheet), sheet_(sheet), importer_(importer), panel_(std::move(panel)),
+      panelTexts_(std::move(panelTexts)) {}
 
 QString PlaylistFileViewModel::selectedFileName() const {
     return selectedFileURL_ ? selectedFileURL_->fileName() : QString();
@@ -19,10 +18,10 @@ QString PlaylistFileViewModel::selectedFileName() const {
 void PlaylistFileViewModel::chooseFile() {
     if (!canChooseFile() || !panel_)
         return;
-    // The panel runs its own event loop: the sheet may close, or a run end, meanwhile.
+    // The panel runs its own event loop: the sheet may close, or a run start, meanwhile.
     const QPointer<PlaylistFileViewModel> self(this);
-    const std::optional<QUrl> picked = panel_->runModal(panelMessage);
-    if (!self || !picked || !self->mayLoad())
+    const std::optional<QUrl> picked = panel_->runModal(panelTexts_.message, panelTexts_.prompt);
+    if (!self || !picked || !sheet_.mayLoad())
         return;
     selectedFileURL_ = picked;
     Q_EMIT selectedFileURLChanged();
@@ -30,7 +29,7 @@ void PlaylistFileViewModel::chooseFile() {
 }
 
 void PlaylistFileViewModel::loadPlaylist(const QUrl& fileURL) {
-    runLoad([importer = importer_, fileURL] { return loadedFrom(importer.importPlaylist(fileURL)); });
+    sheet_.runLoad([importer = importer_, fileURL] { return loadedFrom(importer.importPlaylist(fileURL)); });
 }
 
 } // namespace velmor

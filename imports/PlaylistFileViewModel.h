@@ -1,8 +1,9 @@
 #pragma once
 
-#include "imports/AddTracksViewModel.h"
+#include "imports/PlaylistImportViewModel.h"
 #include "sources/M3U8PlaylistImporter.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -12,24 +13,29 @@ namespace velmor {
 
 class PlaylistFilePanel;
 
-// The state of the sheet that loads a playlist file: the file last picked in the open
-// panel besides what every add-tracks sheet holds. Picking a file reads it at once.
-class PlaylistFileViewModel : public AddTracksViewModel {
+// The file part of a sheet that loads a playlist file, over the sheet's state (whose loads
+// it starts): the file last picked in the open panel. Picking a file reads it at once.
+class PlaylistFileViewModel : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString panelMessage = QStringLiteral("Select an M3U8 or M3U playlist file");
+    // What the open panel says: its title, and its confirm button's text (empty: the
+    // platform's own).
+    struct PanelTexts {
+        QString message;
+        QString prompt;
+    };
 
-    PlaylistFileViewModel(Event event, PlaylistImportLoop::ServiceAccess service,
-                          M3U8PlaylistImporter importer, std::shared_ptr<PlaylistFilePanel> panel,
-                          QObject* parent = nullptr);
+    // A child of the sheet's state.
+    PlaylistFileViewModel(PlaylistImportViewModel& sheet, M3U8PlaylistImporter importer,
+                          std::shared_ptr<PlaylistFilePanel> panel, PanelTexts panelTexts);
 
     const std::optional<QUrl>& selectedFileURL() const { return selectedFileURL_; }
     // The picked file's name with its extension, as the file display shows it.
     QString selectedFileName() const;
 
-    // "Choose File": no load running and no import going.
-    bool canChooseFile() const { return !isLoading() && mayLoad(); }
+    // "Choose File": no load running, and the sheet loading now.
+    bool canChooseFile() const { return !sheet_.isLoading() && sheet_.mayLoad(); }
     // Runs the open panel; a confirmed file is shown at once and read. A cancel changes
     // nothing.
     void chooseFile();
@@ -40,8 +46,10 @@ Q_SIGNALS:
     void selectedFileURLChanged();
 
 private:
+    PlaylistImportViewModel& sheet_;
     M3U8PlaylistImporter importer_;
     std::shared_ptr<PlaylistFilePanel> panel_;
+    PanelTexts panelTexts_;
     std::optional<QUrl> selectedFileURL_;
 };
 

@@ -45,14 +45,18 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
     const int total = static_cast<int>(job.tracks.size());
     result.total = total;
 
+    const auto stopIfCancelled = [&] {
+        if (!token.isCancelled())
+            return false;
+        logLine(u"⚠️ Import cancelled by user"_s);
+        result.cancelled = true;
+        return true;
+    };
     for (int i = 0; i < total; ++i) {
         const ImportTrack track = job.tracks.at(i);
         const bool isLast = i == total - 1;
-        if (token.isCancelled()) {
-            logLine(u"⚠️ Import cancelled by user"_s);
-            result.cancelled = true;
+        if (stopIfCancelled())
             co_return result;
-        }
         logLine(u"📤 Submitting track "_s + QString::number(i + 1) + u'/' + QString::number(total) + u": '"_s +
                 track.title + u"' by "_s + track.artist);
 
@@ -118,6 +122,9 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
                 co_await cancellableSleep(pauseBetweenTracks, token);
         }
     }
+
+    if (job.stopsWhenCancelledDuringLastTrack && stopIfCancelled())
+        co_return result;
 
     logLine(u"📊 Import complete: "_s + QString::number(result.succeeded) + u" succeeded, "_s +
             QString::number(result.failed) + u" failed out of "_s + QString::number(total) + u" total"_s);

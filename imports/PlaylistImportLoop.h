@@ -22,11 +22,15 @@ struct PlaylistImportJob {
     Event event; // its id is the target; its name ends the closing log line
     QList<ImportTrack> tracks;
     QString notes;
+    // Whether a cancellation that comes during the last track still stops the run (no
+    // summary; reported as cancelled), instead of the run ending as though it had not come.
+    bool stopsWhenCancelledDuringLastTrack = false;
 };
 
 // How a run ended.
 struct PlaylistImportResult {
-    // Stopped by the cancellation test before a track: no summary was logged.
+    // Stopped by the cancellation test before a track (or after the last one, when the job
+    // asks for that): no summary was logged.
     bool cancelled = false;
     int succeeded = 0;
     int failed = 0;

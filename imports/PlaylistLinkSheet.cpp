@@ -15,18 +15,17 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
-PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& services,
-                                     PlaylistLinkViewModel::Loader loader, const Look& look,
-                                     const LinkTexts& texts, QWidget* parent)
-    : AddTracksSheet(new PlaylistLinkViewModel(std::move(event), services.service, std::move(loader)), look,
-                     services.artworkNetwork, parent) {
+PlaylistLinkSheet::PlaylistLinkSheet(PlaylistImportViewModel* model, PlaylistLinkSource source,
+                                     const Look& look, QNetworkAccessManager* artworkNetwork, QWidget* parent)
+    : PlaylistImportSheet(model, look, artworkNetwork, parent),
+      link_(new PlaylistLinkViewModel(*model, std::move(source.loader))) {
     using namespace style;
     QVBoxLayout* column = addSourceSection(u"Playlist URL"_s);
     QWidget* section = column->parentWidget();
     auto* row = new QHBoxLayout;
     field_ = new QLineEdit(section);
     field_->setObjectName(u"playlistURL"_s);
-    field_->setPlaceholderText(texts.placeholder);
+    field_->setPlaceholderText(source.placeholder);
     field_->setAccessibleName(u"Playlist URL"_s);
     field_->setClearButtonEnabled(false);
     row->addWidget(field_, 1);
@@ -36,7 +35,7 @@ PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& servi
     row->addWidget(load_);
     column->addLayout(row);
     example_ =
-        plainLabel(u"Example: "_s + texts.exampleLink, TextStyle::Caption, color::secondary(), section);
+        plainLabel(u"Example: "_s + source.exampleLink, TextStyle::Caption, color::secondary(), section);
     example_->setObjectName(u"exampleLink"_s);
     column->addWidget(example_);
     // The DJ pastes at once; Tab goes on to "Load", then the buttons.
@@ -45,7 +44,7 @@ PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& servi
     setTabOrder(cancelButton(), importButton());
     field_->setFocus();
 
-    PlaylistLinkViewModel* link = &linkModel();
+    PlaylistLinkViewModel* link = link_;
     connect(field_, &QLineEdit::textEdited, link, &PlaylistLinkViewModel::setPlaylistURL);
     connect(field_, &QLineEdit::returnPressed, link, &PlaylistLinkViewModel::submitField);
     connect(load_, &QPushButton::clicked, link, [link] {
@@ -53,13 +52,9 @@ PlaylistLinkSheet::PlaylistLinkSheet(Event event, const AddTracksServices& servi
             link->loadPlaylist();
     });
     connect(link, &PlaylistLinkViewModel::playlistURLChanged, this, &PlaylistLinkSheet::refreshLink);
-    connect(link, &AddTracksViewModel::isLoadingChanged, this, &PlaylistLinkSheet::refreshLink);
-    connect(link, &AddTracksViewModel::isImportingChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(model, &PlaylistImportViewModel::isLoadingChanged, this, &PlaylistLinkSheet::refreshLink);
+    connect(model, &PlaylistImportViewModel::isImportingChanged, this, &PlaylistLinkSheet::refreshLink);
     refreshLink();
-}
-
-PlaylistLinkViewModel& PlaylistLinkSheet::linkModel() const {
-    return static_cast<PlaylistLinkViewModel&>(model());
 }
 
 void PlaylistLinkSheet::refreshLink() {
@@ -67,7 +62,7 @@ void PlaylistLinkSheet::refreshLink() {
     if (field_->text() != link.playlistURL())
         field_->setText(link.playlistURL());
     load_->setEnabled(link.canLoad());
-    load_->setBusy(link.isLoading());
+    load_->setBusy(model().isLoading());
 }
 
 } // namespace velmor

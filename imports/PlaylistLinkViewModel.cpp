@@ -2,9 +2,8 @@
 
 namespace velmor {
 
-PlaylistLinkViewModel::PlaylistLinkViewModel(Event event, PlaylistImportLoop::ServiceAccess service,
-                                             Loader loader, QObject* parent)
-    : AddTracksViewModel(std::move(event), std::move(service), parent), loader_(std::move(loader)) {}
+PlaylistLinkViewModel::PlaylistLinkViewModel(PlaylistImportViewModel& sheet, Loader loader)
+    : QObject(&sheet), sheet_(sheet), loader_(std::move(loader)) {}
 
 void PlaylistLinkViewModel::setPlaylistURL(const QString& link) {
     if (playlistURL_ == link)
@@ -14,7 +13,7 @@ void PlaylistLinkViewModel::setPlaylistURL(const QString& link) {
 }
 
 void PlaylistLinkViewModel::loadPlaylist() {
-    runLoad([loader = loader_, link = playlistURL_] { return loader(link); });
+    sheet_.runLoad([loader = loader_, link = playlistURL_] { return loader(link); });
 }
 
 void PlaylistLinkViewModel::submitField() {

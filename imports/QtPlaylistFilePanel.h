@@ -8,7 +8,7 @@ namespace velmor {
 // folders, the message as its title, starting in the music or home folder.
 class QtPlaylistFilePanel final : public PlaylistFilePanel {
 public:
-    std::optional<QUrl> runModal(const QString& message) override;
+    std::optional<QUrl> runModal(const QString& message, const QString& prompt) override;
 };
 
 } // namespace velmor

@@ -2,10 +2,10 @@
 
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
+#include "platform/style/Switch.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 #include "workspace/EventSettingsModel.h"
-#include "workspace/EventSettingsSwitch.h"
 
 #include <QHBoxLayout>
 
@@ -29,7 +29,7 @@ CleanFilterToggle::CleanFilterToggle(EventSettingsModel& settings, QWidget* pare
         style::plainLabel(u"Clean Versions Only"_s, style::TextStyle::Body, style::color::primary(), this));
     row->addLayout(label);
 
-    switch_ = new EventSettingsSwitch(this);
+    switch_ = new style::Switch(this);
     switch_->setChecked(settings_.cleanOnly());
     switch_->setAccessibleName(u"Clean Versions Only"_s);
     connect(switch_, &QAbstractButton::toggled, this, [this](bool on) { settings_.setCleanOnly(on); });

@@ -5,9 +5,9 @@
 namespace velmor {
 
 class EventSettingsModel;
-class EventSettingsSwitch;
 namespace style {
 class Spinner;
+class Switch;
 class SymbolLabel;
 } // namespace style
 
@@ -19,14 +19,14 @@ class CleanFilterToggle : public QWidget {
 public:
     explicit CleanFilterToggle(EventSettingsModel& settings, QWidget* parent = nullptr);
 
-    EventSettingsSwitch* toggle() const { return switch_; }
+    style::Switch* toggle() const { return switch_; }
     bool isSpinnerShown() const;
 
 private:
     void refresh();
 
     EventSettingsModel& settings_;
-    EventSettingsSwitch* switch_;
+    style::Switch* switch_;
     style::SymbolLabel* shield_;
     style::Spinner* spinner_;
 };

@@ -23,11 +23,12 @@ using namespace velmor::test;
 TEST(ClosingSheets, ClosingInAnyWayEndsTheImport) {
     const struct {
         const char* way;
-        std::function<void(QWidget& host, QPointer<AddTracksSheet> sheet)> close;
+        std::function<void(QWidget& host, QPointer<AddTracksFromAppleMusicSheet> sheet)> close;
     } cases[] = {
-        {"title bar", [](QWidget&, QPointer<AddTracksSheet> sheet) { sheet->close(); }},
-        {"host window closed", [](QWidget& host, QPointer<AddTracksSheet>) { host.close(); }},
-        {"workspace rebuilt", [](QWidget&, QPointer<AddTracksSheet> sheet) { delete sheet.data(); }},
+        {"title bar", [](QWidget&, QPointer<AddTracksFromAppleMusicSheet> sheet) { sheet->close(); }},
+        {"host window closed", [](QWidget& host, QPointer<AddTracksFromAppleMusicSheet>) { host.close(); }},
+        {"workspace rebuilt",
+         [](QWidget&, QPointer<AddTracksFromAppleMusicSheet> sheet) { delete sheet.data(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
@@ -35,15 +36,16 @@ TEST(ClosingSheets, ClosingInAnyWayEndsTheImport) {
         QWidget host;
         host.resize(900, 700);
         host.show();
-        QPointer<AddTracksSheet> sheet = new AddTracksFromAppleMusicSheet(f.stack.event, f.services(), &host);
+        QPointer<AddTracksFromAppleMusicSheet> sheet =
+            new AddTracksFromAppleMusicSheet(f.stack.event, f.services(), &host);
         sheet->open();
-        auto& model = static_cast<PlaylistLinkViewModel&>(sheet->model());
-        model.setPlaylistURL(appleMusicLink(4));
-        model.loadPlaylist();
+        PlaylistImportViewModel& model = sheet->model();
+        sheet->linkModel().setPlaylistURL(appleMusicLink(4));
+        sheet->linkModel().loadPlaylist();
         ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20s));
 
         LogCapture log;
-        QObject::connect(&model, &AddTracksViewModel::importProgressChanged, &host, [&] {
+        QObject::connect(&model, &PlaylistImportViewModel::importProgressChanged, &host, [&] {
             // Closed in the pause after the first track, once the model has signalled.
             QTimer::singleShot(0, &host, [&, sheet] { c.close(host, sheet); });
         });
@@ -63,9 +65,9 @@ TEST(ClosingSheets, EscapeCancelsThenCloses) {
     SheetFixture f;
     AddTracksFromAppleMusicSheet sheet(f.stack.event, f.services());
     sheet.show();
-    auto& model = static_cast<PlaylistLinkViewModel&>(sheet.model());
-    model.setPlaylistURL(appleMusicLink(3));
-    model.loadPlaylist();
+    PlaylistImportViewModel& model = sheet.model();
+    sheet.linkModel().setPlaylistURL(appleMusicLink(3));
+    sheet.linkModel().loadPlaylist();
     ASSERT_TRUE(waitUntil([&] { return model.playlistData().has_value(); }, 20s));
     model.startImport();
     QTest::keyClick(sheet.linkField(), Qt::Key_Escape);
@@ -82,16 +84,17 @@ TEST(ClosingSheets, LoadStillRunningIsDropped) {
         SCOPED_TRACE(destroyed ? "sheet destroyed" : "sheet closed");
         SheetFixture f;
         f.standIn.script({slowAppleMusicPlaylist(u"pl.slow"_s, u"Slow Set"_s, {u"Late"_s}, 300)});
-        QPointer<AddTracksSheet> sheet = new AddTracksFromAppleMusicSheet(f.stack.event, f.services());
+        QPointer<AddTracksFromAppleMusicSheet> sheet =
+            new AddTracksFromAppleMusicSheet(f.stack.event, f.services());
         sheet->show();
-        auto& model = static_cast<PlaylistLinkViewModel&>(sheet->model());
+        PlaylistImportViewModel& model = sheet->model();
         int changes = 0;
-        QObject::connect(&model, &AddTracksViewModel::playlistDataChanged, [&] { ++changes; });
-        QObject::connect(&model, &AddTracksViewModel::errorMessageChanged, [&] { ++changes; });
+        QObject::connect(&model, &PlaylistImportViewModel::playlistDataChanged, [&] { ++changes; });
+        QObject::connect(&model, &PlaylistImportViewModel::errorMessageChanged, [&] { ++changes; });
 
         LogCapture log;
-        model.setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
-        model.loadPlaylist();
+        sheet->linkModel().setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
+        sheet->linkModel().loadPlaylist();
         ASSERT_TRUE(model.isLoading());
         if (destroyed)
             delete sheet.data();

@@ -64,7 +64,7 @@ TEST(FileSheet, PickedFileShowsItsCardOrItsFailure) {
     EXPECT_TRUE(sheet.chooseButton()->isEnabled());
 
     bool spinnerDuringRead = false;
-    QObject::connect(&sheet.model(), &AddTracksViewModel::isLoadingChanged, [&] {
+    QObject::connect(&sheet.model(), &PlaylistImportViewModel::isLoadingChanged, [&] {
         if (sheet.model().isLoading())
             spinnerDuringRead = sheet.chooseButton()->isBusy() && !sheet.chooseButton()->isEnabled();
     });

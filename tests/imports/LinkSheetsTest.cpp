@@ -140,11 +140,11 @@ TEST(LinkSheets, NewestOfOverlappingLoadsDecides) {
     sheet->show();
     QStringList shownNames;
     QList<bool> loading;
-    AddTracksViewModel& model = sheet->model();
-    QObject::connect(&model, &AddTracksViewModel::playlistDataChanged, [&] {
+    PlaylistImportViewModel& model = sheet->model();
+    QObject::connect(&model, &PlaylistImportViewModel::playlistDataChanged, [&] {
         shownNames.append(model.playlistData() ? model.playlistData()->playlistName : u"(none)"_s);
     });
-    QObject::connect(&model, &AddTracksViewModel::isLoadingChanged,
+    QObject::connect(&model, &PlaylistImportViewModel::isLoadingChanged,
                      [&] { loading.append(model.isLoading()); });
 
     QTest::keyClicks(sheet->linkField(), appleMusicLink(3));
@@ -166,7 +166,7 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
     auto sheet = appleMusicSheet(f);
     sheet->show();
     load(*sheet, appleMusicLink(5));
-    AddTracksViewModel& model = sheet->model();
+    PlaylistImportViewModel& model = sheet->model();
 
     LogCapture log;
     QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
@@ -208,7 +208,7 @@ TEST(LinkSheets, ImportWhereEveryTrackFailedStaysOpen) {
     auto sheet = appleMusicSheet(f);
     sheet->show();
     load(*sheet, appleMusicLink(3));
-    AddTracksViewModel& model = sheet->model();
+    PlaylistImportViewModel& model = sheet->model();
 
     sheet->importButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
@@ -232,17 +232,18 @@ TEST(LinkSheets, OneRunAtATimeOverTheCardShown) {
     auto sheet = appleMusicSheet(f);
     sheet->show();
     load(*sheet, appleMusicLink(3));
-    auto& model = static_cast<PlaylistLinkViewModel&>(sheet->model());
+    PlaylistImportViewModel& model = sheet->model();
+    PlaylistLinkViewModel& link = sheet->linkModel();
     int cardChanges = 0;
-    QObject::connect(&model, &AddTracksViewModel::playlistDataChanged, [&] { ++cardChanges; });
+    QObject::connect(&model, &PlaylistImportViewModel::playlistDataChanged, [&] { ++cardChanges; });
 
-    model.setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
-    model.submitField();
+    link.setPlaylistURL(u"https://music.apple.com/us/playlist/slow/pl.slow"_s);
+    link.submitField();
     ASSERT_TRUE(model.isLoading());
     model.startImport();
     model.startImport();
     EXPECT_FALSE(model.isLoading());
-    model.submitField();
+    link.submitField();
     EXPECT_FALSE(model.isLoading()) << "no load while a run goes";
     EXPECT_FALSE(sheet->loadButton()->isEnabled());
 

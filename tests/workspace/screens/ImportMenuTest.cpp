@@ -96,7 +96,7 @@ TEST(ImportMenu, EntryOpensItsSheetForTheOpenEvent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         menu.entry(c.sheet)->trigger();
-        auto* sheet = qobject_cast<AddTracksSheet*>(menu.presentedSheet());
+        auto* sheet = qobject_cast<PlaylistImportSheet*>(menu.presentedSheet());
         ASSERT_TRUE(sheet);
         EXPECT_STREQ(sheet->metaObject()->className(), c.type);
         EXPECT_TRUE(sheet->isVisible());

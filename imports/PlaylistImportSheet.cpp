@@ -1,6 +1,8 @@
-#include "imports/AddTracksSheet.h"
+#include "imports/PlaylistImportSheet.h"
 
-#include "imports/AddTracksViewModel.h"
+#include "imports/NewEventFormView.h"
+#include "imports/NewEventImportViewModel.h"
+#include "imports/PlaylistImportViewModel.h"
 #include "platform/artwork/ArtworkView.h"
 #include "platform/style/BusyButton.h"
 #include "platform/style/Buttons.h"
@@ -25,18 +27,25 @@ namespace {
 
 constexpr int cardArtworkSide = 56;
 constexpr int sheetWidth = 700;
-constexpr int sheetHeight = 500;
+// A sheet that adds tracks grows when its content needs it; one that creates an event has
+// room for its form from the start.
+constexpr int addTracksHeight = 500;
+constexpr int newEventHeight = 730;
 
 } // namespace
 
-AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
-                               QNetworkAccessManager* artworkNetwork, QWidget* parent)
-    : QDialog(parent), model_(model) {
+PlaylistImportSheet::PlaylistImportSheet(PlaylistImportViewModel* model, const Look& look,
+                                         QNetworkAccessManager* artworkNetwork, QWidget* parent)
+    : QDialog(parent), model_(model), newEvent_(qobject_cast<NewEventImportViewModel*>(model)) {
     using namespace style;
     model_->setParent(this);
     setWindowTitle(look.title);
-    setFixedWidth(sheetWidth);
-    resize(sheetWidth, sheetHeight);
+    if (newEvent_) {
+        setFixedSize(sheetWidth, newEventHeight);
+    } else {
+        setFixedWidth(sheetWidth);
+        resize(sheetWidth, addTracksHeight);
+    }
     setWindowModality(Qt::WindowModal);
 
     column_ = new QVBoxLayout(this);
@@ -51,48 +60,25 @@ AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
     title_ = plainLabel(look.title, TextStyle::Title, color::primary(), this, QFont::Bold);
     title_->setObjectName(u"sheetTitle"_s);
     header->addWidget(title_, 0, Qt::AlignHCenter);
-    subtitle_ = plainLabel(model_->subtitle(), TextStyle::Subheadline, color::secondary(), this);
+    subtitle_ = plainLabel(look.subtitle, TextStyle::Subheadline, color::secondary(), this);
     subtitle_->setObjectName(u"sheetSubtitle"_s);
     header->addWidget(subtitle_, 0, Qt::AlignHCenter);
     column_->addLayout(header);
     column_->addWidget(divider(Qt::Horizontal, this));
     sourceIndex_ = column_->count();
 
-    // The loaded card, below its own divider.
+    // What shows while a playlist is loaded, below its own divider: the card, and a new
+    // event's form.
     cardSection_ = new QWidget(this);
-    auto* cardColumn = new QVBoxLayout(cardSection_);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(12);
-    cardColumn->addWidget(divider(Qt::Horizontal, cardSection_));
-    card_ = new Card(cardSection_);
-    card_->setObjectName(u"loadedCard"_s);
-    card_->setFill(color::withOpacity(color::green(), 0.1));
-    card_->setCornerRadius(8);
-    auto* cardRow = new QHBoxLayout(card_);
-    cardRow->setContentsMargins(12, 12, 12, 12);
-    auto* cardText = new QVBoxLayout;
-    cardText->setSpacing(8);
-    auto* loadedRow = new QHBoxLayout;
-    loadedRow->setSpacing(6);
-    loadedRow->addWidget(new SymbolLabel(look.cardSymbol, color::green(), 14, card_));
-    loadedRow->addWidget(
-        plainLabel(u"Playlist loaded successfully"_s, TextStyle::Subheadline, color::green(), card_));
-    loadedRow->addStretch(1);
-    cardText->addLayout(loadedRow);
-    auto* facts = new QVBoxLayout;
-    facts->setSpacing(4);
-    cardName_ = plainLabel(QString(), TextStyle::Headline, color::primary(), card_);
-    cardName_->setObjectName(u"cardName"_s);
-    facts->addWidget(cardName_);
-    cardCount_ = plainLabel(QString(), TextStyle::Subheadline, color::secondary(), card_);
-    cardCount_->setObjectName(u"cardCount"_s);
-    facts->addWidget(cardCount_);
-    cardText->addLayout(facts);
-    cardRow->addLayout(cardText, 1);
-    artwork_ =
-        new ArtworkView(cardArtworkSide, 6, 20, ArtworkView::LoadingLook::placeholder, artworkNetwork, card_);
-    cardRow->addWidget(artwork_, 0, Qt::AlignVCenter);
-    cardColumn->addWidget(card_);
+    auto* loaded = new QVBoxLayout(cardSection_);
+    loaded->setContentsMargins(0, 0, 0, 0);
+    loaded->setSpacing(newEvent_ ? 16 : 12);
+    loaded->addWidget(divider(Qt::Horizontal, cardSection_));
+    buildCard(look, artworkNetwork, loaded);
+    if (newEvent_) {
+        form_ = new NewEventFormView(*newEvent_, cardSection_);
+        loaded->addWidget(form_);
+    }
     column_->addWidget(cardSection_);
 
     // The error row.
@@ -121,19 +107,20 @@ AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
     applyBordered(cancel_);
     buttons->addWidget(cancel_);
     buttons->addStretch(1);
-    import_ = new BusyButton(u"Import Tracks"_s, this);
+    import_ = new BusyButton(model_->importButtonText(), this);
     import_->setObjectName(u"importButton"_s);
     applyProminent(import_);
     buttons->addWidget(import_);
     column_->addLayout(buttons);
 
-    connect(cancel_, &QPushButton::clicked, model_, &AddTracksViewModel::cancelImport);
-    connect(import_, &QPushButton::clicked, model_, &AddTracksViewModel::startImport);
-    connect(model_, &AddTracksViewModel::dismissRequested, this, &QDialog::accept);
-    for (auto changed : {&AddTracksViewModel::playlistDataChanged, &AddTracksViewModel::isImportingChanged,
-                         &AddTracksViewModel::importProgressChanged, &AddTracksViewModel::errorMessageChanged,
-                         &AddTracksViewModel::isLoadingChanged}) {
-        connect(model_, changed, this, &AddTracksSheet::refresh);
+    connect(cancel_, &QPushButton::clicked, model_, &PlaylistImportViewModel::cancelImport);
+    connect(import_, &QPushButton::clicked, model_, &PlaylistImportViewModel::startImport);
+    connect(model_, &PlaylistImportViewModel::dismissRequested, this, &QDialog::accept);
+    for (auto changed :
+         {&PlaylistImportViewModel::playlistDataChanged, &PlaylistImportViewModel::isImportingChanged,
+          &PlaylistImportViewModel::importProgressChanged, &PlaylistImportViewModel::errorMessageChanged,
+          &PlaylistImportViewModel::isLoadingChanged, &PlaylistImportViewModel::readinessChanged}) {
+        connect(model_, changed, this, &PlaylistImportSheet::refresh);
     }
 
     // The window the sheet opens over: its closing closes the sheet.
@@ -144,13 +131,53 @@ AddTracksSheet::AddTracksSheet(AddTracksViewModel* model, const Look& look,
     refresh();
 }
 
-AddTracksSheet::~AddTracksSheet() {
+PlaylistImportSheet::~PlaylistImportSheet() {
     if (hostWindow_)
         hostWindow_->removeEventFilter(this);
     model_->close();
 }
 
-QVBoxLayout* AddTracksSheet::addSourceSection(const QString& label) {
+void PlaylistImportSheet::buildCard(const Look& look, QNetworkAccessManager* artworkNetwork,
+                                    QVBoxLayout* section) {
+    using namespace style;
+    card_ = new Card(cardSection_);
+    card_->setObjectName(u"loadedCard"_s);
+    card_->setFill(color::withOpacity(color::green(), 0.1));
+    card_->setCornerRadius(8);
+    // A new event's card is centred; a card of tracks to add leads, its artwork beside it.
+    const Qt::Alignment alignment = newEvent_ ? Qt::AlignHCenter : Qt::AlignLeft;
+    auto* cardRow = new QHBoxLayout(card_);
+    cardRow->setContentsMargins(12, 12, 12, 12);
+    auto* cardText = new QVBoxLayout;
+    cardText->setSpacing(8);
+    auto* loadedRow = new QHBoxLayout;
+    loadedRow->setSpacing(6);
+    if (newEvent_)
+        loadedRow->addStretch(1);
+    loadedRow->addWidget(new SymbolLabel(look.cardSymbol, color::green(), 14, card_));
+    loadedRow->addWidget(
+        plainLabel(u"Playlist loaded successfully"_s, TextStyle::Subheadline, color::green(), card_));
+    loadedRow->addStretch(1);
+    cardText->addLayout(loadedRow);
+    auto* facts = new QVBoxLayout;
+    facts->setSpacing(4);
+    cardName_ = plainLabel(QString(), TextStyle::Headline, color::primary(), card_);
+    cardName_->setObjectName(u"cardName"_s);
+    facts->addWidget(cardName_, 0, alignment);
+    cardCount_ = plainLabel(QString(), TextStyle::Subheadline, color::secondary(), card_);
+    cardCount_->setObjectName(u"cardCount"_s);
+    facts->addWidget(cardCount_, 0, alignment);
+    cardText->addLayout(facts);
+    cardRow->addLayout(cardText, 1);
+    if (!newEvent_) {
+        artwork_ = new ArtworkView(cardArtworkSide, 6, 20, ArtworkView::LoadingLook::placeholder,
+                                   artworkNetwork, card_);
+        cardRow->addWidget(artwork_, 0, Qt::AlignVCenter);
+    }
+    section->addWidget(card_);
+}
+
+QVBoxLayout* PlaylistImportSheet::addSourceSection(const QString& label) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -160,17 +187,20 @@ QVBoxLayout* AddTracksSheet::addSourceSection(const QString& label) {
     return column;
 }
 
-void AddTracksSheet::refresh() {
-    const AddTracksViewModel& m = *model_;
+void PlaylistImportSheet::refresh() {
+    const PlaylistImportViewModel& m = *model_;
     const auto& playlist = m.playlistData();
     cardSection_->setVisible(playlist.has_value());
     if (playlist) {
         cardName_->setText(u"Playlist: "_s + playlist->playlistName);
-        cardCount_->setText(QString::number(playlist->trackCount) + u" songs will be added"_s);
-        const std::optional<QString> artworkURL = playlist->artworkURL();
-        artwork_->setVisible(artworkURL.has_value());
-        if (artworkURL)
-            artwork_->setArtwork(std::nullopt, artworkURL);
+        cardCount_->setText(QString::number(playlist->trackCount) +
+                            (newEvent_ ? u" songs"_s : u" songs will be added"_s));
+        if (artwork_) {
+            const std::optional<QString> artworkURL = playlist->artworkURL();
+            artwork_->setVisible(artworkURL.has_value());
+            if (artworkURL)
+                artwork_->setArtwork(std::nullopt, artworkURL);
+        }
     }
     errorRow_->setVisible(m.errorMessage().has_value());
     errorText_->setText(m.errorMessage().value_or(QString()));
@@ -181,22 +211,24 @@ void AddTracksSheet::refresh() {
     fitHeight();
 }
 
-void AddTracksSheet::fitHeight() {
+void PlaylistImportSheet::fitHeight() {
+    if (newEvent_)
+        return;
     // 500 high, unless the card and the error row together need more: then taller, never
     // with its sections drawn over one another.
     column_->activate();
-    const int needed = std::max(sheetHeight, column_->minimumSize().height());
+    const int needed = std::max(addTracksHeight, column_->minimumSize().height());
     if (height() != needed)
         resize(sheetWidth, needed);
 }
 
-void AddTracksSheet::done(int result) {
+void PlaylistImportSheet::done(int result) {
     // However the sheet closes, its work ends with it.
     model_->close();
     QDialog::done(result);
 }
 
-void AddTracksSheet::keyPressEvent(QKeyEvent* event) {
+void PlaylistImportSheet::keyPressEvent(QKeyEvent* event) {
     const bool escape = event->key() == Qt::Key_Escape &&
                         (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ControlModifier);
     if (escape) {
@@ -213,7 +245,7 @@ void AddTracksSheet::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool AddTracksSheet::eventFilter(QObject* watched, QEvent* event) {
+bool PlaylistImportSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == hostWindow_ && isVisible()) {
         // Hidden by a close (not minimised): the sheet goes with it.
         if (event->type() == QEvent::Hide && !event->spontaneous())
