@@ -88,9 +88,7 @@ QCoro::Task<void> AccountDeletion::deleteAccount() {
     if (!self)
         co_return;
     if (failure) {
-        const FailureText text = failureText(failure);
-        logLine(u"❌ Failed to delete account: "_s + text.full);
-        setDeleteError(u"Failed to delete account: "_s + text.localized);
+        setDeleteError(failureText(u"delete account"_s, failure));
         setIsDeleting(false);
         co_return;
     }

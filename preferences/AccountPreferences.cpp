@@ -4,6 +4,7 @@
 #include "platform/auth/AuthClient.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/DeleteConfirmation.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -142,26 +143,17 @@ void AccountPreferences::setShowDeleteConfirmation(bool show) {
         confirmation_->close();
         return;
     }
-    auto* dialog = new QMessageBox(this);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(u"Delete Account"_s);
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setText(u"Delete Account"_s);
-    dialog->setInformativeText(
+    const style::DeleteConfirmation confirmation(
+        this, u"Delete Account"_s,
         u"Are you sure you want to permanently delete your account?\n\nThis will "
         u"permanently delete all your events and requests. This action cannot be undone."_s);
-    QPushButton* remove = dialog->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
-    remove->setObjectName(u"confirmDelete"_s);
-    QPushButton* cancel = dialog->addButton(u"Cancel"_s, QMessageBox::RejectRole);
-    cancel->setObjectName(u"cancelDelete"_s);
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
-        if (button == remove)
-            deleteAccount();
-    });
+    QMessageBox* dialog = confirmation.box;
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QMessageBox::buttonClicked, this,
+            [this, remove = confirmation.remove](QAbstractButton* button) {
+                if (button == remove)
+                    deleteAccount();
+            });
     confirmation_ = dialog;
     dialog->open();
 }

@@ -144,9 +144,7 @@ QCoro::Task<void> AppUpdateService::checkForUpdates(bool force) {
     if (!self)
         co_return;
     if (failure) {
-        const FailureText text = failureText(failure);
-        logLine(u"❌ Failed to check for updates: "_s + text.full);
-        setCheckError(u"Failed to check for updates: "_s + text.localized);
+        setCheckError(failureText(u"check for updates"_s, failure));
         setIsChecking(false);
         co_return;
     }

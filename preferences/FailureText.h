@@ -5,12 +5,9 @@
 
 namespace velmor {
 
-// A caught failure in the two forms the log and the DJ get: the full text (domain, code
-// and message) and the localized description alone.
-struct FailureText {
-    QString full;
-    QString localized;
-};
-FailureText failureText(const std::exception_ptr& failure);
+// A caught failure of an action ("delete account"): logs "❌ Failed to <action>: " with the
+// full text (domain, code and message), and returns the DJ's line, "Failed to <action>: "
+// with the localized description alone.
+QString failureText(const QString& action, const std::exception_ptr& failure);
 
 } // namespace velmor

@@ -2,6 +2,7 @@
 
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/DeleteConfirmation.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
@@ -221,19 +222,9 @@ void EventHeaderView::showExportFailure(const QString& description) {
 void EventHeaderView::confirmDeletion() {
     if (deleteConfirmation_)
         return;
-    auto* dialog = new QMessageBox(window());
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(u"Delete Event"_s);
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setText(u"Delete Event"_s);
-    dialog->setInformativeText(deletionMessage(event_.name));
-    QPushButton* remove = dialog->addButton(u"Delete"_s, QMessageBox::DestructiveRole);
-    remove->setObjectName(u"confirmDelete"_s);
-    QPushButton* cancel = dialog->addButton(u"Cancel"_s, QMessageBox::RejectRole);
-    cancel->setObjectName(u"cancelDelete"_s);
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const style::DeleteConfirmation confirmation(window(), u"Delete Event"_s, deletionMessage(event_.name));
+    QMessageBox* dialog = confirmation.box;
+    QPushButton* remove = confirmation.remove;
     connect(dialog, &QMessageBox::buttonClicked, this, [this, dialog, remove](QAbstractButton* button) {
         deleteConfirmation_ = nullptr;
         if (button == remove)

@@ -27,9 +27,9 @@ using namespace velmor::test;
 namespace {
 
 std::unique_ptr<MainWindowView> makeWindow(ShellFixture& f, WindowList windows = applicationWindows()) {
-    auto view = std::make_unique<MainWindowView>(
-        MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner, *f.screens,
-                                     QUrl(u"https://velmor.example"_s), std::move(windows)});
+    auto view = std::make_unique<MainWindowView>(MainWindowView::Dependencies{
+        *f.state, *f.appleAuth, *f.preferences, *f.scanner, f.subsystems->screens,
+        QUrl(u"https://velmor.example"_s), std::move(windows)});
     view->resize(1100, 700);
     view->show();
     return view;

@@ -3,7 +3,7 @@
 #include "charts/TopSongsExportView.h"
 #include "charts/TopSongsExportViewModel.h"
 #include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/SessionFixtures.h"
 
 #include <QAbstractButton>
@@ -29,11 +29,13 @@ public:
 
 struct SheetFixture {
     SheetFixture(QList<TopSong> songs, bool isGlobal)
-        : library(QList<MusicLibraryFile>{
-              libraryFile(u"/music/Golden Hour.mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s, u"Tides"_s, 215.9),
-              libraryFile(u"/music/Golden Hour (Radio Edit).mp3"_s, u"Golden Hour (Radio Edit)"_s,
-                          u"Mira Vale"_s, std::nullopt, 190.2),
-              libraryFile(u"/music/Golden Hour (Live).mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s, u"Live"_s)}),
+        : library(QList<MusicLibraryFile>{chartLibraryFile(u"/music/Golden Hour.mp3"_s, u"Golden Hour"_s,
+                                                           u"Mira Vale"_s, u"Tides"_s, 215.9),
+                                          chartLibraryFile(u"/music/Golden Hour (Radio Edit).mp3"_s,
+                                                           u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s,
+                                                           std::nullopt, 190.2),
+                                          chartLibraryFile(u"/music/Golden Hour (Live).mp3"_s,
+                                                           u"Golden Hour"_s, u"Mira Vale"_s, u"Live"_s)}),
           panel(std::make_shared<HeldSavePanel>()),
           sheet(std::move(songs), isGlobal, ChartServices{*library.scanner, nullptr, panel}) {}
     ChartLibrary library;

@@ -1,7 +1,7 @@
 #include "charts/ChartSavePanel.h"
 #include "charts/TopSongsExportViewModel.h"
 #include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/SessionFixtures.h"
 
 #include <QApplication>
@@ -48,10 +48,10 @@ public:
 };
 
 const MusicLibraryFile golden =
-    libraryFile(u"/music/Golden Hour.mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s, u"Tides"_s, 215.9);
+    chartLibraryFile(u"/music/Golden Hour.mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s, u"Tides"_s, 215.9);
 const MusicLibraryFile goldenRadio =
-    libraryFile(u"/music/Golden Hour (Radio Edit).mp3"_s, u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s,
-                std::nullopt, 190.2);
+    chartLibraryFile(u"/music/Golden Hour (Radio Edit).mp3"_s, u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s,
+                     std::nullopt, 190.2);
 
 } // namespace
 
@@ -63,7 +63,7 @@ TEST(ChartExportFiles, M3u8IsByteExact) {
     const TopSong a = chartSong(u"Golden Hour"_s, u"Mira Vale"_s, 9);
     const auto file = [](const QString& path, const QString& title, const QString& artist,
                          std::optional<double> duration) {
-        return libraryFile(path, title, artist, std::nullopt, duration);
+        return chartLibraryFile(path, title, artist, std::nullopt, duration);
     };
     const struct {
         const char* what;
@@ -119,13 +119,13 @@ TEST(ChartExportFiles, CsvIsByteExact) {
         {"quoted fields",
          {match(chartSong(u"Hello, World"_s, u"Say \"Hi\""_s, 1), {}, true),
           match(chartSong(u"Line\nBreak"_s, u"Cr\rHere"_s, 1),
-                {libraryFile(u"/x.mp3"_s, u"A, \"B\""_s, u"X"_s, u"C\nD"_s)}, true)},
+                {chartLibraryFile(u"/x.mp3"_s, u"A, \"B\""_s, u"X"_s, u"C\nD"_s)}, true)},
          u"1,\"Hello, World\",\"Say \"\"Hi\"\"\",1,1,,\n"
          "2,\"Line\nBreak\",\"Cr\rHere\",1,1,\"A, \"\"B\"\"\",\"C\nD\"\n"_s},
         {"the formula guard",
          {match(chartSong(u"=HYPERLINK(\"x\")"_s, u"+1"_s, -3), {}, true),
           match(chartSong(u"-2"_s, u"@SUM(A1)"_s, 0),
-                {libraryFile(u"/x.mp3"_s, u"\tTab"_s, u"X"_s, u"\rCr"_s)}, true),
+                {chartLibraryFile(u"/x.mp3"_s, u"\tTab"_s, u"X"_s, u"\rCr"_s)}, true),
           match(chartSong(u"a=b"_s, u" -x"_s, 1), {}, true)},
          u"1,\"'=HYPERLINK(\"\"x\"\")\",'+1,-3,1,,\n"
          "2,'-2,'@SUM(A1),0,1,'\tTab,\"'\rCr\"\n"
@@ -197,11 +197,11 @@ TEST(ChartExportFiles, FormatIsFixedWhenThePanelOpens) {
 // Matching: every song gets the matcher's own answer (limit 5, clean versions neither preferred nor
 // required); matched songs start selected on their best file, unmatched ones unselected.
 TEST(ChartExportMatching, MatchesAreTheMatchersAnswers) {
-    QList<MusicLibraryFile> files = {
-        golden, goldenRadio,
-        libraryFile(u"/music/Golden Hour (Explicit).mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s, u"Explicit"_s)};
+    QList<MusicLibraryFile> files = {golden, goldenRadio,
+                                     chartLibraryFile(u"/music/Golden Hour (Explicit).mp3"_s,
+                                                      u"Golden Hour"_s, u"Mira Vale"_s, u"Explicit"_s)};
     for (int i = 0; i < 6; ++i)
-        files.append(libraryFile(u"/music/Dup %1.mp3"_s.arg(i), u"Night Drive"_s, u"Lumen"_s));
+        files.append(chartLibraryFile(u"/music/Dup %1.mp3"_s.arg(i), u"Night Drive"_s, u"Lumen"_s));
     ChartLibrary library(files);
     const QList<TopSong> chart = {chartSong(u"Golden Hour"_s, u"Mira Vale"_s, 9),
                                   chartSong(u"Night Drive"_s, u"Lumen"_s, 7),

@@ -4,7 +4,7 @@
 #include "charts/TopSongsView.h"
 #include "charts/TopSongsViewModel.h"
 #include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
 #include "tests/support/SessionFixtures.h"
 

@@ -2,7 +2,7 @@
 #include "charts/TopSongRow.h"
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

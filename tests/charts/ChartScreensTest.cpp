@@ -13,7 +13,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/SessionFixtures.h"
 

@@ -1,19 +1,24 @@
 #include "tests/support/Screenshots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace velmor::test {
 
-QString screenshotsDir() {
-    return qEnvironmentVariable("VELMOR_SCREENSHOTS_DIR");
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "screenshots: %s\n", what);
+        std::exit(1);
+    }
 }
 
-void saveScreenshot(const QImage& image, const QString& name) {
-    EXPECT_TRUE(image.save(QDir(screenshotsDir()).filePath(name), "PNG")) << name.toStdString();
+void saveScreenshot(const QImage& image, const QDir& folder, const QString& name) {
+    require(!image.isNull() && image.save(folder.filePath(name), "PNG"), "a picture was not saved");
+    std::printf("%s\n", qPrintable(name));
+    std::fflush(stdout);
 }
 
 QImage grabWidget(QWidget* widget) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QImage>
 #include <QString>
 
@@ -7,11 +8,13 @@ class QWidget;
 
 namespace velmor::test {
 
-// Where the README's pictures go: the folder VELMOR_SCREENSHOTS_DIR names; empty when the
-// pictures are not asked for.
-QString screenshotsDir();
-// Saves the picture as a PNG file of that name there (the test fails when it cannot).
-void saveScreenshot(const QImage& image, const QString& name);
+// Helpers of the picture program (scripts/screenshots.sh), which is no test: a step that did
+// not come out as the pictures need it ends the program.
+
+// Ends the program with the message when the step does not hold.
+void require(bool holds, const char* what);
+// Saves the picture as a PNG file of that name in the folder and prints the name.
+void saveScreenshot(const QImage& image, const QDir& folder, const QString& name);
 // The widget as drawn once the pending events have run.
 QImage grabWidget(QWidget* widget);
 // A sheet over its window: the window dimmed behind it, the sheet hanging `top` pixels below

@@ -3,7 +3,6 @@
 // persistent cache) stays on screen, and the way back shows only consistent lists.
 #include "app/DetailView.h"
 #include "app/MainWindowView.h"
-#include "app/Screens.h"
 #include "app/SignedInLayout.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
@@ -13,6 +12,7 @@
 #include "platform/firestore/Client.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/style/Look.h"
+#include "tests/app/fixtures/ScreensFixture.h"
 #include "tests/appstate/fixtures/StateFixture.h"
 #include "tests/platform/firestore/fixtures/ConnectionRelay.h"
 #include "tests/platform/firestore/fixtures/PrivateEmulator.h"
@@ -20,10 +20,6 @@
 #include "tests/support/SessionFixtures.h"
 #include "workspace/EventDetailView.h"
 #include "workspace/EventDetailViewModel.h"
-#include "workspace/MatchCacheActor.h"
-#include "workspace/QtAudioFilePanel.h"
-#include "workspace/QtExportSavePanel.h"
-#include "workspace/UserDefaultsActor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,19 +84,11 @@ struct Window {
         defaults->setStringArray(u"music_directories"_s, {home + u"/Music"_s});
         preferences = std::make_unique<UserPreferences>(*defaults, home);
         scanner = std::make_unique<MusicLibraryScanner>(*preferences, *defaults, home + u"/app"_s);
-        matchCache = std::make_unique<MatchCacheActor>(home + u"/app/MatchCache"_s);
-        savedChoices = std::make_unique<UserDefaultsActor>(*defaults);
-        screens =
-            std::make_unique<Screens>(Screens::Services{.appState = *state,
-                                                        .scanner = *scanner,
-                                                        .matchCache = *matchCache,
-                                                        .savedChoices = *savedChoices,
-                                                        .filePanel = filePanel,
-                                                        .savePanel = savePanel,
-                                                        .network = nullptr,
-                                                        .joinPageBaseAddress = u"https://velmor.example"_s});
-        view = std::make_unique<MainWindowView>(MainWindowView::Dependencies{
-            *state, *appleAuth, *preferences, *scanner, *screens, QUrl(u"https://velmor.example"_s)});
+        subsystems = std::make_unique<ScreensFixture>(*state, *scanner, *defaults, home + u"/app"_s,
+                                                      ScreensFixture::Options{});
+        view = std::make_unique<MainWindowView>(
+            MainWindowView::Dependencies{*state, *appleAuth, *preferences, *scanner, subsystems->screens,
+                                         QUrl(u"https://velmor.example"_s)});
         view->setWindowTitle(u"Velmor DJ Host"_s);
         view->resize(1200, 780);
         view->show();
@@ -125,11 +113,7 @@ struct Window {
     std::unique_ptr<settings::UserDefaults> defaults;
     std::unique_ptr<UserPreferences> preferences;
     std::unique_ptr<MusicLibraryScanner> scanner;
-    std::unique_ptr<MatchCacheActor> matchCache;
-    std::unique_ptr<UserDefaultsActor> savedChoices;
-    QtAudioFilePanel filePanel;
-    QtExportSavePanel savePanel;
-    std::unique_ptr<Screens> screens;
+    std::unique_ptr<ScreensFixture> subsystems;
     std::unique_ptr<MainWindowView> view;
 };
 

@@ -42,7 +42,7 @@ struct ShellOverStack {
     ShellOverStack() : shell(ShellFixture::Options{devstack::functionsHost(), &sources}) {
         shell.signInApple();
         layout = std::make_unique<SignedInLayout>(*shell.state, *shell.appleAuth, *shell.preferences,
-                                                  *shell.scanner, *shell.screens);
+                                                  *shell.scanner, shell.subsystems->screens);
         layout->resize(1100, 760);
         layout->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(layout.get()));

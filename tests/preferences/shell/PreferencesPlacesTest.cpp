@@ -17,7 +17,7 @@ using namespace velmor::test;
 // while no update is offered.
 TEST(PreferencesPlaces, DetailPane) {
     PreferencesFixture f;
-    DetailView pane(*f.state, *f.appleAuth, *f.screens);
+    DetailView pane(*f.state, *f.appleAuth, f.subsystems->screens);
     pane.show();
     auto* banner = pane.findChild<UpdateBannerView*>();
     ASSERT_TRUE(banner);
@@ -41,7 +41,7 @@ TEST(PreferencesPlaces, DetailPane) {
 // The settings window holds the same screen, on its first page at every opening.
 TEST(PreferencesPlaces, SettingsWindow) {
     PreferencesFixture f;
-    SettingsWindow window(*f.screens);
+    SettingsWindow window(f.subsystems->screens);
     window.present();
     auto* view = window.findChild<PreferencesView*>();
     ASSERT_TRUE(view);

@@ -1,29 +1,23 @@
-#include "tests/support/Screenshots.h"
-
 #include "app/MainWindowView.h"
 #include "app/SignedInLayout.h"
-#include "platform/style/Look.h"
 #include "preferences/PreferencesView.h"
 #include "preferences/ReleaseNotesSheet.h"
 #include "preferences/UpdateBannerView.h"
+#include "tests/app/screenshots/Pictures.h"
 #include "tests/preferences/fixtures/PreferencesFixture.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/Screenshots.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
-using namespace velmor;
-using namespace velmor::test;
 
-// Pictures of the preferences' three pages, the update banner and the release notes, in
-// the main window as the DJ sees them on the local stack (run on demand).
-TEST(Screenshots, PreferencesAndUpdates) {
-    if (screenshotsDir().isEmpty())
-        GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
-    style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
+namespace velmor::test {
+
+// The preferences' three pages, the update banner and the release notes, in the main window
+// as the DJ sees them on the local stack, whose site offers a newer release than the build.
+void preferencesPictures(const QDir& out) {
     PreferencesFixture f(true);
 
     // A library of two crates, scanned, so the window opens on its events.
@@ -37,7 +31,7 @@ TEST(Screenshots, PreferencesAndUpdates) {
     // One Apple ID for every run: the e-mail address belongs to a single account.
     run(f.authFixture.auth->signIn(
         {devstack::unsignedAppleIdToken(u"screenshots-dj"_s, {}, u"maya.rivera@example.test"_s), {}}));
-    ASSERT_TRUE(waitUntil([&] { return f.state->isSignedIn(); }));
+    require(waitUntil([&] { return f.state->isSignedIn(); }), "the DJ was not signed in");
     if (!waitUntil([&] { return !f.state->myEvents().isEmpty(); }, std::chrono::seconds(2))) {
         for (const auto& [name, type] :
              {std::pair<QString, QString>{u"Sarah & Tom's Wedding"_s, u"Wedding"_s},
@@ -47,39 +41,42 @@ TEST(Screenshots, PreferencesAndUpdates) {
     }
 
     MainWindowView window(MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.library.preferences,
-                                                       *f.library.scanner, *f.screens,
+                                                       *f.library.scanner, f.subsystems->screens,
                                                        f.services->environment().siteUrl});
     window.setWindowTitle(u"Velmor DJ Host"_s);
     window.resize(1200, 860);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.signedInLayout() != nullptr; }));
+    require(waitUntil([&] { return window.signedInLayout() != nullptr; }), "the window did not sign in");
     waitUntil([&] { return f.state->myEvents().size() >= 3; }, std::chrono::seconds(5));
 
-    // The local stack's site offers a newer release: the banner comes up.
     run(f.services->updateService().checkForUpdates(false));
-    ASSERT_TRUE(f.services->updateService().updateAvailable())
-        << f.services->updateService().checkError().value_or(u"no error"_s).toStdString();
+    if (!f.services->updateService().updateAvailable())
+        std::fprintf(stderr, "screenshots: %s\n",
+                     qPrintable(f.services->updateService().checkError().value_or(u"no error"_s)));
+    require(f.services->updateService().updateAvailable(), "the stack's site offered no newer release");
     f.state->setSidebarSelection(SidebarItem::allEvents());
     QTest::qWait(300);
     auto* banner = window.findChild<UpdateBannerView*>();
-    ASSERT_TRUE(banner && banner->isVisible());
-    saveScreenshot(grabWidget(&window), u"update-banner.png"_s);
+    require(banner && banner->isVisible(), "the update banner did not show");
+    saveScreenshot(grabWidget(&window), out, u"update-banner.png"_s);
 
     banner->setShowReleaseNotes(true);
-    ASSERT_TRUE(banner->releaseNotesSheet());
+    require(banner->releaseNotesSheet() != nullptr, "the release notes did not open");
     QTest::qWait(200);
-    saveScreenshot(sheetOverWindow(&window, banner->releaseNotesSheet()), u"release-notes.png"_s);
+    saveScreenshot(sheetOverWindow(&window, banner->releaseNotesSheet()), out, u"release-notes.png"_s);
     banner->setShowReleaseNotes(false);
 
     f.state->setSidebarSelection(SidebarItem::settings());
     QTest::qWait(200);
     auto* view = window.findChild<PreferencesView*>();
-    ASSERT_TRUE(view);
+    require(view != nullptr, "the preferences did not open");
     const char* names[] = {"preferences-music-library.png", "preferences-account.png",
                            "preferences-about.png"};
     for (int tab = 0; tab < 3; ++tab) {
         view->setSelectedTab(tab);
         QTest::qWait(300);
-        saveScreenshot(grabWidget(&window), QString::fromUtf8(names[tab]));
+        saveScreenshot(grabWidget(&window), out, QString::fromUtf8(names[tab]));
     }
 }
+
+} // namespace velmor::test

@@ -8,28 +8,26 @@
 #include "charts/TopSongsExportView.h"
 #include "charts/TopSongsView.h"
 #include "charts/TopSongsViewModel.h"
-#include "platform/style/Look.h"
+#include "tests/app/screenshots/Pictures.h"
 #include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/charts/ChartsStack.h"
+#include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/SessionFixtures.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <gtest/gtest.h>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
-using namespace velmor;
-using namespace velmor::test;
-using firestore::MapValue;
+using velmor::firestore::MapValue;
+
+namespace velmor::test {
 
 namespace {
 
 // Lets the layout and the artwork placeholders settle before a picture.
 void settle() {
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    QTest::qWait(300);
 }
 
 class NoSavePanel final : public ChartSavePanel {
@@ -60,17 +58,16 @@ const struct {
 
 } // namespace
 
-// Pictures of the chart screens and the export sheet for the README (run on demand).
-TEST(ChartScreenshots, ChartScreens) {
-    if (screenshotsDir().isEmpty())
-        GTEST_SKIP() << "VELMOR_SCREENSHOTS_DIR is not set";
-    style::applyDarkAppearance(*static_cast<QApplication*>(QCoreApplication::instance()));
+// The global chart over songs of every DJ, the DJ's own chart over their weddings' requests
+// (some of the songs in the library), the export sheet, the more-charts grid and the
+// wedding chart.
+void chartPictures(const QDir& out) {
     AuthFixture authFixture;
     StateFixture stateFixture{authFixture.auth};
     auto state = stateFixture.makeState();
     const QString uid =
         run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(u"charts-screenshots"_s, {}), {}})).uid;
-    ASSERT_TRUE(waitUntil([&] { return state->isSignedIn(); }));
+    require(waitUntil([&] { return state->isSignedIn(); }), "the chart's DJ was not signed in");
 
     std::vector<std::pair<std::string, MapValue>> documents;
     QList<MusicLibraryFile> files;
@@ -94,12 +91,12 @@ TEST(ChartScreenshots, ChartScreens) {
         if (rank % 4 != 3) {
             const QString title = QString::fromUtf8(song.title);
             const QString artist = QString::fromUtf8(song.artist);
-            files.append(libraryFile(u"/home/dj/Music/%1 - %2.mp3"_s.arg(artist, title), title, artist,
-                                     rank % 3 ? std::optional<QString>(u"Party Classics"_s) : std::nullopt,
-                                     180 + rank * 7.5));
+            files.append(chartLibraryFile(
+                u"/home/dj/Music/%1 - %2.mp3"_s.arg(artist, title), title, artist,
+                rank % 3 ? std::optional<QString>(u"Party Classics"_s) : std::nullopt, 180 + rank * 7.5));
             if (rank % 5 == 0)
-                files.append(libraryFile(u"/home/dj/Music/%1 - %2 (Radio Edit).mp3"_s.arg(artist, title),
-                                         title + u" (Radio Edit)"_s, artist, u"Radio Hits"_s, 172.4));
+                files.append(chartLibraryFile(u"/home/dj/Music/%1 - %2 (Radio Edit).mp3"_s.arg(artist, title),
+                                              title + u" (Radio Edit)"_s, artist, u"Radio Hits"_s, 172.4));
         }
         ++rank;
     }
@@ -117,39 +114,42 @@ TEST(ChartScreenshots, ChartScreens) {
     TopSongsView global(*state, true, services);
     global.resize(screenSize);
     global.show();
-    ASSERT_TRUE(waitUntil(
-        [&] { return global.content().rows().size() == static_cast<qsizetype>(std::size(songs)); }));
+    require(
+        waitUntil([&] { return global.content().rows().size() == static_cast<qsizetype>(std::size(songs)); }),
+        "the global chart did not fill");
     settle();
-    saveScreenshot(grabWidget(&global), u"charts-global.png"_s);
+    saveScreenshot(grabWidget(&global), out, u"charts-global.png"_s);
 
     TopSongsView mine(*state, false, services);
     mine.resize(screenSize);
     mine.show();
-    ASSERT_TRUE(waitUntil([&] { return !mine.content().rows().isEmpty(); }));
+    require(waitUntil([&] { return !mine.content().rows().isEmpty(); }), "the DJ's own chart did not fill");
     settle();
-    saveScreenshot(grabWidget(&mine), u"charts-mine.png"_s);
+    saveScreenshot(grabWidget(&mine), out, u"charts-mine.png"_s);
 
     global.exportButton()->click();
     TopSongsExportView* exportSheet = global.exportSheet().sheet();
-    ASSERT_TRUE(exportSheet);
-    ASSERT_TRUE(waitUntil([&] { return !exportSheet->showsLoading(); }));
+    require(exportSheet != nullptr, "the export sheet did not open");
+    require(waitUntil([&] { return !exportSheet->showsLoading(); }), "the export sheet kept loading");
     settle();
-    saveScreenshot(sheetOverWindow(&global, exportSheet, 24), u"charts-export.png"_s);
+    saveScreenshot(sheetOverWindow(&global, exportSheet, 24), out, u"charts-export.png"_s);
     exportSheet->reject();
 
     MoreChartsView more(*state, services);
     more.resize(screenSize);
     more.show();
     settle();
-    saveScreenshot(grabWidget(&more), u"charts-more.png"_s);
+    saveScreenshot(grabWidget(&more), out, u"charts-more.png"_s);
 
     ChartCard* wedding = more.cards()[1];
     wedding->click();
     TopSongsByEventTypeView* sheet = wedding->chartSheet();
-    ASSERT_TRUE(sheet);
+    require(sheet != nullptr, "the wedding chart did not open");
     sheet->resize(800, 600);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->content().rows().isEmpty(); }));
+    require(waitUntil([&] { return !sheet->content().rows().isEmpty(); }), "the wedding chart did not fill");
     settle();
-    saveScreenshot(sheetOverWindow(&more, sheet, 24), u"charts-wedding-mine.png"_s);
+    saveScreenshot(sheetOverWindow(&more, sheet, 24), out, u"charts-wedding-mine.png"_s);
     sheet->reject();
 }
+
+} // namespace velmor::test
