@@ -65,10 +65,11 @@ endfunction()
 # velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [SHARED_EVENTS] [WIDGETS] [SERIAL])
 # A GoogleTest executable from the .cpp files of the current folder. STACK: the cases
 # need the local service stack (the devstack fixture starts it once for the run).
-# SHARED_EVENTS: the cases listen to the events of the stack's own project (not a fresh one
-# of their own); such cases take turns, because the database emulator can fail to tell the
-# remaining listeners of a change when another listener of that collection is cancelled
-# at the same moment.
+# SHARED_EVENTS: the cases wait on listeners of the "events" collection (of the stack's own
+# project, or of a fresh one); such cases take turns, because the database emulator can fail
+# to tell the remaining listeners of a collection of a change, or of their first result, when
+# another listener of that collection is cancelled at the same moment (seen across projects
+# too).
 function(velmor_test_suite name)
     cmake_parse_arguments(ARG "STACK;SHARED_EVENTS;WIDGETS;SERIAL" "" "LABELS;DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
