@@ -32,18 +32,23 @@ TEST(DamagedFile, MovesTheFileAsideWithItsContent) {
     EXPECT_EQ(moved.readAll(), QByteArray("{ not json"));
 }
 
-// Only the newest few copies stay, so a file that breaks at every start cannot fill the disk.
+// Only the newest few copies stay, so a file that breaks at every start cannot fill the disk;
+// copies made within one millisecond (many, in a quick loop) still keep the newest ones.
 TEST(DamagedFile, KeepsOnlyTheNewestCopies) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"cache.json"_s);
     QStringList copies;
-    for (int i = 0; i < keptDamagedCopies + 2; ++i) {
+    for (int i = 0; i < keptDamagedCopies + 20; ++i) {
         writeText(path, QByteArray::number(i));
         copies << moveAsideDamaged(path, u"test"_s);
     }
     const QStringList left = QDir(dir.path()).entryList({u"cache.json.damaged-*"_s}, QDir::Files);
     EXPECT_EQ(left.size(), keptDamagedCopies);
-    EXPECT_TRUE(QFile::exists(copies.last()));
+    for (const QString& copy : copies.sliced(copies.size() - keptDamagedCopies))
+        EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
+    QFile newest(copies.last());
+    ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(newest.readAll(), QByteArray::number(keptDamagedCopies + 19));
 }
 
 // Nothing to move is not a copy.
