@@ -328,9 +328,13 @@ Outcome readDate(Reader& reader, QDateTime& out) {
         return outcome;
     if (!std::isfinite(seconds) || std::fabs(seconds) > maxReferenceSeconds)
         return Outcome::refused;
-    // Past the dates a file's time can be (years 1 to 9999) it is no time this program wrote.
-    out = strictjson::fromReferenceSeconds(seconds);
-    return out.isValid() ? Outcome::read : Outcome::refused;
+    // Past the dates a file's time can be (years 1 to 9999) it is no time this program wrote;
+    // a refused value leaves what an earlier one of the same key gave.
+    const QDateTime date = strictjson::fromReferenceSeconds(seconds);
+    if (!date.isValid())
+        return Outcome::refused;
+    out = date;
+    return Outcome::read;
 }
 
 // An optional member: null or a value of its kind; a refused value leaves it absent.
