@@ -10,7 +10,7 @@
 // VELMOR_BENCH_DIR (default /tmp/velmor-bench) holds the library and the cache (tens of GB at
 // 100 000 files); VELMOR_BENCH_FILES sets the size.
 #include "BenchLibrary.h"
-#include "BenchProbes.h"
+#include "bench/support/BenchProbes.h"
 #include "MatcherReference.h"
 #include "ReferenceTagLoop.h"
 #include "library/AudioFileWalk.h"

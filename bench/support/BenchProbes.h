@@ -81,4 +81,23 @@ private:
     std::thread reader_;
 };
 
+// Counts the files written into a folder whose names end in `suffix` (whether written in
+// place or moved there whole, as an atomic save does) and adds up their sizes.
+class FileWriteCounter {
+public:
+    FileWriteCounter(const QByteArray& folder, QByteArray suffix);
+    ~FileWriteCounter();
+    long written() const { return written_; }
+    double writtenMB() const { return static_cast<double>(bytes_) / 1048576.0; }
+
+private:
+    int fd_ = -1;
+    QByteArray folder_;
+    QByteArray suffix_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> written_{0};
+    std::atomic<long long> bytes_{0};
+    std::thread reader_;
+};
+
 } // namespace velmor::bench

@@ -1,4 +1,4 @@
-#include "BenchProbes.h"
+#include "bench/support/BenchProbes.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmor::bench {
@@ -153,6 +154,43 @@ OpenCounter::OpenCounter(const QByteArray& folder) {
 }
 
 OpenCounter::~OpenCounter() {
+    stop_ = true;
+    reader_.join();
+    ::close(fd_);
+}
+
+FileWriteCounter::FileWriteCounter(const QByteArray& folder, QByteArray suffix)
+    : folder_(folder), suffix_(std::move(suffix)) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(fd_, folder.constData(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    reader_ = std::thread([this] {
+        alignas(inotify_event) char buffer[1 << 16];
+        while (true) {
+            pollfd ready{fd_, POLLIN, 0};
+            ::poll(&ready, 1, 20);
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            if (length <= 0) {
+                if (stop_)
+                    return;
+                continue;
+            }
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QByteArray name(event->len ? event->name : "");
+                if (!(event->mask & IN_ISDIR) && name.endsWith(suffix_)) {
+                    ++written_;
+                    struct stat info {};
+                    const QByteArray path = folder_ + '/' + name;
+                    if (::stat(path.constData(), &info) == 0)
+                        bytes_ += info.st_size;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    });
+}
+
+FileWriteCounter::~FileWriteCounter() {
     stop_ = true;
     reader_.join();
     ::close(fd_);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The live-queue benchmark on the test stack's emulator, started here on ports of its own
+# (VELMOR_TEST_PORT_BASE, default 14000) and stopped again.
+#   bench/workspace/live-queue.sh [--before <commit>] [live_queue_bench options...]
+# With --before, the same benchmark of that commit's code runs first, from a work tree of
+# its own under $VELMOR_BENCH_DIR (default /tmp/velmor-bench), and the figures are printed
+# side by side. The program's diagnostics are kept in live-queue-*.log there.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+bench_dir="${VELMOR_BENCH_DIR:-/tmp/velmor-bench}"
+export VELMOR_TEST_PORT_BASE="${VELMOR_TEST_PORT_BASE:-14000}"
+
+before=""
+if [ "${1:-}" = "--before" ]; then
+    before="$2"
+    shift 2
+fi
+
+build_bench() { # build_bench TREE BUILD
+    [ -f "$1/devstack/node_modules/.velmor-lock" ] || "$1/scripts/setup.sh" >/dev/null
+    VELMOR_BUILD_DIR="$2" "$1/scripts/build.sh" live_queue_bench >/dev/null
+}
+
+build="${VELMOR_BUILD_DIR:-$root/build}"
+build_bench "$root" "$build"
+if [ -n "$before" ]; then
+    commit="$(git -C "$root" rev-parse --short "$before")"
+    tree="$bench_dir/before-$commit"
+    [ -d "$tree" ] || git -C "$root" worktree add --detach "$tree" "$commit" >/dev/null
+    build_bench "$tree" "$tree/build"
+fi
+
+"$root/devstack/stack.sh" start test >/dev/null
+trap '"$root/devstack/stack.sh" stop test >/dev/null' EXIT
+env_lines="$("$root/devstack/stack.sh" env test)"
+mkdir -p "$bench_dir"
+if [ -n "$before" ]; then
+    env $env_lines "$tree/build/bench/workspace/live_queue_bench" "$@" --out "$bench_dir/live-queue-before.json" \
+        >"$bench_dir/live-queue-before.log" 2>/dev/null
+    env $env_lines "$build/bench/workspace/live_queue_bench" "$@" --baseline "$bench_dir/live-queue-before.json" \
+        --out "$bench_dir/live-queue-now.json" >"$bench_dir/live-queue-now.log"
+else
+    env $env_lines "$build/bench/workspace/live_queue_bench" "$@" --out "$bench_dir/live-queue-now.json" \
+        >"$bench_dir/live-queue-now.log"
+fi
