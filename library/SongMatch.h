@@ -19,6 +19,8 @@ struct SongMatch {
 
     SongMatch() = default;
 
+    friend bool operator==(const SongMatch&, const SongMatch&) = default;
+
     // Every field as given (how a stored match is restored).
     SongMatch(QString matchId, RequestItem matched, QList<MusicLibraryFile> candidates,
               std::optional<MusicLibraryFile> selected, bool skipped)

@@ -94,7 +94,9 @@ QCoro::Task<void> EventDetailViewModel::listenForRequests(std::shared_ptr<EventD
         if (token.isCancelled())
             stream.close();
         waiting = true;
-        auto next = stream.next();
+        // Each list is the whole queue: when several wait, the newest stands for them all,
+        // so the screen is never more than one list behind the database.
+        auto next = stream.newest();
         std::optional<std::vector<RequestItem>> list = co_await next;
         waiting = false;
         if (!list)
@@ -102,6 +104,9 @@ QCoro::Task<void> EventDetailViewModel::listenForRequests(std::shared_ptr<EventD
         co_await self->handleList(std::move(*list));
     }
     token.removeCallback(callbackId);
+    // The workspace closes: what its matching left for the event's file is written now.
+    auto written = self->matchCache_->writeSoon(self->event_.id);
+    co_await written;
 }
 
 QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list) {

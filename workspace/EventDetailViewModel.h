@@ -30,8 +30,9 @@ class UserDefaultsActor;
 
 // The live state of one event's workspace: the event's requests in score order, one
 // SongMatch per request with the DJ's file choice or skip, and the progress of matching.
-// While listening it consumes the event's request stream, matches the requests that are
-// new to the event's match-cache entry and stores the result there. Screens read the
+// While listening it consumes the event's request stream (the newest list when several
+// wait), matches the requests that are new to the event's match-cache entry and stores the
+// result there. Screens read the
 // properties and call the operations. Main-thread only.
 //
 // Held by a shared pointer (create()): the running listener keeps its view model alive.
@@ -76,7 +77,8 @@ public:
     // Starts the listener task and returns at once; a listener already stored is replaced
     // without being stopped (the screen pairs every start with a stop).
     void startListening();
-    // Cancels the listener: lists already received are still handled, then it ends.
+    // Cancels the listener: the newest of the lists already received is still handled, then
+    // it ends and the event's match-cache file is written without delay.
     void stopListening();
 
     // The DJ's choices on one request.

@@ -3,8 +3,11 @@
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
+#include "platform/files/MappedFile.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
+#include "workspace/LiftedArtwork.h"
+#include "workspace/MatchCacheFileText.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,14 +42,14 @@ std::optional<QString> eventIdOfFileName(const QString& name) {
 
 } // namespace
 
-MatchCacheActor::MatchCacheActor(QString cacheDirectory) : configuredDirectory_(std::move(cacheDirectory)) {
+MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::milliseconds writeSpacing)
+    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing) {
     storePool_.setMaxThreadCount(1);
-    writerPool_.setMaxThreadCount(1);
 }
 
 MatchCacheActor::~MatchCacheActor() {
     storePool_.waitForDone();
-    writerPool_.waitForDone();
+    // The writer's own destruction writes what still waits.
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
@@ -70,9 +73,22 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
 void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                                      const QList<SongMatch>& matches, std::optional<bool> cleanOnly) const {
     const QString path = filePathOf(eventId);
-    const QByteArray bytes =
-        encodeCacheFile(eventId, Entry{requestIds, matches, cleanOnly}, QDateTime::currentDateTimeUtc());
-    const files::WriteResult written = files::writeFileAtomically(path, bytes);
+    // Matched again whenever it is lost, so the write does not wait for the disk: a busy
+    // event's file of tens of megabytes would hold the writer up for seconds.
+    files::AtomicFileWriter file(path, files::AtomicFileWriter::Durability::handedOver);
+    // Written a match at a time, so its text never exists whole in memory.
+    QByteArray text;
+    matchcachetext::appendOpening(text, eventId, requestIds, cleanOnly, QDateTime::currentDateTimeUtc());
+    bool ok = file.write(text);
+    for (qsizetype i = 0; ok && i < matches.size(); ++i) {
+        text.resize(0);
+        matchcachetext::appendMatch(text, matches[i], i == 0);
+        ok = file.write(text);
+    }
+    text.resize(0);
+    matchcachetext::appendClosing(text, !matches.isEmpty());
+    const files::WriteResult written =
+        ok && file.write(text) ? file.commit() : files::WriteResult{false, file.errorString()};
     if (written)
         logLine(u"💾 Saved match cache for event "_s + eventId);
     else
@@ -84,11 +100,14 @@ std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QStri
     if (damage)
         *damage = Damage::none;
     const QString path = filePathOf(eventId);
-    const std::optional<QByteArray> bytes = files::readWholeFile(path);
+    // Mapped: the artwork, nearly all of the file, stays in it until a row shows it. Files
+    // are replaced whole and never written in place, so the mapping always reads whole.
+    const std::shared_ptr<const files::MappedFile> mapped =
+        files::MappedFile::open(path, files::MappedFile::Descriptor::closed);
     QStringList faults;
     std::optional<Entry> entry;
-    if (bytes)
-        entry = decodeCacheFile(*bytes, &faults);
+    if (mapped)
+        entry = decodeCacheFile(LiftedArtwork::of(mapped), &faults);
     else if (QFileInfo::exists(path))
         faults.append(u"the file cannot be read"_s);
     if (faults.isEmpty())
@@ -152,8 +171,9 @@ void MatchCacheActor::loadFromDisk() {
 void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
     if (keptDamaged_.contains(eventId))
         return; // its damaged file is still in place: never written over
-    // Copies of the values at the time of the store; the write runs off the store.
-    writerPool_.start([this, eventId, entry] {
+    // Copies of the values at the time of the store; the write runs off the store and
+    // replaces the event's write still waiting, if any.
+    writer_.write(eventId, [this, eventId, entry] {
         writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly);
     });
 }
@@ -204,11 +224,12 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
     QFuture<void> clearing = QtConcurrent::run(&storePool_, [this] {
         cache_.clear();
         keptDamaged_.clear(); // their files go with the others
-        // The deletions queue behind the writes already asked for, so no earlier write can
-        // bring a file back; the store waits for them so no lookup reads a file the
-        // clearing is about to delete.
+        // Waiting writes are of entries now gone; the deletions run after the write in
+        // flight, so no earlier write can bring a file back. The store waits for them so no
+        // lookup reads a file the clearing is about to delete.
+        writer_.discardWaiting();
         std::promise<void> deleted;
-        writerPool_.start([this, &deleted] {
+        writer_.run([this, &deleted] {
             bool listed = false;
             const QStringList names = listJsonFiles(&listed);
             for (const QString& name : names)
@@ -227,11 +248,14 @@ QCoro::Task<bool> MatchCacheActor::isLoaded() {
     co_return loaded;
 }
 
+QCoro::Task<void> MatchCacheActor::writeSoon(QString eventId) {
+    QFuture<void> asking = QtConcurrent::run(&storePool_, [this, eventId] { writer_.writeSoon(eventId); });
+    co_await asking;
+}
+
 QCoro::Task<void> MatchCacheActor::waitForPendingWrites() {
-    // A marker job on each serial worker: done once everything queued before it is.
-    QFuture<void> stored = QtConcurrent::run(&storePool_, [] {});
-    co_await stored;
-    QFuture<void> written = QtConcurrent::run(&writerPool_, [] {});
+    // On the store, so every write its earlier operations asked for is known to the writer.
+    QFuture<void> written = QtConcurrent::run(&storePool_, [this] { writer_.flush(); });
     co_await written;
 }
 

@@ -3,6 +3,7 @@
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SongMatch.h"
+#include "platform/files/CoalescingWriter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,11 +13,14 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace velmor {
+
+class LiftedArtwork;
 
 // The per-event match cache: for each event the set of request ids last matched and the
 // resulting matches (candidates, chosen file, skip flag), in memory and mirrored in one
@@ -26,8 +30,12 @@ namespace velmor {
 //
 // A serialising store: its operations run one at a time on its own worker thread and the
 // callers await them from the main thread. File writes and the clearing's deletions run
-// on a second serial worker, in the order they were asked for, so a lookup never waits
-// for the disk and the folder always ends up as the last stores and clearings left it.
+// on a writer thread of their own (files/CoalescingWriter.h), so a lookup never waits for
+// the disk and the folder always ends up as the last stores and clearings left it. An
+// event's file holds large candidate lists with their artwork, so a busy event is not
+// written after every store: at most one write of it runs and one waits, the waiting one
+// holding the newest entry, and it is written at most once per `writeSpacing`; a closing
+// workspace (writeSoon) and the store's destruction write what waits at once.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -44,9 +52,12 @@ public:
         std::optional<bool> cleanOnly;
     };
 
+    static constexpr std::chrono::milliseconds defaultWriteSpacing{1000};
+
     // A store on the given cache folder (created with its parents on first use).
-    explicit MatchCacheActor(QString cacheDirectory);
-    ~MatchCacheActor(); // waits for pending operations and writes
+    explicit MatchCacheActor(QString cacheDirectory,
+                             std::chrono::milliseconds writeSpacing = defaultWriteSpacing);
+    ~MatchCacheActor(); // waits for pending operations, then writes what waits
     MatchCacheActor(const MatchCacheActor&) = delete;
     MatchCacheActor& operator=(const MatchCacheActor&) = delete;
 
@@ -64,13 +75,18 @@ public:
     // so a later list from the stream does not undo it. Nothing without such a match.
     QCoro::Task<void> updateMatchChoice(QString eventId, QString matchId,
                                         std::optional<MusicLibraryFile> selectedFile, bool isSkipped);
-    // Empties the memory and deletes every "*.json" file of the folder, after the writes
-    // already queued; then logs "🧹 Cleared all match caches".
+    // The event's waiting write, if any, starts without waiting out the spacing (its
+    // workspace closes).
+    QCoro::Task<void> writeSoon(QString eventId);
+    // Empties the memory and deletes every "*.json" file of the folder after the write in
+    // flight (waiting writes are dropped: their entries are gone); then logs "🧹 Cleared all
+    // match caches".
     QCoro::Task<void> clearAll();
 
     // Whether the folder was read into memory this run.
     QCoro::Task<bool> isLoaded();
-    // Resolves when every write and deletion queued so far is done (tests, shut-down).
+    // Resolves when every write and deletion asked for so far is done, waiting writes
+    // written at once (tests, shut-down).
     QCoro::Task<void> waitForPendingWrites();
 
     // The cache folder, worked out (and created) once.
@@ -89,6 +105,8 @@ public:
     // that does not; nothing when no entry can be read at all.
     static QByteArray encodeCacheFile(const QString& eventId, const Entry& entry, const QDateTime& cachedAt);
     static std::optional<Entry> decodeCacheFile(const QByteArray& bytes, QStringList* faults = nullptr);
+    // The same of a file whose artwork was lifted out of its text before parsing.
+    static std::optional<Entry> decodeCacheFile(const LiftedArtwork& file, QStringList* faults = nullptr);
 
     static QJsonObject requestToDictionary(const RequestItem& request);
     static QJsonObject fileToDictionary(const MusicLibraryFile& file);
@@ -98,11 +116,15 @@ public:
     static std::optional<RequestItem> requestFromDictionary(const QJsonObject& object,
                                                             QStringList* faults = nullptr,
                                                             const QString& where = {});
-    static std::optional<MusicLibraryFile>
-    fileFromDictionary(const QJsonObject& object, QStringList* faults = nullptr, const QString& where = {});
+    // `lifted`: the file the object was read from, when its artwork was lifted out.
+    static std::optional<MusicLibraryFile> fileFromDictionary(const QJsonObject& object,
+                                                              QStringList* faults = nullptr,
+                                                              const QString& where = {},
+                                                              const LiftedArtwork* lifted = nullptr);
     static std::optional<SongMatch> songMatchFromDictionary(const QJsonObject& object,
                                                             QStringList* faults = nullptr,
-                                                            const QString& where = {});
+                                                            const QString& where = {},
+                                                            const LiftedArtwork* lifted = nullptr);
 
 private:
     void loadFromDisk();                                         // on the store
@@ -120,7 +142,7 @@ private:
     QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
 
     // Declared last: destroyed first, so pending jobs finish while the state exists.
-    QThreadPool writerPool_;
+    files::CoalescingWriter writer_;
     QThreadPool storePool_;
 };
 

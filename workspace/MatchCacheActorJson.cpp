@@ -2,7 +2,9 @@
 // store so that the reader builds alone (the fuzz targets compile it without the rest).
 #include "platform/json/JsonSalvage.h"
 #include "platform/json/StrictJson.h"
+#include "workspace/LiftedArtwork.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/MatchCacheFileText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,8 +110,9 @@ std::optional<RequestItem> MatchCacheActor::requestFromDictionary(const QJsonObj
     return request;
 }
 
-std::optional<MusicLibraryFile>
-MatchCacheActor::fileFromDictionary(const QJsonObject& object, QStringList* faults, const QString& where) {
+std::optional<MusicLibraryFile> MatchCacheActor::fileFromDictionary(const QJsonObject& object,
+                                                                    QStringList* faults, const QString& where,
+                                                                    const LiftedArtwork* lifted) {
     bool ok = true;
     MusicLibraryFile file;
     file.filePath = strictjson::text(object, u"filePath"_s, ok);
@@ -141,6 +144,13 @@ MatchCacheActor::fileFromDictionary(const QJsonObject& object, QStringList* faul
             return strictjson::optionalInteger(o, k, read);
         },
         faults, where);
+    // Artwork lifted out of the text before parsing is found by its mark.
+    const QJsonValue artwork = object.value(u"artworkData"_s);
+    if (std::optional<ArtworkData> liftedArtwork =
+            lifted && artwork.isString() ? lifted->artworkOf(artwork.toString()) : std::nullopt) {
+        file.artworkData = std::move(*liftedArtwork);
+        return file;
+    }
     file.artworkData = optionalMember<QByteArray>(
         object, u"artworkData"_s,
         [](const QJsonObject& o, const QString& k, bool& read) {
@@ -151,7 +161,8 @@ MatchCacheActor::fileFromDictionary(const QJsonObject& object, QStringList* faul
 }
 
 std::optional<SongMatch> MatchCacheActor::songMatchFromDictionary(const QJsonObject& object,
-                                                                  QStringList* faults, const QString& where) {
+                                                                  QStringList* faults, const QString& where,
+                                                                  const LiftedArtwork* lifted) {
     bool ok = true;
     const QString id = strictjson::text(object, u"id"_s, ok);
     const bool isSkipped = strictjson::boolean(object, u"isSkipped"_s, ok);
@@ -170,7 +181,7 @@ std::optional<SongMatch> MatchCacheActor::songMatchFromDictionary(const QJsonObj
         const QString candidateWhere = where + u" candidate "_s + QString::number(i);
         std::optional<MusicLibraryFile> file;
         if (candidateArray[i].isObject())
-            file = fileFromDictionary(candidateArray[i].toObject(), faults, candidateWhere);
+            file = fileFromDictionary(candidateArray[i].toObject(), faults, candidateWhere, lifted);
         else
             note(faults, candidateWhere, u"not an object"_s);
         if (file)
@@ -179,7 +190,7 @@ std::optional<SongMatch> MatchCacheActor::songMatchFromDictionary(const QJsonObj
     std::optional<MusicLibraryFile> selected;
     const QJsonValue selectedValue = object.value(u"selectedFile"_s);
     if (selectedValue.isObject())
-        selected = fileFromDictionary(selectedValue.toObject(), faults, where + u" selected file"_s);
+        selected = fileFromDictionary(selectedValue.toObject(), faults, where + u" selected file"_s, lifted);
     else if (!selectedValue.isUndefined())
         note(faults, where, u"\"selectedFile\" not an object"_s);
     return SongMatch(id, std::move(*decodedRequest), std::move(files), std::move(selected), isSkipped);
@@ -187,24 +198,23 @@ std::optional<SongMatch> MatchCacheActor::songMatchFromDictionary(const QJsonObj
 
 QByteArray MatchCacheActor::encodeCacheFile(const QString& eventId, const Entry& entry,
                                             const QDateTime& cachedAt) {
-    QStringList ids(entry.requestIds.begin(), entry.requestIds.end());
-    ids.sort();
-    QJsonArray matchArray;
-    for (const SongMatch& match : entry.matches)
-        matchArray.append(songMatchToDictionary(match));
-    QJsonObject root{{u"eventId"_s, eventId},
-                     {u"requestIds"_s, QJsonArray::fromStringList(ids)},
-                     {u"matches"_s, matchArray},
-                     {u"cachedAt"_s, strictjson::internetDateText(cachedAt)}};
-    if (entry.cleanOnly)
-        root.insert(u"cleanOnly"_s, *entry.cleanOnly);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    QByteArray out;
+    matchcachetext::appendOpening(out, eventId, entry.requestIds, entry.cleanOnly, cachedAt);
+    for (qsizetype i = 0; i < entry.matches.size(); ++i)
+        matchcachetext::appendMatch(out, entry.matches[i], i == 0);
+    matchcachetext::appendClosing(out, !entry.matches.isEmpty());
+    return out;
 }
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const QByteArray& bytes,
                                                                        QStringList* faults) {
+    return decodeCacheFile(LiftedArtwork::of(bytes), faults);
+}
+
+std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const LiftedArtwork& file,
+                                                                       QStringList* faults) {
     QStringList found;
-    const strictjson::SalvagedJson document = strictjson::readDocument(bytes, QJsonValue::Object);
+    const strictjson::SalvagedJson document = strictjson::readDocument(file.text(), QJsonValue::Object);
     if (!document.fault.isEmpty())
         found.append(document.fault);
     const QJsonObject root = document.value.toObject();
@@ -228,7 +238,7 @@ std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const QBy
         const QString where = u"match "_s + QString::number(i);
         std::optional<SongMatch> match;
         if (matchArray[i].isObject())
-            match = songMatchFromDictionary(matchArray[i].toObject(), &found, where);
+            match = songMatchFromDictionary(matchArray[i].toObject(), &found, where, &file);
         else
             found.append(where + u": not an object"_s);
         if (match) {

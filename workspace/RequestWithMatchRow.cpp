@@ -65,8 +65,9 @@ QPushButton* plainSymbolButton(const QString& symbol, const QColor& color, QWidg
 } // namespace
 
 RequestWithMatchRow::RequestWithMatchRow(SongMatch match, std::shared_ptr<EventDetailViewModel> viewModel,
-                                         QNetworkAccessManager* network, QWidget* parent)
-    : QWidget(parent), match_(std::move(match)), viewModel_(std::move(viewModel)), network_(network) {
+                                         QNetworkAccessManager* network, bool isExpanded, QWidget* parent)
+    : QWidget(parent), match_(std::move(match)), viewModel_(std::move(viewModel)), network_(network),
+      isExpanded_(isExpanded) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 8, 0, 8);
     column_->setSpacing(12);
@@ -177,6 +178,7 @@ void RequestWithMatchRow::setExpanded(bool expanded) {
     isExpanded_ = expanded;
     refreshHeader();
     rebuildDetail();
+    Q_EMIT expandedChanged(expanded);
 }
 
 QList<FileSelectionRow*> RequestWithMatchRow::fileRows() const {
@@ -273,6 +275,8 @@ void RequestWithMatchRow::rebuildDetail() {
     column->addLayout(actions);
 
     column_->addWidget(detail_);
+    // Shown now, not when the layout gets to it, so the row's size hint counts it at once.
+    detail_->show();
 }
 
 void RequestWithMatchRow::chooseCandidate(const MusicLibraryFile& file) {

@@ -3,13 +3,13 @@
 #include "library/SongMatch.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 class QLabel;
 class QNetworkAccessManager;
-#include <QPushButton>
 class QVBoxLayout;
 
 namespace velmor {
@@ -29,7 +29,7 @@ class RequestWithMatchRow : public QWidget {
 
 public:
     RequestWithMatchRow(SongMatch match, std::shared_ptr<EventDetailViewModel> viewModel,
-                        QNetworkAccessManager* network, QWidget* parent = nullptr);
+                        QNetworkAccessManager* network, bool isExpanded, QWidget* parent = nullptr);
 
     // Shows the match as it is now (the row keeps its own expanded state).
     void setMatch(SongMatch match);
@@ -60,6 +60,10 @@ public:
 
     // Follows the queue's order for the position text.
     void refreshPosition();
+
+Q_SIGNALS:
+    // The detail section was shown or hidden (by the DJ, or by choosing a file).
+    void expandedChanged(bool expanded);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -258,9 +258,24 @@ int runProgram(const Options& options) {
     LiveQueueFigures figures;
     const qint64 openedAt = steadyNs();
     queue.openEvent();
-    if (!spinUntil([&] { return showsFirstRows(*queue.view()->requestList()); }, std::chrono::seconds(30)))
+    // Where the opening's time goes: the first list from the database, its matches from the
+    // match cache, the rows.
+    qint64 listAt = 0;
+    qint64 matchesAt = 0;
+    if (!spinUntil(
+            [&] {
+                const EventDetailViewModel& viewModel = *queue.view()->viewModel();
+                if (!listAt && !viewModel.requests().isEmpty())
+                    listAt = steadyNs();
+                if (!matchesAt && !viewModel.songMatches().isEmpty())
+                    matchesAt = steadyNs();
+                return showsFirstRows(*queue.view()->requestList());
+            },
+            std::chrono::seconds(30)))
         fail("the event's rows never showed");
     figures.openToFirstRowsMs = (steadyNs() - openedAt) / 1e6;
+    std::printf("opening: first list after %.0f ms, its matches after %.0f ms, first rows after %.0f ms\n",
+                (listAt - openedAt) / 1e6, (matchesAt - openedAt) / 1e6, figures.openToFirstRowsMs);
     const QueueState seeded = queueOf(queue.plan().requests);
     if (!spinUntil([&] { return shownQueue(*queue.view()->requestList()) == seeded; },
                    std::chrono::seconds(60)))

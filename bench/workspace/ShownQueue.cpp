@@ -3,6 +3,7 @@
 #include "workspace/RequestQueueWithMatchesView.h"
 #include "workspace/RequestWithMatchRow.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <chrono>
@@ -29,13 +30,22 @@ qint64 steadyNs() {
 } // namespace
 
 std::optional<QueueState> shownQueue(const RequestQueueWithMatchesView& list) {
+    // A built row shows its labels; a row not built yet shows its match when scrolled to.
+    QHash<QString, const RequestWithMatchRow*> built;
+    for (const RequestWithMatchRow* row : list.rows())
+        built.insert(row->match().id, row);
     QueueState queue;
-    const QList<RequestWithMatchRow*> rows = list.rows();
-    queue.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i]->positionLabel()->text() != u"#"_s + QString::number(i + 1))
+    queue.reserve(list.count());
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        const SongMatch& match = list.matchAt(i);
+        const RequestWithMatchRow* row = built.value(match.id);
+        if (!row) {
+            queue.append({match.id, match.request.score});
+            continue;
+        }
+        if (row->positionLabel()->text() != u"#"_s + QString::number(i + 1))
             return std::nullopt;
-        queue.append({rows[i]->match().id, rows[i]->scoreLabel()->text().toLongLong()});
+        queue.append({match.id, row->scoreLabel()->text().toLongLong()});
     }
     return queue;
 }

@@ -4,6 +4,7 @@
 // fuzz-sources: library/MusicLibraryCacheReader.cpp library/MusicLibraryCache.cpp
 // fuzz-sources: library/MusicLibraryCacheText.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
 // fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp platform/json/StrictJson.cpp
+// fuzz-sources: platform/json/JsonText.cpp
 // fuzz-sources: platform/async/BackgroundPriority.cpp
 // fuzz-libraries: Qt6::Concurrent
 #include "library/MusicLibraryCache.h"

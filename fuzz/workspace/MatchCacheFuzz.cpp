@@ -2,7 +2,8 @@
 // wrote once reads back and writes again unchanged.
 // fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
 // fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp
-// fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp
+// fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp platform/json/JsonText.cpp
+// fuzz-sources: workspace/LiftedArtwork.cpp workspace/MatchCacheFileText.cpp
 // fuzz-libraries: QCoro6::Core
 #include "workspace/MatchCacheActor.h"
 

@@ -15,8 +15,10 @@ namespace velmor {
 // An unbounded single-consumer stream of values, fed by a producer (typically a
 // database listener) through its Continuation. The consumer owns the stream and awaits
 // next() in a loop; next() yields nothing once the producer finished, or when the
-// consumer's token is cancelled. Destroying the stream or cancelling the consumer runs
-// the producer's termination handler once (which removes the listener). Main-thread only.
+// consumer's token is cancelled. A consumer that needs only the latest state (each value
+// is a whole snapshot) awaits newest() instead, which drops the older values still waiting,
+// so a slow consumer is never more than one value behind. Destroying the stream or cancelling the consumer
+// runs the producer's termination handler once (which removes the listener). Main-thread only.
 template <typename T> class AsyncStream {
     struct State {
         std::deque<T> buffer;
@@ -115,8 +117,7 @@ public:
                 return true;
             }
             if (!state_->buffer.empty()) {
-                result_ = std::move(state_->buffer.front());
-                state_->buffer.pop_front();
+                takeFromBuffer();
                 return true;
             }
             return state_->finished;
@@ -137,21 +138,36 @@ public:
                 token_.removeCallback(callbackId_);
             if (token_.isCancelled())
                 return std::nullopt;
+            // Values that came in while the resumption was on its way.
+            if (newest_ && result_ && !state_->buffer.empty())
+                takeFromBuffer();
             return std::move(result_);
         }
 
     private:
         friend class AsyncStream;
-        NextAwaiter(std::shared_ptr<State> state, CancellationToken token)
-            : state_(std::move(state)), token_(std::move(token)) {}
+        NextAwaiter(std::shared_ptr<State> state, CancellationToken token, bool newest)
+            : state_(std::move(state)), token_(std::move(token)), newest_(newest) {}
+        void takeFromBuffer() {
+            if (newest_) {
+                result_ = std::move(state_->buffer.back());
+                state_->buffer.clear();
+            } else {
+                result_ = std::move(state_->buffer.front());
+                state_->buffer.pop_front();
+            }
+        }
         std::shared_ptr<State> state_;
         CancellationToken token_;
+        bool newest_;
         std::optional<T> result_;
         CancellationToken::CallbackId callbackId_ = 0;
     };
 
     // The next value, or nothing when the stream ended or the token is cancelled.
-    NextAwaiter next(CancellationToken token = {}) { return NextAwaiter(state_, std::move(token)); }
+    NextAwaiter next(CancellationToken token = {}) { return NextAwaiter(state_, std::move(token), false); }
+    // The newest value, the older ones still waiting dropped; nothing as next() gives nothing.
+    NextAwaiter newest(CancellationToken token = {}) { return NextAwaiter(state_, std::move(token), true); }
 
 private:
     std::shared_ptr<State> state_;

@@ -20,7 +20,8 @@ std::atomic<quint64> nextSerial{1};
 void unmapAndClose(int descriptor, const char* data, qint64 size) {
     if (size > 0)
         ::munmap(const_cast<char*>(data), static_cast<size_t>(size));
-    ::close(descriptor);
+    if (descriptor >= 0)
+        ::close(descriptor);
 }
 
 // Where a release from the main thread goes: one thread, idle most of the time.
@@ -40,6 +41,17 @@ std::shared_ptr<const MappedFile> MappedFile::ofDescriptor(int descriptor) {
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return nullptr;
+    return mapOwn(own, Descriptor::kept);
+}
+
+std::shared_ptr<const MappedFile> MappedFile::open(const QString& path, Descriptor kept) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    return mapOwn(descriptor, kept);
+}
+
+std::shared_ptr<const MappedFile> MappedFile::mapOwn(int own, Descriptor kept) {
     struct stat info {};
     if (::fstat(own, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(own);
@@ -55,16 +67,12 @@ std::shared_ptr<const MappedFile> MappedFile::ofDescriptor(int descriptor) {
         }
         data = static_cast<const char*>(mapped);
     }
+    if (kept == Descriptor::closed) {
+        // The mapping outlives its descriptor.
+        ::close(own);
+        own = -1;
+    }
     return std::shared_ptr<const MappedFile>(new MappedFile(own, data, size));
-}
-
-std::shared_ptr<const MappedFile> MappedFile::open(const QString& path) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    std::shared_ptr<const MappedFile> mapped = ofDescriptor(descriptor);
-    ::close(descriptor);
-    return mapped;
 }
 
 MappedFile::MappedFile(int descriptor, const char* data, qint64 size)

@@ -12,8 +12,13 @@ namespace velmor::files {
 // or removed; pages are read from the disk only when touched.
 class MappedFile {
 public:
+    // Whether the open file is kept beside the mapping: only for copying from it, since a
+    // program that maps many files should not hold a descriptor for each.
+    enum class Descriptor { kept, closed };
+
     // Nothing when the file cannot be opened or mapped (an empty file maps as empty).
-    static std::shared_ptr<const MappedFile> open(const QString& path);
+    static std::shared_ptr<const MappedFile> open(const QString& path,
+                                                  Descriptor descriptor = Descriptor::kept);
     // The file behind an open descriptor, which stays the caller's; it must be readable.
     static std::shared_ptr<const MappedFile> ofDescriptor(int descriptor);
 
@@ -28,7 +33,8 @@ public:
     // Tells one mapping from every other one of the process, also after it was released.
     quint64 serial() const { return serial_; }
 
-    // The open file, for copying from it; valid as long as the mapping exists.
+    // The open file, for copying from it; valid as long as the mapping exists (-1 when it
+    // was not kept).
     int descriptor() const { return descriptor_; }
 
     // For a pass over the whole file: read ahead eagerly.
@@ -42,6 +48,8 @@ public:
 
 private:
     MappedFile(int descriptor, const char* data, qint64 size);
+    // Maps the file open at `own`, which it takes over.
+    static std::shared_ptr<const MappedFile> mapOwn(int own, Descriptor kept);
 
     int descriptor_;
     const char* data_;

@@ -28,12 +28,16 @@ void setTextColor(QWidget* label, const QColor& color) {
     label->setPalette(p);
 }
 
+QColor dividerColor() {
+    return QColor(255, 255, 255, 30);
+}
+
 QWidget* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::NoFrame);
     line->setAutoFillBackground(true);
     QPalette p = line->palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 255, 30));
+    p.setColor(QPalette::Window, dividerColor());
     line->setPalette(p);
     if (orientation == Qt::Horizontal) {
         line->setFixedHeight(1);

@@ -19,5 +19,7 @@ void setTextColor(QWidget* label, const QColor& color);
 
 // A thin separator line, horizontal or vertical.
 QWidget* divider(Qt::Orientation orientation, QWidget* parent = nullptr);
+// Its colour, for lines that are drawn rather than made of widgets.
+QColor dividerColor();
 
 } // namespace velmor::style

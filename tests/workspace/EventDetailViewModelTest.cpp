@@ -1,6 +1,7 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include "platform/async/MainThread.h"
+#include "platform/files/AtomicFile.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/SongMatchChoice.h"
@@ -278,7 +279,56 @@ TEST_F(Workspace, StopDuringMatchingStillStoresAndHandlesListsAlreadyReceived) {
     EXPECT_EQ(viewModel->requests().size(), 13);
 }
 
-// Without a library and without an entry every request is skipped with no candidates, no
+// Lists that pile up while one is handled are not handled one by one: the newest stands for
+// them all, so the queue is at most one list behind the database.
+TEST_F(Workspace, ListsThatPileUpAreTakenNewestFirst) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    RequestList latest = twelveRequests();
+    QList<qsizetype> published;
+    QObject::connect(viewModel.get(), &EventDetailViewModel::requestsChanged,
+                     [&] { published.append(viewModel->requests().size()); });
+    // Three more lists arrive while the first is being matched.
+    QObject::connect(viewModel.get(), &EventDetailViewModel::matchingProgressChanged, viewModel.get(), [&] {
+        if (viewModel->matchingProgress() != MatchingProgress{1, 12} || latest.size() > 12)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            latest.push_back(request(u"late%1"_s.arg(i), u"Alpha Storm"_s, u"Band"_s, 50 + i));
+            feed.send(latest);
+        }
+    });
+    testing::internal::CaptureStdout();
+    feed.send(twelveRequests());
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 15 && !viewModel->isMatching(); }));
+    pause(20ms);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(published, (QList<qsizetype>{12, 15}));
+    EXPECT_NE(output.find("📊 Incremental cache update: +3 added, -0 removed\n"), std::string::npos) << output;
+    EXPECT_EQ(entry()->requestIds.size(), 15);
+}
+
+// When the workspace stops listening, the event's file gets the last stored matches at once,
+// even while the writes of a busy event are spaced out.
+TEST_F(Workspace, StoppingWritesTheEventsFileAtOnce) {
+    const QString folder = home.path() + u"/app/SpacedCache"_s;
+    matchCache = std::make_unique<MatchCacheActor>(folder, std::chrono::minutes(10));
+    const auto idsInFile = [&] {
+        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u"/EVT001.json"_s);
+        const auto stored = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        return stored ? stored->requestIds.size() : -1;
+    };
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, twelveRequests());
+    ASSERT_TRUE(waitUntil([&] { return idsInFile() == 12; }));
+    RequestList more = twelveRequests();
+    more.push_back(request(u"late"_s, u"Alpha Storm"_s, u"Band"_s, 50));
+    deliver(viewModel, more);
+    EXPECT_EQ(idsInFile(), 12); // waiting out the spacing
+    viewModel->stopListening();
+    EXPECT_TRUE(waitUntil([&] { return idsInFile() == 13; }));
+}
+
 // saved choice is consulted, nothing counts as matching, and the result is stored.
 TEST_F(Workspace, NoLibraryShowsEveryRequestSkippedAndStoresIt) {
     useLibrary(std::nullopt);

@@ -6,6 +6,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,7 +127,42 @@ TEST_F(MatchCacheFixture, StoreAndReloadRoundTrip) {
     EXPECT_FALSE(entry->matches[2].selectedFile);
 }
 
-// An entry stored before the run's first lookup is not replaced by an older file of the event.
+// Covers of real size (hundreds of kilobytes of Base64, read without parsing them) come back
+// byte for byte; a large artwork text that is not Base64 costs only that file's artwork, and a
+// stored text shaped like the reader's own mark for lifted artwork is no artwork.
+TEST_F(MatchCacheFixture, LargeArtworkReadsBackWhereItLies) {
+    QByteArray cover(150'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < cover.size(); ++i)
+        cover[i] = static_cast<char>(i * 7919 % 251);
+    MusicLibraryFile large = libraryFile(u"large.mp3"_s);
+    large.artworkData = cover;
+    {
+        auto cache = actor();
+        QCoro::waitFor(cache->storeMatches(u"BIG001"_s, {u"r1"_s}, {SongMatch(request(u"r1"_s), {large})}));
+        QCoro::waitFor(cache->waitForPendingWrites());
+    }
+    // The same file with its cover's text damaged, and with a mark-shaped text in its place.
+    const QByteArray stored = *files::readWholeFile(folder + u"/BIG001.json"_s);
+    const QByteArray text = cover.toBase64();
+    ASSERT_TRUE(stored.contains(text));
+    writeFile(u"BAD001.json"_s, QByteArray(stored).replace(text, QByteArray(text).replace(1000, 1, "*")));
+    writeFile(u"MARK01.json"_s, QByteArray(stored).replace(text, "\\u0001abc:0"));
+
+    auto cache = actor();
+    const auto entry = QCoro::waitFor(cache->cachedEntry(u"BIG001"_s));
+    ASSERT_TRUE(entry && entry->matches.size() == 1);
+    ASSERT_TRUE(entry->matches[0].potentialMatches.value(0).artworkData);
+    EXPECT_EQ(entry->matches[0].potentialMatches[0].artworkData->bytes(), cover);
+    EXPECT_EQ(entry->matches[0].selectedFile->artworkData->bytes(), cover);
+    for (const QString& event : {u"BAD001"_s, u"MARK01"_s}) {
+        const auto damaged = QCoro::waitFor(cache->cachedEntry(event));
+        ASSERT_TRUE(damaged && damaged->matches.size() == 1) << event.toStdString();
+        EXPECT_EQ(damaged->matches[0].potentialMatches.value(0).fileName, u"large.mp3"_s);
+        EXPECT_FALSE(damaged->matches[0].potentialMatches[0].artworkData) << event.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({event + u".json.damaged-*"_s}, QDir::Files).size(), 1);
+    }
+}
+
 TEST_F(MatchCacheFixture, StoredEntryWinsOverOlderFile) {
     writeFile(u"ABC123.json"_s, bytes(entryObject()));
     auto cache = actor();
@@ -387,9 +423,10 @@ TEST_F(MatchCacheFixture, ClearAllThenStore) {
     EXPECT_TRUE(empty->matches.isEmpty());
 }
 
-// Writes land in the order of the stores: the last store of an event is what the file holds.
-TEST_F(MatchCacheFixture, WritesInStoreOrder) {
+// A burst of 30 stores of one event costs one or two writes, and the file holds the last.
+TEST_F(MatchCacheFixture, BurstOfStoresIsOneOrTwoWritesOfTheLast) {
     auto cache = actor();
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 30; ++i) {
         QList<SongMatch> matches;
         for (int j = 0; j <= i; ++j)
@@ -397,8 +434,41 @@ TEST_F(MatchCacheFixture, WritesInStoreOrder) {
         cache->storeMatches(u"E1"_s, {}, matches);
     }
     QCoro::waitFor(cache->waitForPendingWrites());
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const qsizetype writes = out.count(u"💾 Saved match cache for event E1"_s);
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 2);
     auto next = actor();
     EXPECT_EQ(QCoro::waitFor(next->cachedEntry(u"E1"_s))->matches.size(), 30);
+}
+
+// With the writes of a busy event spaced out, the entry that waits is written at once when its
+// workspace closes, with the store's destruction, and never once a clearing dropped it.
+TEST_F(MatchCacheFixture, WaitingWriteGoesWithTheWorkspaceOrTheStoreButNotAfterAClearing) {
+    const auto storedIds = [&](const QString& eventId) {
+        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u'/' + eventId + u".json"_s);
+        const auto entry = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        return entry ? std::optional<QSet<QString>>(entry->requestIds) : std::nullopt;
+    };
+    auto cache = std::make_unique<MatchCacheActor>(folder, std::chrono::minutes(10));
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"a"_s}, {}));
+    ASSERT_TRUE(test::waitUntil([&] { return storedIds(u"E1"_s) == QSet<QString>{u"a"_s}; }));
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"a"_s, u"b"_s}, {}));
+    QCoro::waitFor(cache->writeSoon(u"E1"_s));
+    EXPECT_TRUE(test::waitUntil([&] { return storedIds(u"E1"_s) == QSet<QString>{u"a"_s, u"b"_s}; }));
+
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"c"_s}, {}));
+    cache.reset();
+    EXPECT_EQ(storedIds(u"E1"_s), QSet<QString>{u"c"_s});
+
+    cache = std::make_unique<MatchCacheActor>(folder, std::chrono::minutes(10));
+    QCoro::waitFor(cache->storeMatches(u"E2"_s, {u"d"_s}, {}));
+    QCoro::waitFor(cache->storeMatches(u"E2"_s, {u"e"_s}, {}));
+    QCoro::waitFor(cache->clearAll());
+    QCoro::waitFor(cache->waitForPendingWrites());
+    cache.reset();
+    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s));
+    EXPECT_FALSE(QFile::exists(folder + u"/E2.json"_s));
 }
 
 // A DJ's choice written into the entry survives a reload.

@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -57,10 +58,9 @@ void workspacePictures(const QDir& out) {
                         request(u"x"_s, u"Another Rare One"_s, u"Someone"_s, -2, u"K7P2XQ"_s, 3)};
     require(f.send(list, 4), "the requests were not matched");
     f.viewModel->toggleSkip(u"x"_s); // included again: nothing found, not skipped
-    for (RequestWithMatchRow* row : view->requestList()->rows()) {
-        if (row->match().id == u"n"_s)
-            row->setExpanded(false);
-    }
+    if (RequestWithMatchRow* row = view->requestList()->showRow(u"n"_s))
+        row->setExpanded(false);
+    view->requestList()->verticalScrollBar()->setValue(0);
     QTest::qWait(100);
     saveScreenshot(grabWidget(view.get()), out, u"workspace-rows.png"_s);
 

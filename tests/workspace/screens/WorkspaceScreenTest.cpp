@@ -26,12 +26,9 @@ using namespace velmor::test;
 
 namespace {
 
+// The request's row, scrolled into view: the list builds only the rows near the viewport.
 RequestWithMatchRow* rowOf(EventDetailView& view, const QString& id) {
-    for (RequestWithMatchRow* row : view.requestList()->rows()) {
-        if (row->match().id == id)
-            return row;
-    }
-    return nullptr;
+    return view.requestList()->showRow(id);
 }
 
 QStringList fileNames(RequestWithMatchRow* row) {
@@ -98,14 +95,16 @@ TEST(WorkspaceScreen, OneDividerFewerThanRows) {
     auto view = f.makeView();
     view->show();
     ASSERT_TRUE(f.send({request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 1, u"K7P2XQ"_s)}, 1));
-    EXPECT_EQ(view->requestList()->rows().size(), 1);
+    EXPECT_EQ(view->requestList()->count(), 1);
     EXPECT_EQ(view->requestList()->dividerCount(), 0);
     ASSERT_TRUE(f.send(threeRequests(), 3));
-    ASSERT_EQ(view->requestList()->rows().size(), 3);
+    ASSERT_EQ(view->requestList()->count(), 3);
     EXPECT_EQ(view->requestList()->dividerCount(), 2);
     QStringList positions;
-    for (RequestWithMatchRow* row : view->requestList()->rows())
+    for (qsizetype i = 0; i < view->requestList()->count(); ++i) {
+        RequestWithMatchRow* row = rowOf(*view, view->requestList()->matchAt(i).id);
         positions.append(row->positionLabel()->text() + u' ' + row->match().id);
+    }
     EXPECT_EQ(positions, (QStringList{u"#1 a"_s, u"#2 b"_s, u"#3 n"_s}));
     EXPECT_EQ(rowOf(*view, u"n"_s)->scoreLabel()->text(), u"-3"_s);
 }

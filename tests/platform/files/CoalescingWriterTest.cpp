@@ -1,0 +1,90 @@
+#include "platform/files/CoalescingWriter.h"
+
+#include <QSet>
+#include <QStringList>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using velmor::files::CoalescingWriter;
+
+namespace {
+
+// What the writes and jobs did, in order, from the writer's thread.
+class Journal {
+public:
+    void add(const QString& what) {
+        std::lock_guard lock(mutex_);
+        entries_.append(what);
+    }
+    QStringList entries() {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    QStringList entries_;
+};
+
+} // namespace
+
+// The first write of a file goes at once; the writes asked for while it runs collapse into
+// one that waits out the spacing and holds the newest; writeSoon sends it without waiting.
+TEST(CoalescingWriter, ABurstIsTwoWritesTheNewestLast) {
+    Journal journal;
+    CoalescingWriter writer(10min);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    writer.write(u"a"_s, [&] {
+        started.set_value();
+        released.wait();
+        journal.add(u"a1"_s);
+    });
+    started.get_future().wait();
+    for (int i = 2; i <= 20; ++i)
+        writer.write(u"a"_s, [&journal, i] { journal.add(u"a"_s + QString::number(i)); });
+    release.set_value();
+
+    std::promise<void> ran;
+    writer.run([&] {
+        journal.add(u"job"_s);
+        ran.set_value();
+    });
+    ran.get_future().wait();
+    // The newest waits out the spacing (ten minutes) until the file's owner asks for it.
+    EXPECT_EQ(journal.entries(), (QStringList{u"a1"_s, u"job"_s}));
+    std::promise<void> soon;
+    writer.write(u"a"_s, [&] {
+        journal.add(u"a21"_s);
+        soon.set_value();
+    });
+    writer.writeSoon(u"a"_s);
+    soon.get_future().wait();
+    writer.flush();
+    EXPECT_EQ(journal.entries(), (QStringList{u"a1"_s, u"job"_s, u"a21"_s}));
+}
+
+// Each file has its own spacing; discarding drops every waiting write; destroying the writer
+// runs what still waits at once.
+TEST(CoalescingWriter, DiscardDropsAndDestructionWritesWhatWaits) {
+    Journal journal;
+    {
+        CoalescingWriter writer(10min);
+        writer.write(u"a"_s, [&] { journal.add(u"a1"_s); });
+        writer.write(u"b"_s, [&] { journal.add(u"b1"_s); });
+        writer.flush();
+        writer.write(u"a"_s, [&] { journal.add(u"a2"_s); });
+        writer.discardWaiting();
+        writer.write(u"b"_s, [&] { journal.add(u"b2"_s); });
+        writer.write(u"a"_s, [&] { journal.add(u"a3"_s); });
+    }
+    const QStringList entries = journal.entries();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.begin() + 2), (QSet<QString>{u"a1"_s, u"b1"_s}));
+    EXPECT_EQ(entries.mid(2), (QStringList{u"b2"_s, u"a3"_s}));
+}
