@@ -49,6 +49,7 @@ QWidget* loadingPage(QWidget* parent) {
 QPushButton* segment(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCheckable(true);
+    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(style::formatSegmentSheet());
     return button;
@@ -77,7 +78,9 @@ TopSongsExportView::TopSongsExportView(QList<TopSong> topSongs, bool isGlobal, C
     titles->addWidget(count_);
     header->addLayout(titles);
     header->addStretch(1);
+    // No button takes plain Return (it would toggle every tick): Ctrl+Return exports.
     selectAll_ = new QPushButton(this);
+    selectAll_->setAutoDefault(false);
     style::applyBordered(selectAll_);
     connect(selectAll_, &QPushButton::clicked, this, [this] { viewModel_->toggleSelectAll(); });
     header->addWidget(selectAll_, 0, Qt::AlignVCenter);
@@ -118,11 +121,13 @@ TopSongsExportView::TopSongsExportView(QList<TopSong> topSongs, bool isGlobal, C
     footer->addWidget(picker);
     footer->addStretch(1);
     cancel_ = new QPushButton(u"Cancel"_s, this);
+    cancel_->setAutoDefault(false);
     style::applyBordered(cancel_);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel_);
     footer->addSpacing(8);
     export_ = new QPushButton(u"Export"_s, this);
+    export_->setAutoDefault(false);
     style::applyProminent(export_);
     connect(export_, &QPushButton::clicked, this, [this] { viewModel_->chooseDestination(); });
     footer->addWidget(export_);

@@ -12,6 +12,7 @@
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/tags/AudioFileExtensions.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,9 +43,7 @@ struct MusicLibraryScanner::Loaded {
 MusicLibraryScanner::MusicLibraryScanner(UserPreferences& preferences, settings::UserDefaults& defaults,
                                          QString applicationFolder, QObject* parent)
     : QObject(parent), preferences_(preferences), defaults_(defaults),
-      applicationFolder_(std::move(applicationFolder)), supportedExtensions_{u"mp3"_s,  u"m4a"_s, u"wav"_s,
-                                                                             u"aiff"_s, u"aif"_s, u"flac"_s,
-                                                                             u"alac"_s},
+      applicationFolder_(std::move(applicationFolder)), supportedExtensions_(tags::audioFileExtensions()),
       // One core stays free for the window.
       readThreads_(std::max(1, QThread::idealThreadCount() - 1)) {
     pool_.setMaxThreadCount(readThreads_ + 1);

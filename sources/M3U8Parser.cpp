@@ -1,6 +1,9 @@
 #include "sources/M3U8Parser.h"
 
+#include "platform/tags/AudioFileExtensions.h"
+
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,8 +55,21 @@ bool isFolderSeparator(QChar c) {
     return c == u'/' || c == u'\\';
 }
 
+// Whether the text after a name's last dot is a media or playlist extension, in any case: the
+// audio files the library reads, other media, and playlists that list playlists. A web
+// address's query or fragment after it is no part of it.
+bool isMediaExtension(QStringView afterDot) {
+    static const QStringList others{u"aac"_s, u"ogg"_s, u"opus"_s, u"wma"_s, u"mp4"_s, u"m3u"_s, u"m3u8"_s};
+    const auto end =
+        std::find_if(afterDot.begin(), afterDot.end(), [](QChar c) { return c == u'?' || c == u'#'; });
+    const QStringView extension = afterDot.first(end - afterDot.begin());
+    return tags::audioFileExtensions().contains(extension, Qt::CaseInsensitive) ||
+           others.contains(extension, Qt::CaseInsensitive);
+}
+
 // The last component of a path, without its extension ("Music/Artist - Song.mp3" gives
-// "Artist - Song"); a leading dot does not start an extension.
+// "Artist - Song"). Only a media or playlist extension goes: any other dot is part of the
+// name ("Dr. Vale - Still M.I.R.A"); a leading dot does not start an extension.
 QStringView fileName(QStringView path) {
     qsizetype end = path.size();
     while (end > 0 && isFolderSeparator(path[end - 1]))
@@ -63,7 +79,7 @@ QStringView fileName(QStringView path) {
         --begin;
     QStringView name = path.sliced(begin, end - begin);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0)
+    if (dot > 0 && isMediaExtension(name.sliced(dot + 1)))
         name = name.first(dot);
     return name;
 }

@@ -31,7 +31,8 @@ public:
     // An entry's artist and title. With an info that holds " - ", the info split there
     // (the first piece is the artist, the rest the title); with any other non-empty info,
     // that info is the title. Otherwise the file name of the path line, without folders and
-    // extension, is split the same way, or is the title. A folder never becomes the artist.
+    // a media or playlist extension, is split the same way, or is the title. A folder never
+    // becomes the artist.
     static ArtistAndTitle splitArtistAndTitle(const std::optional<QString>& info, QStringView pathLine);
 };
 

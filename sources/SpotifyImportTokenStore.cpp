@@ -2,6 +2,8 @@
 
 #include "platform/instance/SharedInstance.h"
 
+#include <algorithm>
+
 namespace velmor {
 
 SpotifyImportTokenStore::SpotifyImportTokenStore(TokenClock clock) : clock_(std::move(clock)) {}
@@ -16,7 +18,9 @@ bool SpotifyImportTokenStore::isValid() const {
 
 void SpotifyImportTokenStore::store(QString accessToken, qint64 expiresInSeconds) {
     accessToken_ = std::move(accessToken);
-    expiry_ = clock_().addSecs(expiresInSeconds - expiryMarginSeconds);
+    // The lifetime comes from the network: bounded first, so the arithmetic cannot overflow.
+    const qint64 lifetime = std::clamp(expiresInSeconds, qint64(0), longestLifetimeSeconds);
+    expiry_ = clock_().addSecs(lifetime - expiryMarginSeconds);
 }
 
 void SpotifyImportTokenStore::rejectToken(const QString& rejected) {

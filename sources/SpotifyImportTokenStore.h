@@ -13,13 +13,15 @@ class SpotifyImportTokenStore {
 public:
     // A token is no longer used from 30 seconds before the end of its lifetime.
     static constexpr qint64 expiryMarginSeconds = 30;
+    // A longer lifetime counts as a day; one of zero or less as already expired.
+    static constexpr qint64 longestLifetimeSeconds = 24 * 60 * 60;
 
     explicit SpotifyImportTokenStore(TokenClock clock = systemTokenTime);
 
     // A non-empty token whose expiry has not come.
     bool isValid() const;
 
-    // Keeps a token received now, valid for its lifetime less the margin.
+    // Keeps a token received now, valid for its lifetime (bounded) less the margin.
     void store(QString accessToken, qint64 expiresInSeconds);
     // Drops the stored token when it is the one the Web API rejected, so that the next
     // read asks for a new one instead of offering it again until it expires.

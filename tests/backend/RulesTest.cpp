@@ -107,12 +107,18 @@ TEST(AccessRules, Deletions) {
 
 // One event is read by its code by any signed-in user (guests included); events are listed by a
 // query on the caller's own "ownerUid", or by a DJ for one event type (the charts by type), never by
-// guests; requests stay readable; the chart is public.
+// guests; an event's requests stay readable; the top-level requests, which name their event, are
+// read one at a time, and listed only by the owner or the former owner of the event queried; the
+// chart is public.
 TEST(AccessRules, Reads) {
     RulesFixture f;
     putDocument(*f.owner, "events/ANON22",
                 MapValue{{"ownerUid", "anon"}, {"name", "Mine"}, {"cleanOnly", false}});
+    putDocument(*f.owner, "events/PAST22", MapValue{{"formerOwnerUid", "host"}, {"name", "Past"}});
+    putDocument(*f.owner, "requests/t1", MapValue{{"eventId", "HOST22"}, {"title", "Song"}});
+    putDocument(*f.owner, "requests/t2", MapValue{{"eventId", "PAST22"}, {"title", "Song"}});
     auto host = f.as(u"host"_s);
+    auto other = f.as(u"other"_s);
     auto guest = f.as(u"guest"_s, u"anonymous"_s);
     auto anon = f.as(u"anon"_s, u"anonymous"_s);
     auto nobody = f.as({});
@@ -145,6 +151,20 @@ TEST(AccessRules, Reads) {
         {"a guest reads one request", allowed, [&] { return f.read(guest, "events/HOST22/requests/r1"); }},
         {"nobody signed in lists requests", refused,
          [&] { return f.query(nobody, Query("events/HOST22/requests")); }},
+        {"a guest reads one top-level request", allowed, [&] { return f.read(guest, "requests/t1"); }},
+        {"a guest lists every top-level request", refused, [&] { return f.query(guest, Query("requests")); }},
+        {"a guest lists an event's top-level requests", refused,
+         [&] { return f.query(guest, Query("requests").whereEqual("eventId", "HOST22")); }},
+        {"another DJ lists an event's top-level requests", refused,
+         [&] { return f.query(other, Query("requests").whereEqual("eventId", "HOST22")); }},
+        {"another DJ lists a soft-deleted event's top-level requests", refused,
+         [&] { return f.query(other, Query("requests").whereEqual("eventId", "PAST22")); }},
+        {"the owner lists every top-level request", refused,
+         [&] { return f.query(host, Query("requests")); }},
+        {"the owner lists its event's top-level requests", allowed,
+         [&] { return f.query(host, Query("requests").whereEqual("eventId", "HOST22")); }},
+        {"the former owner lists its soft-deleted event's top-level requests", allowed,
+         [&] { return f.query(host, Query("requests").whereEqual("eventId", "PAST22")); }},
         {"nobody signed in reads the chart", allowed,
          [&] { return f.query(nobody, Query("topSongs").orderBy("rank")); }},
     };

@@ -143,3 +143,33 @@ TEST(ChartExportSheet, Alerts) {
     ASSERT_TRUE(waitUntil([&] { return !f.sheet.isVisible(); }));
     EXPECT_EQ(f.sheet.result(), QDialog::Accepted);
 }
+
+// Plain Return, wherever the focus is in the sheet, neither changes the ticks or the format nor
+// exports or closes; Ctrl+Return exports.
+TEST(ChartExportSheet, ReturnChangesNothingCtrlReturnExports) {
+    SheetFixture f(
+        {chartSong(u"Golden Hour"_s, u"Mira Vale"_s, 9), chartSong(u"Nothing Alike"_s, u"Nobody"_s, 2)},
+        true);
+    f.sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return !f.sheet.showsLoading(); }));
+    ASSERT_EQ(f.sheet.rows().size(), 2);
+    const std::pair<const char*, QWidget*> focused[] = {{"the sheet", &f.sheet},
+                                                        {"a row's tick", f.sheet.rows()[0]->checkBox()},
+                                                        {"Select All", f.sheet.selectAllButton()},
+                                                        {"CSV", f.sheet.formatButton(1)},
+                                                        {"Cancel", f.sheet.cancelButton()},
+                                                        {"Export", f.sheet.exportButton()}};
+    for (const auto& [name, widget] : focused) {
+        SCOPED_TRACE(name);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(f.sheet.countLabel()->text().toStdString(), "1 of 2 songs selected");
+        EXPECT_TRUE(f.sheet.viewModel().songMatches()[0].isSelected);
+        EXPECT_EQ(f.sheet.viewModel().selectedFormat(), ExportFormat::m3u8);
+        EXPECT_FALSE(f.panel->completion) << "no export";
+        EXPECT_TRUE(f.sheet.isVisible());
+    }
+    QTest::keyClick(&f.sheet, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f.panel->completion);
+}

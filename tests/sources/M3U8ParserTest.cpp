@@ -130,7 +130,6 @@ TEST(M3U8Parser, SplitsArtistAndTitle) {
         {u"Intro"_s, u"/x/Artist - Song.mp3"_s, {unknown, u"Intro"_s}},
         {u""_s, u"/x/Artist A - Song B.mp3"_s, {u"Artist A"_s, u"Song B"_s}},
         {std::nullopt, u"Music/Artist - Song.mp3"_s, {u"Artist"_s, u"Song"_s}},
-        {std::nullopt, u"Music/Song.tar.gz"_s, {unknown, u"Song.tar"_s}},
         {std::nullopt, u".hidden"_s, {unknown, u".hidden"_s}},
         {std::nullopt, u"Music/"_s, {unknown, u"Music"_s}},
         {std::nullopt, u"/"_s, {unknown, u"/"_s}},
@@ -140,6 +139,33 @@ TEST(M3U8Parser, SplitsArtistAndTitle) {
     for (const auto& c : cases)
         EXPECT_EQ(M3U8PlaylistImporter::splitArtistAndTitle(c.info, c.path), c.expected)
             << c.info.value_or(u"<none>"_s).toStdString() << " / " << c.path.toStdString();
+}
+
+// A file name loses its extension only where it ends in a media or playlist one, in any case;
+// a dot anywhere else is part of the name.
+TEST(M3U8Parser, RemovesOnlyAMediaOrPlaylistExtension) {
+    const struct {
+        QString path;
+        ArtistAndTitle expected;
+    } cases[] = {
+        {u"Dr. Vale - Still M.I.R.A"_s, {u"Dr. Vale"_s, u"Still M.I.R.A"_s}},
+        {u"https://radio.example/live/The Tides - Mr. Lighthouse"_s, {u"The Tides"_s, u"Mr. Lighthouse"_s}},
+        {u"Music/Mr. Lighthouse.mp3"_s, {unknown, u"Mr. Lighthouse"_s}},
+        {u"Music/Song.tar.gz"_s, {unknown, u"Song.tar.gz"_s}},
+        {u"Music/Vol. 2"_s, {unknown, u"Vol. 2"_s}},
+        {u"Music/Song."_s, {unknown, u"Song."_s}},
+        {u"https://cdn.example/a/Song.mp3#t=10"_s, {unknown, u"Song"_s}},
+        {u"https://cdn.example/a/v1.2?x=1"_s, {unknown, u"v1.2?x=1"_s}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(M3U8PlaylistImporter::splitArtistAndTitle(std::nullopt, c.path), c.expected)
+            << c.path.toStdString();
+    for (const QString extension : {u"mp3"_s, u"M4A"_s, u"aac"_s, u"Flac"_s, u"wav"_s, u"aif"_s, u"AIFF"_s,
+                                    u"alac"_s, u"ogg"_s, u"opus"_s, u"wma"_s, u"mp4"_s, u"m3u"_s, u"M3U8"_s})
+        EXPECT_EQ(M3U8PlaylistImporter::splitArtistAndTitle(
+                      std::nullopt, QString(u"x/Dr. Vale - Still M.I.R.A."_s + extension)),
+                  (ArtistAndTitle{u"Dr. Vale"_s, u"Still M.I.R.A"_s}))
+            << extension.toStdString();
 }
 
 // Every entry gets a fresh upper-case UUID; the parse logs its count.

@@ -106,3 +106,34 @@ TEST_F(SpotifyClientCredentialsLive, FailuresOfTheGrant) {
     EXPECT_TRUE(undecodable->localizedDescription().contains(u"token_type"_s));
     EXPECT_TRUE(spotifyStore.accessToken() == earlier) << "a failed request keeps the stored token";
 }
+
+// A lifetime is bounded to a day before it is kept, so the largest one neither overflows nor
+// serves for ever; a lifetime of zero or less means the token has already expired.
+TEST_F(SpotifyClientCredentialsLive, BoundsTheTokenLifetime) {
+    const struct {
+        const char* expiresIn;
+        qint64 secondsLater;
+        bool reused;
+    } cases[] = {
+        {"3600", 3569, true},
+        {"9223372036854775807", 86369, true},
+        {"9223372036854775807", 86370, false},
+        {"0", 0, false},
+        {"-1", 0, false},
+        {"-9223372036854775808", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        const QString body = u"{\"access_token\":\"t\",\"token_type\":\"Bearer\",\"expires_in\":"_s +
+                             QString::fromLatin1(c.expiresIn) + u'}';
+        standIn.script(
+            {rule(u"/api/token"_s, {{u"headers"_s, QJsonObject{{u"Content-Type"_s, u"application/json"_s}}},
+                                    {u"body"_s, body}})});
+        spotifyStore.rejectToken(u"t"_s);
+        const qsizetype before = grantRequests(standIn);
+        EXPECT_TRUE(test::run(spotifyGrant.getToken()) == u"t"_s);
+        clock.now = clock.now.addSecs(c.secondsLater);
+        test::run(spotifyGrant.getToken());
+        EXPECT_EQ(grantRequests(standIn) - before, c.reused ? 1 : 2);
+    }
+}
