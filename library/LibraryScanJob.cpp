@@ -159,6 +159,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
     // under two listed folders (one inside the other) counts once.
     QSet<QByteArray> taken;
     bool anyWalked = false;
+    QString libraryPath; // the first folder walked, as it was given
     for (const QString& folder : std::as_const(settings_.folderPaths)) {
         logLine(u"🔍 Scanning directory: "_s + folder);
         std::optional<AudioFileWalk> walk = walkAudioFiles(QFile::encodeName(folder), settings_.extensions);
@@ -166,6 +167,8 @@ void LibraryScanJob::run(QThreadPool& pool) {
             logLine(u"❌ Failed to create enumerator for: "_s + folder);
             continue;
         }
+        if (!anyWalked)
+            libraryPath = folder;
         anyWalked = true;
         logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
         logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
@@ -244,8 +247,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
         }
     }
     const QDateTime lastScanned = QDateTime::currentDateTimeUtc();
-    const std::shared_ptr<const files::MappedFile> written =
-        writer.finish(settings_.libraryPath, lastScanned, count);
+    const std::shared_ptr<const files::MappedFile> written = writer.finish(libraryPath, lastScanned, count);
     if (written) {
         // The new library's artwork is the new file's text from now on.
         for (qsizetype index = 0; index < count; ++index) {
@@ -256,7 +258,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
         }
     }
     auto cache = std::make_shared<const MusicLibraryCache>(
-        MusicLibraryCache{settings_.libraryPath, lastScanned, count, std::move(records)});
+        MusicLibraryCache{libraryPath, lastScanned, count, std::move(records)});
     auto index = std::make_shared<const matching::MatchIndex>(*cache);
     changed([&](Report& report) {
         report.finished = true;

@@ -31,8 +31,7 @@ class MappedFile;
 class LibraryScanJob {
 public:
     struct Settings {
-        QStringList folderPaths; // walked in this order
-        QString libraryPath;     // what the new library is named after
+        QStringList folderPaths; // walked in this order; the library names the first one walked
         QStringList extensions;
         QString cachePath;
         int readThreads = 1;

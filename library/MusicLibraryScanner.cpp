@@ -112,14 +112,9 @@ void MusicLibraryScanner::cacheRead() {
     cacheLoaded_.resumeAll();
     if (!loaded->damaged)
         return;
-    // The library is rebuilt from the folder it held, else from the DJ's first folder.
-    QString folder = loaded->cache ? loaded->cache->libraryPath : QString();
-    if (folder.isEmpty() && !preferences_.musicDirectories().isEmpty())
-        folder = UserPreferences::folderPath(preferences_.musicDirectories().first());
-    if (!folder.isEmpty()) {
-        QCoro::Task<void> rescan = scanLibrary(folder);
-        Q_UNUSED(rescan); // runs to its end by itself
-    }
+    // The library is rebuilt as the DJ's rescan builds it: from every folder of the DJ's.
+    QCoro::Task<void> rescan = scanMusicDirectories();
+    Q_UNUSED(rescan); // runs to its end by itself
 }
 
 QCoro::Task<void> MusicLibraryScanner::whenCacheLoaded() {
@@ -155,6 +150,13 @@ void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cach
 
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     return scanLibraries(QStringList{std::move(folderPath)});
+}
+
+QCoro::Task<void> MusicLibraryScanner::scanMusicDirectories() {
+    QStringList folders;
+    for (const QUrl& folder : preferences_.musicDirectories())
+        folders.append(UserPreferences::folderPath(folder));
+    return scanLibraries(std::move(folders));
 }
 
 QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
@@ -195,9 +197,9 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
 
     pool_.setMaxThreadCount(readThreads_ + 1); // the job's own thread and its readers
     auto job = std::make_shared<LibraryScanJob>(
-        // One library of every folder; the file names the first folder of the list, as it was given.
-        LibraryScanJob::Settings{accessedPaths, folderPaths.first(), supportedExtensions_,
-                                 cacheFileURL().toLocalFile(), readThreads_},
+        // One library of every folder that could be opened, named after the first one scanned.
+        LibraryScanJob::Settings{accessedPaths, supportedExtensions_, cacheFileURL().toLocalFile(),
+                                 readThreads_},
         LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_}, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { jobChanged_.resumeAll(); }, Qt::QueuedConnection);

@@ -76,10 +76,13 @@ public:
     // Scans the folder and replaces the library; returns at once when a scan is running.
     QCoro::Task<void> scanLibrary(QString folderPath);
     // One scan of several folders into one library, their files in the list's order (each
-    // file once): the progress counts all of them, the library names the first folder. A
-    // folder that cannot be opened or walked is left out; when none can be, the library
-    // stays as it was. Returns at once when a scan is running.
+    // file once): the progress counts all of them, the library names the first folder
+    // scanned. A folder that cannot be opened or walked is left out; when none can be, the
+    // library stays as it was. Returns at once when a scan is running.
     QCoro::Task<void> scanLibraries(QStringList folderPaths);
+    // scanLibraries over the DJ's music folders, in their order: the rescan of the
+    // preferences, and the rebuild of a library whose cache file could not be read.
+    QCoro::Task<void> scanMusicDirectories();
 
     // At most limit library files ranked for the request's title and artist, best first;
     // empty without a library. limit must not be negative.

@@ -100,10 +100,13 @@ AboutPreferences::AboutPreferences(AppUpdateService& updateService, UpdateCheckO
     auto* upToDate = new QVBoxLayout(upToDateState_);
     upToDate->setContentsMargins(0, 0, 0, 0);
     upToDate->setSpacing(8);
-    upToDate->addLayout(
-        symbolRow(u"checkmark.circle.fill"_s,
-                  plainLabel(u"You're up to date"_s, TextStyle::Title3, color::primary(), upToDateState_),
-                  upToDateState_));
+    // The verdict line, shown only once a check of this run found nothing newer.
+    verdict_ = new QWidget(upToDateState_);
+    upToDateLabel_ = plainLabel(u"You're up to date"_s, TextStyle::Title3, color::primary(), verdict_);
+    auto* verdictRow = symbolRow(u"checkmark.circle.fill"_s, upToDateLabel_, verdict_);
+    verdictRow->setContentsMargins(0, 0, 0, 0);
+    verdict_->setLayout(verdictRow);
+    upToDate->addWidget(verdict_);
     check_ = new WideButton(u"Check for Updates"_s, u"arrow.triangle.2.circlepath"_s, color::primary(),
                             upToDateState_);
     applyBordered(check_);
@@ -148,7 +151,7 @@ AboutPreferences::AboutPreferences(AppUpdateService& updateService, UpdateCheckO
 
     for (auto signal : {&AppUpdateService::updateAvailableChanged, &AppUpdateService::latestVersionChanged,
                         &AppUpdateService::releaseNotesChanged, &AppUpdateService::isCheckingChanged,
-                        &AppUpdateService::checkErrorChanged})
+                        &AppUpdateService::checkErrorChanged, &AppUpdateService::upToDateChanged})
         connect(&updateService_, signal, this, &AboutPreferences::refresh);
     connect(&updateCheck_, &UpdateCheckOnDemand::showUpdateAlertChanged, this,
             &AboutPreferences::refreshAlert);
@@ -176,7 +179,10 @@ QUrl AboutPreferences::pageUrl(const QUrl& siteUrl, const QString& path) {
 AboutPreferences::UpdatesState AboutPreferences::updatesState() const {
     if (updateService_.updateAvailable())
         return UpdatesState::updateAvailable;
-    return updateService_.isChecking() ? UpdatesState::checking : UpdatesState::upToDate;
+    if (updateService_.isChecking())
+        return UpdatesState::checking;
+    // Neither a failed check nor one skipped for the day tells that nothing newer exists.
+    return updateService_.upToDate() ? UpdatesState::upToDate : UpdatesState::noVerdict;
 }
 
 void AboutPreferences::checkForUpdatesNow() {
@@ -187,7 +193,8 @@ void AboutPreferences::refresh() {
     const UpdatesState state = updatesState();
     availableState_->setVisible(state == UpdatesState::updateAvailable);
     checkingState_->setVisible(state == UpdatesState::checking);
-    upToDateState_->setVisible(state == UpdatesState::upToDate);
+    upToDateState_->setVisible(state == UpdatesState::upToDate || state == UpdatesState::noVerdict);
+    verdict_->setVisible(state == UpdatesState::upToDate);
     updateTitle_->setText(u"Update Available: v"_s + updateService_.latestVersion().value_or(u"Unknown"_s));
     const std::optional<QString>& notes = updateService_.releaseNotes();
     notes_->setVisible(notes.has_value());

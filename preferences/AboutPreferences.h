@@ -23,7 +23,9 @@ class UpdateCheckOnDemand;
 class AboutPreferences : public QWidget {
     Q_OBJECT
 public:
-    enum class UpdatesState { updateAvailable, checking, upToDate };
+    // noVerdict: "Check for Updates" without saying the program is up to date, before a
+    // check of this run found nothing newer or after a check failed.
+    enum class UpdatesState { updateAvailable, checking, upToDate, noVerdict };
 
     AboutPreferences(AppUpdateService& updateService, UpdateCheckOnDemand& updateCheck, const QUrl& siteUrl,
                      websession::BrowserOpener openUrl, QWidget* parent = nullptr);
@@ -40,6 +42,7 @@ public:
 
     UpdatesState updatesState() const;
     QPushButton* checkButton() const { return check_; }
+    QLabel* upToDateLabel() const { return upToDateLabel_; }
     QPushButton* downloadButton() const { return download_; }
     QLabel* updateTitle() const { return updateTitle_; }
     QLabel* releaseNotesLabel() const { return notes_; }
@@ -59,6 +62,8 @@ private:
     QWidget* availableState_;
     QWidget* checkingState_;
     QWidget* upToDateState_;
+    QWidget* verdict_;
+    QLabel* upToDateLabel_;
     QLabel* updateTitle_;
     QLabel* notes_;
     QPushButton* download_;

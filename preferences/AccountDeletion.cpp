@@ -8,9 +8,11 @@
 #include "platform/auth/AuthErrors.h"
 #include "platform/firestore/Client.h"
 #include "platform/log/Log.h"
+#include "preferences/DocumentRemoval.h"
 #include "preferences/FailureText.h"
 
 #include <QPointer>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -28,21 +30,15 @@ QCoro::Task<std::vector<firestore::DocumentSnapshot>> readAll(std::shared_ptr<fi
     co_return documents;
 }
 
-QCoro::Task<void> remove(std::shared_ptr<firestore::Client> db, std::string path) {
-    auto result = co_await commitOnce(db, firestore::Write::remove(std::move(path)));
-    if (!result)
-        throw toDomainError(result.error());
-}
-
 // One event: its top-level requests, its own requests, then the event document.
 QCoro::Task<void> removeEvent(std::shared_ptr<firestore::Client> db, firestore::DocumentSnapshot event) {
     const auto topLevel = co_await readAll(db, firestore::Query("requests").whereEqual("eventId", event.id));
     for (const firestore::DocumentSnapshot& request : topLevel)
-        co_await remove(db, request.path);
+        co_await removeDocument(db, request.path);
     const auto own = co_await readAll(db, firestore::Query(event.path + "/requests"));
     for (const firestore::DocumentSnapshot& request : own)
-        co_await remove(db, request.path);
-    co_await remove(db, event.path);
+        co_await removeDocument(db, request.path);
+    co_await removeDocument(db, event.path);
 }
 
 // Everything of the user in the database, then the user. Throws the first failure.
@@ -53,7 +49,15 @@ QCoro::Task<void> removeAccount(std::shared_ptr<firestore::Client> db, QPointer<
         co_await readAll(db, firestore::Query("events").whereEqual("ownerUid", owner));
     const auto softDeleted = co_await readAll(
         db, firestore::Query("events").whereEqual(FirestoreService::formerOwnerField, owner));
-    events.insert(events.end(), softDeleted.begin(), softDeleted.end());
+    // An event can be in both (soft-deleted between the two reads, or carrying both fields):
+    // each is removed once.
+    std::unordered_set<std::string> ids;
+    for (const firestore::DocumentSnapshot& event : events)
+        ids.insert(event.id);
+    for (const firestore::DocumentSnapshot& event : softDeleted) {
+        if (ids.insert(event.id).second)
+            events.push_back(event);
+    }
     for (const firestore::DocumentSnapshot& event : events)
         co_await removeEvent(db, event);
 

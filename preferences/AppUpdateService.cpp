@@ -132,6 +132,7 @@ QCoro::Task<void> AppUpdateService::checkForUpdates(bool force) {
     }
     setIsChecking(true);
     setCheckError(std::nullopt);
+    setUpToDate(false);
 
     QPointer<AppUpdateService> self(this);
     std::optional<AppVersion> document;
@@ -154,6 +155,7 @@ QCoro::Task<void> AppUpdateService::checkForUpdates(bool force) {
     logLine(u"📦 Current version: "_s + current + u", Latest version: "_s + latest);
     if (!isNewerVersion(latest, current)) {
         setUpdateAvailable(false);
+        setUpToDate(true);
         logLine(u"✅ App is up to date"_s);
     } else if (defaults_.string(skipVersionKeyText) == latest) {
         logLine(u"⏭️ User skipped version "_s + latest);
@@ -233,6 +235,11 @@ void AppUpdateService::setIsChecking(bool value) {
 void AppUpdateService::setCheckError(std::optional<QString> value) {
     checkError_ = std::move(value);
     Q_EMIT checkErrorChanged();
+}
+
+void AppUpdateService::setUpToDate(bool value) {
+    upToDate_ = value;
+    Q_EMIT upToDateChanged();
 }
 
 } // namespace velmor

@@ -35,6 +35,7 @@ class AppUpdateService final : public QObject {
     Q_PROPERTY(std::optional<QString> releaseNotes READ releaseNotes NOTIFY releaseNotesChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY isCheckingChanged)
     Q_PROPERTY(std::optional<QString> checkError READ checkError NOTIFY checkErrorChanged)
+    Q_PROPERTY(bool upToDate READ upToDate NOTIFY upToDateChanged)
 
 public:
     struct Settings {
@@ -64,6 +65,10 @@ public:
     const std::optional<QString>& releaseNotes() const { return releaseNotes_; }
     bool isChecking() const { return isChecking_; }
     const std::optional<QString>& checkError() const { return checkError_; }
+    // The last check of this run found nothing newer. False before any check (the launch
+    // check may have been skipped for the day), while one runs, and after one that failed
+    // or found a newer version: only then may the DJ be told the program is up to date.
+    bool upToDate() const { return upToDate_; }
 
     // Returns at once while a check runs, and (unless forced) when a check already
     // succeeded today; otherwise fetches and publishes the outcome.
@@ -89,6 +94,7 @@ Q_SIGNALS:
     void releaseNotesChanged();
     void isCheckingChanged();
     void checkErrorChanged();
+    void upToDateChanged();
 
 private:
     void setUpdateAvailable(bool value);
@@ -97,6 +103,7 @@ private:
     void setReleaseNotes(std::optional<QString> value);
     void setIsChecking(bool value);
     void setCheckError(std::optional<QString> value);
+    void setUpToDate(bool value);
     QDateTime now() const;
 
     Settings settings_;
@@ -111,6 +118,7 @@ private:
     std::optional<QString> releaseNotes_;
     bool isChecking_ = false;
     std::optional<QString> checkError_;
+    bool upToDate_ = false;
 };
 
 } // namespace velmor

@@ -257,10 +257,8 @@ void MusicLibraryPreferences::addFolders(const FolderImportOutcome& outcome) {
 void MusicLibraryPreferences::rescanLibrary() {
     // One scan of every configured folder, in the list's order, into one library; it runs on
     // by itself and the page follows it through the scanner's state.
-    QStringList folders;
-    for (const QUrl& folder : preferences_.musicDirectories())
-        folders.append(UserPreferences::folderPath(folder));
-    scanner_.scanLibraries(folders);
+    QCoro::Task<void> rescan = scanner_.scanMusicDirectories();
+    Q_UNUSED(rescan);
 }
 
 } // namespace velmor

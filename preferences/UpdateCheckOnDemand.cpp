@@ -28,7 +28,8 @@ QCoro::Task<void> UpdateCheckOnDemand::run() {
         co_await qCoro(service.data(), &AppUpdateService::isCheckingChanged);
     if (!self || !service)
         co_return;
-    if (!service->updateAvailable())
+    // Only a check that found nothing newer says so: a failed one shows its error instead.
+    if (service->upToDate())
         self->setShowUpdateAlert(true);
 }
 

@@ -23,8 +23,8 @@ public:
                         QObject* parent = nullptr);
 
     bool showUpdateAlert() const { return showUpdateAlert_; }
-    // Removes the skipped version, forces a check and, when it ends without an offered
-    // update, raises the alert. Returns at once; the check goes on by itself.
+    // Removes the skipped version, forces a check and, when it found nothing newer, raises
+    // the alert. Returns at once; the check goes on by itself.
     void checkForUpdatesNow();
     // The alert's "OK" (or any other dismissal).
     void dismissAlert();

@@ -383,6 +383,65 @@ TEST_F(ScannerFixture, DamagedCacheFileIsMovedAsideAndRescanned) {
     }
 }
 
+// A damaged cache file is rebuilt as the DJ's rescan builds it: from every one of the DJ's
+// folders in their order, a folder that is gone left out, the library named after the first
+// folder scanned.
+TEST_F(ScannerFixture, DamagedCacheFileIsRebuiltFromEveryFolder) {
+    const QString second = home.filePath(u"Second"_s);
+    QDir().mkpath(second);
+    ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"A1.mp3"_s), AudioKind::mp3, {u"A1"_s, u"Artist"_s, {}, {}}));
+    ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"A2.mp3"_s), AudioKind::mp3, {u"A2"_s, u"Artist"_s, {}, {}}));
+    ASSERT_TRUE(fixtures::writeTaggedAudio(QFile::encodeName(second + u"/B1.flac"_s), AudioKind::flac,
+                                           {u"B1"_s, u"Artist"_s, {}, {}}));
+    defaults->setStringArray(u"music_directories"_s, {music, second});
+    preferences = std::make_unique<UserPreferences>(*defaults, home.path());
+    QByteArray good;
+    {
+        auto library = scanner();
+        QCoro::waitFor(library->scanMusicDirectories());
+        ASSERT_EQ(library->cache()->totalFiles, 3);
+        good = *files::readWholeFile(library->cacheFileURL().toLocalFile());
+    }
+    struct Case {
+        const char* what;
+        bool firstGone;
+        QStringList titles;
+        QString libraryPath;
+    };
+    // The last case removes the first folder for good.
+    const Case cases[] = {
+        {"every folder there", false, {u"A1"_s, u"A2"_s, u"B1"_s}, music},
+        {"the first folder gone", true, {u"B1"_s}, second},
+    };
+    const QString cachePath = appFolder + u"/MusicLibraryCache.json"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.firstGone) {
+            ASSERT_TRUE(QDir(music).removeRecursively());
+        }
+        ASSERT_TRUE(files::writeFileAtomically(cachePath, good.left(good.size() / 2)));
+        auto library = scanner();
+        bool told = false;
+        bool scanEnded = false;
+        QObject::connect(library.get(), &MusicLibraryScanner::cacheUnreadableChanged,
+                         [&](bool unreadable) { told = told || unreadable; });
+        QObject::connect(library.get(), &MusicLibraryScanner::isScanningChanged,
+                         [&](bool scanning) { scanEnded = !scanning; });
+        ASSERT_TRUE(fixtures::waitUntil([&] { return told && scanEnded; }));
+        EXPECT_FALSE(library->cacheUnreadable());
+        ASSERT_TRUE(library->cache());
+        QStringList titles;
+        for (const MusicLibraryFile& file : library->cache()->files)
+            titles.append(file.title);
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(library->cache()->libraryPath, c.libraryPath);
+        const MusicLibraryCacheReading saved = readMusicLibraryCacheFile(cachePath);
+        ASSERT_TRUE(saved.cache);
+        EXPECT_EQ(saved.cache->libraryPath, c.libraryPath);
+        EXPECT_EQ(saved.cache->files, library->cache()->files);
+    }
+}
+
 // A rescan takes every file whose size and modification time are unchanged from the previous
 // library without opening it, and reads a changed file again.
 TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {

@@ -32,6 +32,7 @@ struct Outcome {
     QString running;
     LoopbackHttpServer::Answer answer;
     bool updateAvailable;
+    bool upToDate;                        // the DJ may be told so
     std::optional<QString> latestVersion; // published
     std::optional<QString> checkError;
     bool dateStored;
@@ -70,6 +71,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.4.0"_s,
          {200, json(good)},
          true,
+         false,
          u"1.5.0"_s,
          {},
          true,
@@ -78,15 +80,17 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.5"_s,
          {200, json(good)},
          false,
+         true,
          {},
          {},
          true,
          {u"📦 Current version: 1.5, Latest version: 1.5.0"_s, u"✅ App is up to date"_s}},
-        {"older", u"2.0"_s, {200, json(good)}, false, {}, {}, true, {u"✅ App is up to date"_s}},
+        {"older", u"2.0"_s, {200, json(good)}, false, true, {}, {}, true, {u"✅ App is up to date"_s}},
         {"empty pieces dropped",
          u"1.1"_s,
          {200, json(UpdateCheckFixture::document(u"1..2"_s))},
          true,
+         false,
          u"1..2"_s,
          {},
          true,
@@ -95,6 +99,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.9"_s,
          {200, json(UpdateCheckFixture::document(u"1.10"_s))},
          true,
+         false,
          u"1.10"_s,
          {},
          true,
@@ -102,6 +107,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
         {"missing key",
          u"1.4.0"_s,
          {200, json(without(good, u"releaseDate"_s))},
+         false,
          false,
          {},
          failed + u"The data couldn't be read because it is missing: \"releaseDate\"."_s,
@@ -112,6 +118,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.4.0"_s,
          {200, json(with(good, u"latestVersion"_s, QJsonValue::Null))},
          false,
+         false,
          {},
          failed + u"The data couldn't be read because it is missing: \"latestVersion\"."_s,
          false,
@@ -120,15 +127,17 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.4.0"_s,
          {200, json(with(good, u"downloadURL"_s, 5))},
          false,
+         false,
          {},
          failed +
              u"The data couldn't be read because it isn't in the correct format: \"downloadURL\" is not text."_s,
          false,
          {}},
-        {"not JSON", u"1.4.0"_s, {200, "<html>Offline</html>"}, false, {}, std::nullopt, false, {}},
+        {"not JSON", u"1.4.0"_s, {200, "<html>Offline</html>"}, false, false, {}, std::nullopt, false, {}},
         {"304",
          u"1.4.0"_s,
          {304, json(good)},
+         false,
          false,
          {},
          failed + u"The server sent a response the program cannot read (status 304)."_s,
@@ -138,6 +147,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
          u"1.4.0"_s,
          {404, json(good)},
          false,
+         false,
          {},
          failed + u"The server sent a response the program cannot read (status 404)."_s,
          false,
@@ -145,6 +155,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
         {"time-out",
          u"1.4.0"_s,
          {200, {}, true},
+         false,
          false,
          {},
          failed + u"The request timed out."_s,
@@ -164,6 +175,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
         }
         EXPECT_EQ(f.server.requests().size(), 1);
         EXPECT_EQ(service->updateAvailable(), c.updateAvailable);
+        EXPECT_EQ(service->upToDate(), c.upToDate);
         EXPECT_EQ(service->latestVersion(), c.latestVersion);
         EXPECT_FALSE(service->isChecking());
         if (std::string(c.name) == "not JSON") {
@@ -291,6 +303,7 @@ TEST(UpdateCheck, SkippedVersion) {
         EXPECT_TRUE(capture.text().contains(u"⏭️ User skipped version 1.5.0\n"_s));
     }
     EXPECT_FALSE(service->updateAvailable());
+    EXPECT_FALSE(service->upToDate()); // a newer version exists, skipped or not
     EXPECT_TRUE(f.defaults.date(u"LastUpdateCheckDate"_s));
 
     // Text equality only: 1.5 skipped does not hide 1.5.0.

@@ -130,8 +130,8 @@ TEST(MusicLibraryPage, LibraryAgeInWords) {
 }
 
 // A rescan of several folders builds one library of them all, in the list's order, each
-// file once; the cache file keeps its form and names the first folder. A folder that is
-// gone is left out; with none left the library stays as it was.
+// file once; the cache file keeps its form and names the first folder scanned. A folder
+// that is gone is left out; with none left the library stays as it was.
 TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
     Page f;
     const QUrl crates = f.musicFolder(u"Crätes"_s, 2, u"Outer"_s);
@@ -156,11 +156,11 @@ TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
     EXPECT_EQ(stored->libraryPath, UserPreferences::folderPath(second));
     EXPECT_EQ(stored->files.size(), 6);
 
-    // The second folder is gone: the others make the library.
+    // The first folder is gone: the others make the library, named after the first of them.
     ASSERT_TRUE(QDir(UserPreferences::folderPath(second)).removeRecursively());
     run(f.scanner->scanLibraries({UserPreferences::folderPath(second), UserPreferences::folderPath(crates)}));
     EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
-    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(second));
+    EXPECT_EQ(f.scanner->cache()->libraryPath, UserPreferences::folderPath(crates));
 
     // Nothing can be opened: the library stays.
     const QDateTime before = f.scanner->cache()->lastScanned;

@@ -1,5 +1,8 @@
+#include "backend/FirestoreCalls.h"
 #include "backend/FirestoreService.h"
+#include "platform/errors/DomainError.h"
 #include "preferences/AccountPreferences.h"
+#include "preferences/DocumentRemoval.h"
 #include "tests/backend/fixtures/BackendStack.h"
 #include "tests/preferences/stack/DeletionFixture.h"
 
@@ -53,6 +56,9 @@ TEST(AccountDeletion, RemovesEverythingOfTheDjAndNothingElse) {
     FirestoreService service(f.db, f.auth, [] { return u"device"_s; });
     run(service.deleteEvent(u"GONE11"_s));
     ASSERT_FALSE(readDocument(*f.owner, "events/GONE11").data.contains("ownerUid"));
+    // An event both queries return: it is removed once, not refused the second time.
+    eventWithRequests(f, "BOTH11", "ownerUid", f.uid);
+    f.put("events/BOTH11", {{"ownerUid", text(f.uid)}, {FirestoreService::formerOwnerField, text(f.uid)}});
     f.put("users/" + text(f.uid), {{"name", "DJ"}});
     eventWithRequests(f, "OTHER1", "ownerUid", other);
     eventWithRequests(f, "OTHER2", FirestoreService::formerOwnerField, other);
@@ -66,7 +72,7 @@ TEST(AccountDeletion, RemovesEverythingOfTheDjAndNothingElse) {
     EXPECT_NE(log.find("✅ Account deleted successfully"), std::string::npos) << log;
     EXPECT_FALSE(f.deletion->isDeleting());
     EXPECT_FALSE(f.deletion->deleteError());
-    for (const char* id : {"OWNED1", "OWNED2", "GONE11"})
+    for (const char* id : {"OWNED1", "OWNED2", "GONE11", "BOTH11"})
         EXPECT_TRUE(eventState(f, id, false)) << id;
     EXPECT_FALSE(f.exists("events/EMPTY1"));
     EXPECT_FALSE(f.exists("users/" + text(f.uid)));
@@ -78,6 +84,22 @@ TEST(AccountDeletion, RemovesEverythingOfTheDjAndNothingElse) {
     ASSERT_TRUE(waitUntil([&] { return f.auth->currentUser().has_value(); }));
     EXPECT_NE(f.auth->currentUser()->uid, f.uid);
     EXPECT_TRUE(f.auth->currentUser()->isAnonymous);
+}
+
+// A document that is already gone counts as deleted, though the rules refuse its delete;
+// a refused delete of a document that is there still fails, and the document stays.
+TEST(AccountDeletion, DocumentAlreadyGoneCountsAsDeleted) {
+    DeletionFixture f;
+    eventWithRequests(f, "OTHER1", "ownerUid", u"other-dj"_s);
+    ASSERT_FALSE(run(commitOnce(f.db, firestore::Write::remove("events/NOTHERE"))));
+    EXPECT_NO_THROW(run(removeDocument(f.db, "events/NOTHERE")));
+    try {
+        run(removeDocument(f.db, "events/OTHER1"));
+        ADD_FAILURE() << "another DJ's event was deleted";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error.code(), 7) << error.localizedDescription().toStdString(); // permission denied
+    }
+    EXPECT_TRUE(eventState(f, "OTHER1", true));
 }
 
 // Without a current user of the authentication service nothing happens at all.
