@@ -68,6 +68,20 @@ wait_for() {
     done
 }
 
+# wait_for_line NAME TEXT LOG SECONDS: poll until the log holds the text, or fail with it.
+wait_for_line() {
+    local name="$1" text="$2" log="$3" seconds="$4"
+    local deadline=$((SECONDS + seconds))
+    until grep -qF -- "$text" "$log" 2>/dev/null; do
+        if ((SECONDS >= deadline)); then
+            echo "❌ $name did not finish within ${seconds}s; its log:" >&2
+            cat "$log" >&2 || true
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
 # start_group NAME LOG COMMAND...: starts COMMAND in a new process group, remembering its id.
 start_group() {
     local name="$1" log="$2"
@@ -177,7 +191,7 @@ start() {
     mkdir -p "$run"
     stop_all
     wait_for_free_ports
-    local firestore_import=() auth_data=()
+    local firestore_import=() auth_data=() auth_imported=""
     if [ -n "$data" ]; then
         mkdir -p "$data"
         local kept
@@ -185,7 +199,10 @@ start() {
         [ -n "$kept" ] && firestore_import=(--import-data="$kept")
         # The Authentication emulator exports itself when it is stopped gracefully.
         auth_data=(--export-on-exit "$data/auth")
-        [ -f "$data/auth/firebase-export-metadata.json" ] && auth_data+=(--import "$data/auth")
+        if [ -f "$data/auth/firebase-export-metadata.json" ]; then
+            auth_data+=(--import "$data/auth")
+            auth_imported=1
+        fi
     fi
     start_group firestore "$run/firestore.log" \
         gcloud emulators firestore start --host-port="127.0.0.1:$firestore_port" --rules="$here/firestore.rules" \
@@ -222,6 +239,12 @@ start() {
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
     fi
     wait_for "music services stand-in" "http://127.0.0.1:$music_port/health" "$run/music.log" 30
+    if [ -n "$auth_imported" ]; then
+        # The accounts are imported once the emulator answers, each stamped with the time of
+        # the import, which would revoke every remembered sign-in: they get their own back.
+        wait_for_line "The accounts' import" "All emulators ready" "$run/firebase.log" 90
+        node "$here/keep-valid-since.js" "$data/auth" "$auth_port" "$project_id"
+    fi
     check_alive firestore firebase web music
     print_env >"$run/env"
     echo "✅ local service stack ($profile) is up"
