@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -191,12 +192,15 @@ TEST(ClosingSheets, LoadStopsPagingWhenItsSheetCloses) {
                 sheet->reject();
         };
 
-        LogCapture log;
+        auto log = std::make_optional<LogCapture>();
         sheet->linkModel().setPlaylistURL(c.spotify ? spotifyLink(450) : appleMusicLink(450));
         sheet->linkModel().loadPlaylist();
-        ASSERT_TRUE(waitUntil([&] { return network.watchedDone; }, 20s));
+        const bool answered = waitUntil([&] { return network.watchedDone; }, 20s);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(log.linesSoFar().contains(u"📥 Fetching page 3 of tracks..."_s));
+        const QStringList lines = log->lines();
+        log.reset();
+        ASSERT_TRUE(answered);
+        EXPECT_FALSE(lines.contains(u"📥 Fetching page 3 of tracks..."_s));
         const auto offsets = [](const auto& targets) {
             QStringList asked;
             for (const auto& target : targets)
@@ -235,11 +239,13 @@ TEST(ClosingSheets, FilePanelOutlivesItsSheetUntilItReturns) {
     panel.reset();
     sheet->show();
 
-    LogCapture log;
+    auto log = std::make_optional<LogCapture>();
     sheet->fileModel().chooseFile();
+    QCoreApplication::processEvents();
+    const QStringList lines = log->lines();
+    log.reset();
     EXPECT_FALSE(sheet);
     EXPECT_TRUE(aliveWhenAnswering);
     EXPECT_FALSE(panelAlive);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u"\n"_s).toStdString();
 }
