@@ -48,19 +48,15 @@ VELMOR_SPOTIFY_CLIENT_SECRET=$spotify_client_secret
 ENV
 }
 
-# wait_for NAME URL LOG SECONDS [NOT_YET]: poll until the URL answers (with a status other
-# than NOT_YET, when given) or fail with the log.
-wait_for() {
-    local name="$1" url="$2" log="$3" seconds="$4" not_yet="${5:-000}"
-    local deadline=$((SECONDS + seconds)) status
-    # Any other HTTP answer counts: the callable endpoint answers a bare GET with an error status.
-    while true; do
-        status="$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 "$url" 2>/dev/null || true)"
-        if [ -n "$status" ] && [ "$status" != "000" ] && [ "$status" != "$not_yet" ]; then
-            return 0
-        fi
+# poll NAME WHAT LOG SECONDS CHECK...: run the check until it succeeds, or fail with the
+# log ("❌ NAME did not WHAT within SECONDS").
+poll() {
+    local name="$1" what="$2" log="$3" seconds="$4"
+    shift 4
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
         if ((SECONDS >= deadline)); then
-            echo "❌ $name did not come up within ${seconds}s; its log:" >&2
+            echo "❌ $name did not $what within ${seconds}s; its log:" >&2
             cat "$log" >&2 || true
             return 1
         fi
@@ -68,18 +64,23 @@ wait_for() {
     done
 }
 
+# answers URL NOT_YET: the URL answers with an HTTP status other than NOT_YET.
+answers() {
+    local status
+    status="$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 "$1" 2>/dev/null || true)"
+    [ -n "$status" ] && [ "$status" != "000" ] && [ "$status" != "$2" ]
+}
+
+# wait_for NAME URL LOG SECONDS [NOT_YET]: poll until the URL answers (with a status other
+# than NOT_YET, when given) or fail with the log.
+wait_for() {
+    # Any other HTTP answer counts: the callable endpoint answers a bare GET with an error status.
+    poll "$1" "come up" "$3" "$4" answers "$2" "${5:-000}"
+}
+
 # wait_for_line NAME TEXT LOG SECONDS: poll until the log holds the text, or fail with it.
 wait_for_line() {
-    local name="$1" text="$2" log="$3" seconds="$4"
-    local deadline=$((SECONDS + seconds))
-    until grep -qF -- "$text" "$log" 2>/dev/null; do
-        if ((SECONDS >= deadline)); then
-            echo "❌ $name did not finish within ${seconds}s; its log:" >&2
-            cat "$log" >&2 || true
-            return 1
-        fi
-        sleep 0.2
-    done
+    poll "$1" finish "$3" "$4" grep -qF -- "$2" "$3"
 }
 
 # start_group NAME LOG COMMAND...: starts COMMAND in a new process group, remembering its id.
