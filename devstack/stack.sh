@@ -48,24 +48,39 @@ VELMOR_SPOTIFY_CLIENT_SECRET=$spotify_client_secret
 ENV
 }
 
-# wait_for NAME URL LOG SECONDS [NOT_YET]: poll until the URL answers (with a status other
-# than NOT_YET, when given) or fail with the log.
-wait_for() {
-    local name="$1" url="$2" log="$3" seconds="$4" not_yet="${5:-000}"
-    local deadline=$((SECONDS + seconds)) status
-    # Any other HTTP answer counts: the callable endpoint answers a bare GET with an error status.
-    while true; do
-        status="$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 "$url" 2>/dev/null || true)"
-        if [ -n "$status" ] && [ "$status" != "000" ] && [ "$status" != "$not_yet" ]; then
-            return 0
-        fi
+# poll NAME WHAT LOG SECONDS CHECK...: run the check until it succeeds, or fail with the
+# log ("❌ NAME did not WHAT within SECONDS").
+poll() {
+    local name="$1" what="$2" log="$3" seconds="$4"
+    shift 4
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
         if ((SECONDS >= deadline)); then
-            echo "❌ $name did not come up within ${seconds}s; its log:" >&2
+            echo "❌ $name did not $what within ${seconds}s; its log:" >&2
             cat "$log" >&2 || true
             return 1
         fi
         sleep 0.2
     done
+}
+
+# answers URL NOT_YET: the URL answers with an HTTP status other than NOT_YET.
+answers() {
+    local status
+    status="$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 "$1" 2>/dev/null || true)"
+    [ -n "$status" ] && [ "$status" != "000" ] && [ "$status" != "$2" ]
+}
+
+# wait_for NAME URL LOG SECONDS [NOT_YET]: poll until the URL answers (with a status other
+# than NOT_YET, when given) or fail with the log.
+wait_for() {
+    # Any other HTTP answer counts: the callable endpoint answers a bare GET with an error status.
+    poll "$1" "come up" "$3" "$4" answers "$2" "${5:-000}"
+}
+
+# wait_for_line NAME TEXT LOG SECONDS: poll until the log holds the text, or fail with it.
+wait_for_line() {
+    poll "$1" finish "$3" "$4" grep -qF -- "$2" "$3"
 }
 
 # start_group NAME LOG COMMAND...: starts COMMAND in a new process group, remembering its id.
@@ -177,7 +192,7 @@ start() {
     mkdir -p "$run"
     stop_all
     wait_for_free_ports
-    local firestore_import=() auth_data=()
+    local firestore_import=() auth_data=() auth_imported=""
     if [ -n "$data" ]; then
         mkdir -p "$data"
         local kept
@@ -185,7 +200,10 @@ start() {
         [ -n "$kept" ] && firestore_import=(--import-data="$kept")
         # The Authentication emulator exports itself when it is stopped gracefully.
         auth_data=(--export-on-exit "$data/auth")
-        [ -f "$data/auth/firebase-export-metadata.json" ] && auth_data+=(--import "$data/auth")
+        if [ -f "$data/auth/firebase-export-metadata.json" ]; then
+            auth_data+=(--import "$data/auth")
+            auth_imported=1
+        fi
     fi
     start_group firestore "$run/firestore.log" \
         gcloud emulators firestore start --host-port="127.0.0.1:$firestore_port" --rules="$here/firestore.rules" \
@@ -222,6 +240,12 @@ start() {
         wait_for "sign-in stand-in" "http://127.0.0.1:$web_port/health" "$run/web.log" 30
     fi
     wait_for "music services stand-in" "http://127.0.0.1:$music_port/health" "$run/music.log" 30
+    if [ -n "$auth_imported" ]; then
+        # The accounts are imported once the emulator answers, each stamped with the time of
+        # the import, which would revoke every remembered sign-in: they get their own back.
+        wait_for_line "The accounts' import" "All emulators ready" "$run/firebase.log" 90
+        node "$here/keep-valid-since.js" "$data/auth" "$auth_port" "$project_id"
+    fi
     check_alive firestore firebase web music
     print_env >"$run/env"
     echo "✅ local service stack ($profile) is up"

@@ -33,9 +33,8 @@ QCoro::Task<void> AddTracksViewModel::perform(QPointer<AddTracksViewModel> self,
     if (result.cancelled) {
         self->runStopped(start.id);
     } else if (result.everyTrackFailed()) {
-        // Not a success: the sheet stays open and says so; the log has each reason.
-        self->runStopped(start.id, QString::number(result.failed) + u" of "_s +
-                                       QString::number(result.total) + u" tracks failed to import."_s);
+        // Not a success: the sheet stays open and says so, with the last reason; the log has each.
+        self->runStopped(start.id, result.failedTracksText() + u'.');
     } else {
         self->runCompleted(start.id);
     }

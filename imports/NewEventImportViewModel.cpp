@@ -56,8 +56,7 @@ QString NewEventImportViewModel::createdButStopped(const Event& event, const Pla
         return cancelledMessage + u". "_s + created + u" with "_s + QString::number(result.succeeded) +
                u" of "_s + QString::number(result.total) + u" songs; it stays in your events."_s;
     }
-    return created + u", but "_s + QString::number(result.failed) + u" of "_s +
-           QString::number(result.total) + u" tracks failed to import; it stays in your events."_s;
+    return created + u", but "_s + result.failedTracksText() + u"; it stays in your events."_s;
 }
 
 QCoro::Task<void> NewEventImportViewModel::createAndFill(QPointer<NewEventImportViewModel> self,

@@ -18,9 +18,13 @@ QString PlaylistFileViewModel::selectedFileName() const {
 void PlaylistFileViewModel::chooseFile() {
     if (!canChooseFile() || !panel_)
         return;
-    // The panel runs its own event loop: the sheet may close, or a run start, meanwhile.
+    // The panel runs its own event loop: the sheet may close, or a run start, meanwhile, and
+    // the sheet (this model with it) may even be destroyed. The panel stays until its dialog
+    // returns; the answer is dropped when its sheet is gone.
     const QPointer<PlaylistFileViewModel> self(this);
-    const std::optional<QUrl> picked = panel_->runModal(panelTexts_.message, panelTexts_.prompt);
+    const std::shared_ptr<PlaylistFilePanel> panel = panel_;
+    const PanelTexts texts = panelTexts_;
+    const std::optional<QUrl> picked = panel->runModal(texts.message, texts.prompt);
     if (!self || !picked || !sheet_.mayLoad())
         return;
     selectedFileURL_ = picked;
@@ -29,7 +33,10 @@ void PlaylistFileViewModel::chooseFile() {
 }
 
 void PlaylistFileViewModel::loadPlaylist(const QUrl& fileURL) {
-    sheet_.runLoad([importer = importer_, fileURL] { return loadedFrom(importer.importPlaylist(fileURL)); });
+    // A file is read at once: there is nothing to stop between its parts.
+    sheet_.runLoad([importer = importer_, fileURL](CancellationToken) {
+        return loadedFrom(importer.importPlaylist(fileURL));
+    });
 }
 
 } // namespace velmor

@@ -27,6 +27,17 @@ QString seconds(std::chrono::milliseconds delay) {
 
 } // namespace
 
+QString PlaylistImportResult::failedTracksText() const {
+    QString text =
+        QString::number(failed) + u" of "_s + QString::number(total) + u" tracks failed to import"_s;
+    QString reason = lastFailure.trimmed();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    if (!reason.isEmpty())
+        text += u": "_s + reason;
+    return text;
+}
+
 bool PlaylistImportLoop::isRateLimited(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -107,7 +118,8 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
             } else {
                 logLine(u"❌ Failed to import track '"_s + track.title + u"': "_s + whole);
             }
-            logDetails(localizedDescription(lastError));
+            result.lastFailure = localizedDescription(lastError);
+            logDetails(result.lastFailure);
         }
 
         bool pauseInterrupted = false;
@@ -116,6 +128,7 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
         if (waitInterrupted || pauseInterrupted) {
             // Only a cancellation ends a wait early; the next track's test stops the run.
             ++result.failed;
+            result.lastFailure = cancelledDescription;
             logLine(u"❌ Unexpected error for track '"_s + track.title + u"': "_s + cancelledWhole);
             logDetails(cancelledDescription);
             if (!isLast)

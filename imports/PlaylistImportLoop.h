@@ -35,9 +35,14 @@ struct PlaylistImportResult {
     int succeeded = 0;
     int failed = 0;
     int total = 0;
+    // The reason of the last failure counted (its localized description); empty before one.
+    QString lastFailure;
 
     // A run that went through every track without importing any of them.
     bool everyTrackFailed() const { return !cancelled && total > 0 && succeeded == 0; }
+    // "<failed> of <total> tracks failed to import", then ": " and the last failure's reason
+    // without its closing full stop, so the DJ knows what to do about it.
+    QString failedTracksText() const;
 };
 
 // The import loop every import shares once its target event exists (adding to an open

@@ -35,15 +35,16 @@ void PlaylistImportViewModel::runLoad(Load load) {
     // The card of the playlist loaded so far stays while the load runs.
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    performLoad(QPointer<PlaylistImportViewModel>(this), generation, std::move(load));
+    performLoad(QPointer<PlaylistImportViewModel>(this), generation, std::move(load), loadsToken_);
 }
 
 QCoro::Task<void> PlaylistImportViewModel::performLoad(QPointer<PlaylistImportViewModel> self,
-                                                       std::uint64_t generation, Load load) {
+                                                       std::uint64_t generation, Load load,
+                                                       CancellationToken cancel) {
     std::optional<LoadedPlaylist> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await load();
+        loaded = co_await load(std::move(cancel));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -114,6 +115,7 @@ void PlaylistImportViewModel::close() {
         return;
     closed_ = true;
     importToken_.cancel();
+    loadsToken_.cancel();
     // Whatever still runs finds the fields owned by nobody.
     ++loadGeneration_;
     ++runGeneration_;

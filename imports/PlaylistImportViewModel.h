@@ -67,10 +67,12 @@ public:
     // Whether a load may start now: never once the sheet closed, and, unless the sheet
     // loads while it imports, not while a run goes.
     bool mayLoad() const { return !closed_ && (loadsWhileImporting_ || !isImporting_); }
-    using Load = std::function<QCoro::Task<LoadedPlaylist>()>;
+    // A load reads until the token is cancelled, which the sheet closing does.
+    using Load = std::function<QCoro::Task<LoadedPlaylist>(CancellationToken cancel)>;
     // Starts a load in its own task: loading state on, error row cleared. Only the load
     // started last decides what is shown and ends the loading state; a newer load, a run
-    // that does not load beside it, or the sheet closing drops it.
+    // that does not load beside it, or the sheet closing drops it. The sheet closing also
+    // cancels it, so a long playlist is not read on for nobody.
     void runLoad(Load load);
 
 Q_SIGNALS:
@@ -115,7 +117,7 @@ protected:
 
 private:
     static QCoro::Task<void> performLoad(QPointer<PlaylistImportViewModel> self, std::uint64_t generation,
-                                         Load load);
+                                         Load load, CancellationToken cancel);
 
     void setPlaylistData(std::optional<LoadedPlaylist> playlist);
     void setIsLoading(bool loading);
@@ -134,6 +136,7 @@ private:
     std::optional<QString> errorMessage_;
     std::optional<QCoro::Task<void>> importTask_;
     CancellationToken importToken_;
+    CancellationToken loadsToken_;
     std::uint64_t loadGeneration_ = 0;
     std::uint64_t runGeneration_ = 0;
     bool closed_ = false;

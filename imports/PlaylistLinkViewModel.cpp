@@ -13,7 +13,9 @@ void PlaylistLinkViewModel::setPlaylistURL(const QString& link) {
 }
 
 void PlaylistLinkViewModel::loadPlaylist() {
-    sheet_.runLoad([loader = loader_, link = playlistURL_] { return loader(link); });
+    sheet_.runLoad([loader = loader_, link = playlistURL_](CancellationToken cancel) {
+        return loader(link, std::move(cancel));
+    });
 }
 
 void PlaylistLinkViewModel::submitField() {

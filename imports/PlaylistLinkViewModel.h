@@ -15,8 +15,8 @@ class PlaylistLinkViewModel : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the link exactly as typed; fails with the reader's error.
-    using Loader = std::function<QCoro::Task<LoadedPlaylist>(QString link)>;
+    // Reads the link exactly as typed, until cancelled; fails with the reader's error.
+    using Loader = std::function<QCoro::Task<LoadedPlaylist>(QString link, CancellationToken cancel)>;
 
     // A child of the sheet's state.
     PlaylistLinkViewModel(PlaylistImportViewModel& sheet, Loader loader);

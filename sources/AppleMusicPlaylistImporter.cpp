@@ -48,28 +48,30 @@ std::optional<QString> AppleMusicPlaylistImporter::extractStorefront(const QStri
     return segments.first().toLower();
 }
 
-QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::importPlaylist(QString text) const {
+QCoro::Task<AppleMusicPlaylistData>
+AppleMusicPlaylistImporter::importPlaylist(QString text, CancellationToken cancel) const {
     const std::optional<QString> playlistId = extractPlaylistID(text);
     if (!playlistId)
         throw AppleMusicImportError::missingPlaylistID();
     const QString storefront = extractStorefront(text).value_or(u"us"_s);
-    AppleMusicPlaylistData playlist = co_await fetch(context_, *playlistId, storefront);
+    AppleMusicPlaylistData playlist = co_await fetch(context_, *playlistId, storefront, std::move(cancel));
     co_return playlist;
 }
 
-QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::fetchPlaylist(QString playlistId,
-                                                                              QString storefront) const {
-    return fetch(context_, std::move(playlistId), std::move(storefront));
+QCoro::Task<AppleMusicPlaylistData>
+AppleMusicPlaylistImporter::fetchPlaylist(QString playlistId, QString storefront,
+                                          CancellationToken cancel) const {
+    return fetch(context_, std::move(playlistId), std::move(storefront), std::move(cancel));
 }
 
 QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parsePlaylist(QByteArray body,
                                                                               QString token) const {
-    return parse(context_, std::move(body), std::move(token), {});
+    return parse(context_, std::move(body), std::move(token), {}, {});
 }
 
 QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::fetch(std::shared_ptr<const Context> context,
-                                                                      QString playlistId,
-                                                                      QString storefront) {
+                                                                      QString playlistId, QString storefront,
+                                                                      CancellationToken cancel) {
     const QString token = co_await context->tokens.token(false);
 
     const std::optional<QString> storefrontSegment = pathSegment(storefront);
@@ -94,13 +96,14 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::fetch(std::share
     }
     if (response.statusCode != 200)
         throw AppleMusicImportError::invalidResponse();
-    AppleMusicPlaylistData playlist = co_await parse(context, response.body, token, url);
+    AppleMusicPlaylistData playlist = co_await parse(context, response.body, token, url, std::move(cancel));
     co_return playlist;
 }
 
 QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parse(std::shared_ptr<const Context> context,
                                                                       QByteArray body, QString token,
-                                                                      QUrl firstPage) {
+                                                                      QUrl firstPage,
+                                                                      CancellationToken cancel) {
     const AppleMusicFirstAnswer first = AppleMusicPageDecoder::decodeResponse(body);
     if (!first.hasPlaylist)
         throw AppleMusicImportError::invalidResponse();
@@ -113,7 +116,7 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parse(std::share
         next = first.tracks->next;
     }
 
-    PageWalk walk(context->http, context->catalogUrl, firstPage, token);
+    PageWalk walk(context->http, context->catalogUrl, firstPage, token, std::move(cancel));
     int page = 2;
     while (next) {
         const std::optional<http::HttpResponse> answer = co_await walk.fetch(page, *next);

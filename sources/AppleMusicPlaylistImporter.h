@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/http/HttpClient.h"
 #include "sources/AppleMusicPlaylistData.h"
@@ -29,8 +30,9 @@ public:
     // missingPlaylistID (no id in the link), invalidURL, unauthorized (401: the token is
     // dropped from the provider), invalidResponse (not HTTP, another status, or no
     // playlist in the answer); the token provider's failure, the transport failure or the
-    // decoding failure, unchanged.
-    QCoro::Task<AppleMusicPlaylistData> importPlaylist(QString text) const;
+    // decoding failure, unchanged. Once cancelled, no further page is requested and the
+    // import fails with the cancelled URL-loading error.
+    QCoro::Task<AppleMusicPlaylistData> importPlaylist(QString text, CancellationToken cancel = {}) const;
 
     // The "pl." id two segments after the first "playlist" segment of a link on the web
     // domain, the text trimmed first; nothing otherwise.
@@ -39,16 +41,18 @@ public:
     // not trimmed; nothing otherwise.
     static std::optional<QString> extractStorefront(const QString& text);
 
-    QCoro::Task<AppleMusicPlaylistData> fetchPlaylist(QString playlistId, QString storefront) const;
+    QCoro::Task<AppleMusicPlaylistData> fetchPlaylist(QString playlistId, QString storefront,
+                                                      CancellationToken cancel = {}) const;
     // The playlist from the first answer's body, fetching the further pages with the token.
     QCoro::Task<AppleMusicPlaylistData> parsePlaylist(QByteArray body, QString token) const;
 
 private:
     struct Context;
     static QCoro::Task<AppleMusicPlaylistData> fetch(std::shared_ptr<const Context> context,
-                                                     QString playlistId, QString storefront);
+                                                     QString playlistId, QString storefront,
+                                                     CancellationToken cancel);
     static QCoro::Task<AppleMusicPlaylistData> parse(std::shared_ptr<const Context> context, QByteArray body,
-                                                     QString token, QUrl firstPage);
+                                                     QString token, QUrl firstPage, CancellationToken cancel);
 
     std::shared_ptr<const Context> context_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/log/Log.h"
 #include "sources/PageLinks.h"
@@ -15,15 +16,18 @@ class HttpClient;
 }
 
 // One read's walk through a web playlist's page links, with the token of its first
-// request (a token is not renewed while paging).
+// request (a token is not renewed while paging). Whoever asked for the read may cancel it:
+// no page is requested after that.
 class PageWalk {
 public:
-    PageWalk(http::HttpClient& http, QUrl apiBase, const QUrl& firstPage, QString token);
+    PageWalk(http::HttpClient& http, QUrl apiBase, const QUrl& firstPage, QString token,
+             CancellationToken cancel);
 
     // Logs "📥 Fetching page <page> of tracks..." and requests the link. Nothing, with a
     // warning line, for a link the read does not follow: one that does not parse or leads
     // off the service's API address ("⚠️ Invalid next URL: <link>"), or one this read has
-    // fetched already. A transport failure is thrown.
+    // fetched already. A transport failure is thrown, and so is the cancelled one (urlerror
+    // cancelled), without a request or a line, once the read was cancelled.
     QCoro::Task<std::optional<http::HttpResponse>> fetch(int page, QString link);
 
     const QString& token() const { return token_; }
@@ -32,6 +36,7 @@ private:
     http::HttpClient& http_;
     PageLinks links_;
     QString token_;
+    CancellationToken cancel_;
 };
 
 // The record of a finished read: logs "✅ Total tracks loaded: <n>".

@@ -60,17 +60,19 @@ std::optional<QString> SpotifyPlaylistImporter::extractPlaylistID(const QString&
     return segments->at(at + 1);
 }
 
-QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::fetchPlaylist(QString playlistId) const {
-    return fetch(context_, std::move(playlistId));
+QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::fetchPlaylist(QString playlistId,
+                                                                        CancellationToken cancel) const {
+    return fetch(context_, std::move(playlistId), std::move(cancel));
 }
 
 QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parsePlaylist(QByteArray body,
                                                                         QString token) const {
-    return parse(context_, std::move(body), std::move(token), {});
+    return parse(context_, std::move(body), std::move(token), {}, {});
 }
 
 QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::fetch(std::shared_ptr<const Context> context,
-                                                                QString playlistId) {
+                                                                QString playlistId,
+                                                                CancellationToken cancel) {
     const QString token = co_await context->credentials.getToken();
 
     const std::optional<QString> segment = pathSegment(playlistId);
@@ -95,13 +97,13 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::fetch(std::shared_ptr<
             logLine(u"Response: "_s + *body);
         throw SpotifyImportError::invalidResponse();
     }
-    SpotifyPlaylistData playlist = co_await parse(context, response.body, token, url);
+    SpotifyPlaylistData playlist = co_await parse(context, response.body, token, url, std::move(cancel));
     co_return playlist;
 }
 
 QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parse(std::shared_ptr<const Context> context,
                                                                 QByteArray body, QString token,
-                                                                QUrl firstPage) {
+                                                                QUrl firstPage, CancellationToken cancel) {
     const SpotifyFirstPage first = SpotifyPageDecoder::decodeResponse(body);
     logLine(u"📊 Playlist has "_s + QString::number(first.total) + u" total tracks"_s);
     logLine(u"📊 Next URL: "_s + first.page.next.value_or(u"nil"_s));
@@ -110,7 +112,7 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parse(std::shared_ptr<
     logLine(u"📥 Loaded "_s + QString::number(first.page.tracks.size()) + u" tracks from playlist (page 1)"_s +
             counts(first.page));
 
-    PageWalk walk(context->http, context->webApiUrl, firstPage, token);
+    PageWalk walk(context->http, context->webApiUrl, firstPage, token, std::move(cancel));
     int page = 2;
     std::optional<QString> next = first.page.next;
     while (next) {

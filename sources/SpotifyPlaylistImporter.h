@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/CancellationToken.h"
 #include "platform/config/ServiceConfig.h"
 #include "platform/http/HttpClient.h"
 #include "sources/SpotifyClientCredentials.h"
@@ -34,17 +35,19 @@ public:
     // unauthorized (401: the token is dropped from its store), invalidResponse (not HTTP
     // or another status); the transport failure; the first page's decoding failure.
     // A later page that cannot be read or followed ends the paging with the tracks loaded
-    // so far; only a transport failure there fails the read.
-    QCoro::Task<SpotifyPlaylistData> fetchPlaylist(QString playlistId) const;
+    // so far; only a transport failure there fails the read. Once cancelled, no further page
+    // is requested and the read fails with the cancelled URL-loading error.
+    QCoro::Task<SpotifyPlaylistData> fetchPlaylist(QString playlistId, CancellationToken cancel = {}) const;
 
     // The playlist from the first page's body, fetching the later pages with the token.
     QCoro::Task<SpotifyPlaylistData> parsePlaylist(QByteArray body, QString token) const;
 
 private:
     struct Context;
-    static QCoro::Task<SpotifyPlaylistData> fetch(std::shared_ptr<const Context> context, QString playlistId);
+    static QCoro::Task<SpotifyPlaylistData> fetch(std::shared_ptr<const Context> context, QString playlistId,
+                                                  CancellationToken cancel);
     static QCoro::Task<SpotifyPlaylistData> parse(std::shared_ptr<const Context> context, QByteArray body,
-                                                  QString token, QUrl firstPage);
+                                                  QString token, QUrl firstPage, CancellationToken cancel);
 
     std::shared_ptr<const Context> context_;
 };

@@ -200,8 +200,8 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
 
-// Every track refused: the sheet stays open and says how many of how many failed; once
-// only some fail, the run ends as a success and the sheet closes.
+// Every track refused: the sheet stays open and says how many of how many failed, and why
+// the last one did; once only some fail, the run ends as a success and the sheet closes.
 TEST(LinkSheets, ImportWhereEveryTrackFailedStaysOpen) {
     SheetFixture f;
     f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s);
@@ -213,7 +213,7 @@ TEST(LinkSheets, ImportWhereEveryTrackFailedStaysOpen) {
     sheet->importButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->errorLabel()->text(), u"3 of 3 tracks failed to import."_s);
+    EXPECT_EQ(sheet->errorLabel()->text(), u"3 of 3 tracks failed to import: This event is closed."_s);
     EXPECT_TRUE(sheet->importButton()->isEnabled());
 
     f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 1);

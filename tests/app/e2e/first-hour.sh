@@ -3,7 +3,9 @@
 # when there is none, with no browser on the machine: run.sh, sign in (the browser
 # stand-in, xdg-open and the program's second process carry the callback), the first-run
 # setup with a folder of audio files, a new event, quit; then run.sh again: the same
-# account is signed in, the library is there and so is the event.
+# account is signed in, the library is there and so is the event, and a new event made
+# from an Apple Music playlist (the stack's stand-in) gets every track through the
+# callable function, with the sign-in remembered across the stack's restart.
 # Driven with xdotool, with the mouse and keys a DJ would use. The program gets a home
 # folder and a dev-profile data folder of its own, so nothing of the machine's user is
 # touched. It uses run.sh's fixed ports and display (:77): never beside another run.sh.
@@ -86,6 +88,14 @@ click() {
     echo "click $id ${w}x$h at $fx,$fy" >>"$work/clicks.log"
     x xdotool mousemove --window "$id" "$(awk -v a="$w" -v f="$fx" 'BEGIN { printf "%d", a * f }')" \
         "$(awk -v a="$h" -v f="$fy" 'BEGIN { printf "%d", a * f }')" click 1
+}
+
+# Clicks at a point given in pixels from the window's right edge and its top.
+click_from_right() {
+    local id="$1" dx="$2" y="$3" w
+    w="$(x xdotool getwindowgeometry --shell "$id" | sed -n 's/^WIDTH=//p')"
+    echo "click $id at $((w - dx)),$y" >>"$work/clicks.log"
+    x xdotool mousemove --window "$id" "$((w - dx))" "$y" click 1
 }
 
 keys() {
@@ -206,6 +216,26 @@ shot 5-second-run
 if x xdotool search --onlyvisible --name "^Welcome to Velmor DJ Host" >/dev/null 2>&1; then
     fail "the setup opened again although the library was scanned"
 fi
+
+# A new event from a playlist: every track goes in through the callable, which checks the
+# remembered sign-in's token.
+click_from_right "$main" 83 144 # "New Event" of the events screen
+chooser="$(window "Create New Event")" || fail "the New Event button opened no chooser"
+shot 6-chooser
+click "$chooser" 0.5 0.43 # "From Apple Music Playlist"
+importer="$(window "New Event from Apple Music")" || fail "the Apple Music sheet did not open"
+keys "$importer" type --delay 5 "https://music.apple.com/us/playlist/first-hour/pl.velmor-generated-5"
+keys "$importer" key Return
+logged "$work/run2.log" "✅ Total tracks loaded: 5" 30 || fail "the playlist did not load"
+sleep 1
+shot 7-playlist-loaded
+click "$importer" 0.893 0.949 # "Create Event"
+logged "$work/run2.log" "📊 Import complete: " 60 || fail "the import did not end"
+grep -q "📊 Import complete: 5 succeeded, 0 failed out of 5 total" "$work/run2.log" ||
+    fail "the import did not submit every track: $(grep -m 1 "Error details" "$work/run2.log" || true)"
+gone "New Event from Apple Music" || fail "the sheet did not close after the import"
+sleep 1
+shot 8-imported
 quit_run "$main"
 
-echo "✅ first hour: signed in as $uid, library of 3 files, event \"$event\" kept across runs"
+echo "✅ first hour: signed in as $uid, library of 3 files, event \"$event\" kept across runs, 5 tracks imported after the restart"

@@ -288,7 +288,7 @@ TEST(NewEventRun, CancelledRunNeverResetsANewerOne) {
 }
 
 // Every submission failing (the callable gone) is no success: the sheet stays open and
-// says the event was made, which stays, with none of its tracks.
+// says the event was made, which stays, with none of its tracks, and why the last failed.
 TEST(NewEventRun, EveryTrackFailingNamesTheEventThatStays) {
     TcpRelay functions(devstack::functionsHost());
     NewEventSheetFixture f(NewEventStack::User::apple, functions.host());
@@ -301,7 +301,8 @@ TEST(NewEventRun, EveryTrackFailingNamesTheEventThatStays) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(
         sheet->errorLabel()->text(),
-        u"The event 'Garden Party' was created, but 2 of 2 tracks failed to import; it stays in your events."_s);
+        u"The event 'Garden Party' was created, but 2 of 2 tracks failed to import: Could not connect to the "
+        u"server; it stays in your events."_s);
     EXPECT_TRUE(f.stack.storedEvent(id).has_value());
     EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
 }
