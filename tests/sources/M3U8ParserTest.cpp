@@ -160,8 +160,8 @@ TEST(M3U8Parser, RemovesOnlyAMediaOrPlaylistExtension) {
     for (const auto& c : cases)
         EXPECT_EQ(M3U8PlaylistImporter::splitArtistAndTitle(std::nullopt, c.path), c.expected)
             << c.path.toStdString();
-    for (const QString extension : {u"mp3"_s, u"M4A"_s, u"aac"_s, u"Flac"_s, u"wav"_s, u"aif"_s, u"AIFF"_s,
-                                    u"alac"_s, u"ogg"_s, u"opus"_s, u"wma"_s, u"mp4"_s, u"m3u"_s, u"M3U8"_s})
+    for (const QString& extension : {u"mp3"_s, u"M4A"_s, u"aac"_s, u"Flac"_s, u"wav"_s, u"aif"_s, u"AIFF"_s,
+                                     u"alac"_s, u"ogg"_s, u"opus"_s, u"wma"_s, u"mp4"_s, u"m3u"_s, u"M3U8"_s})
         EXPECT_EQ(M3U8PlaylistImporter::splitArtistAndTitle(
                       std::nullopt, QString(u"x/Dr. Vale - Still M.I.R.A."_s + extension)),
                   (ArtistAndTitle{u"Dr. Vale"_s, u"Still M.I.R.A"_s}))
