@@ -215,7 +215,9 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
                 return;
             match->selectedFile = selectedFile;
             match->isSkipped = isSkipped;
+            // The DJ's work: on the disk as soon as the write in flight, if any, is done.
             queueWrite(eventId, *it);
+            writer_.writeSoon(eventId);
         });
     co_await updating;
 }

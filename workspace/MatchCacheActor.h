@@ -34,8 +34,9 @@ class LiftedArtwork;
 // the disk and the folder always ends up as the last stores and clearings left it. An
 // event's file holds large candidate lists with their artwork, so a busy event is not
 // written after every store: at most one write of it runs and one waits, the waiting one
-// holding the newest entry, and it is written at most once per `writeSpacing`; a closing
-// workspace (writeSoon) and the store's destruction write what waits at once.
+// holding the newest entry, and it is written at most once per `writeSpacing` (what a
+// crash would lose meanwhile is matched again). The DJ's own choices, a closing workspace
+// (writeSoon) and the store's destruction write what waits at once.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -52,7 +53,7 @@ public:
         std::optional<bool> cleanOnly;
     };
 
-    static constexpr std::chrono::milliseconds defaultWriteSpacing{1000};
+    static constexpr std::chrono::milliseconds defaultWriteSpacing{5000};
 
     // A store on the given cache folder (created with its parents on first use).
     explicit MatchCacheActor(QString cacheDirectory,
@@ -71,8 +72,9 @@ public:
     // lookup sees the new entry whether or not the write has finished.
     QCoro::Task<void> storeMatches(QString eventId, QSet<QString> requestIds, QList<SongMatch> matches,
                                    std::optional<bool> cleanOnly = std::nullopt);
-    // Writes the DJ's choice for one match into the event's entry (and its file) at once,
-    // so a later list from the stream does not undo it. Nothing without such a match.
+    // Writes the DJ's choice for one match into the event's entry, and its file without
+    // waiting out the spacing, so a later list from the stream does not undo it. Nothing
+    // without such a match.
     QCoro::Task<void> updateMatchChoice(QString eventId, QString matchId,
                                         std::optional<MusicLibraryFile> selectedFile, bool isSkipped);
     // The event's waiting write, if any, starts without waiting out the spacing (its

@@ -49,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -290,15 +291,18 @@ int runProgram(const Options& options) {
         planFile.write(QJsonDocument(toJson(queue.plan())).toJson(QJsonDocument::Compact));
     }
 
+    // The guests' process starts first: forking this one is the bench's time, not the program's;
+    // its first write comes only once it has started up.
+    QProcess guests;
+    guests.setProcessChannelMode(QProcess::ForwardedChannels);
+    guests.start(QCoreApplication::applicationFilePath(), {u"--writer"_s, planPath, statesPath});
     ShownQueueSampler sampler(*queue.view()->requestList());
     MainThreadWatch mainThread;
+    const qint64 watchedFrom = steadyNs();
     FileWriteCounter cacheWrites(QFile::encodeName(queue.matchCacheFolder()), ".json");
     sampler.start();
     const CpuWatch cpu;
     const qint64 writingFrom = steadyNs();
-    QProcess guests;
-    guests.setProcessChannelMode(QProcess::ForwardedChannels);
-    guests.start(QCoreApplication::applicationFilePath(), {u"--writer"_s, planPath, statesPath});
     QEventLoop waiting;
     QObject::connect(&guests, &QProcess::finished, &waiting, &QEventLoop::quit);
     waiting.exec();
@@ -306,9 +310,15 @@ int runProgram(const Options& options) {
     const double programCpu = cpu.seconds() - sampler.ownCpuSeconds();
     if (guests.exitCode() != 0)
         fail("the guests' writes did not all go through");
-    QFile statesFile(statesPath);
-    statesFile.open(QIODevice::ReadOnly);
-    const QList<WrittenState> states = decodeStates(statesFile.readAll());
+    // Read beside the event loop: the bench's own work must not count as the program's block.
+    std::future<QList<WrittenState>> reading = std::async(std::launch::async, [statesPath] {
+        QFile statesFile(statesPath);
+        statesFile.open(QIODevice::ReadOnly);
+        return decodeStates(statesFile.readAll());
+    });
+    spinUntil([&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+              std::chrono::seconds(60));
+    const QList<WrittenState> states = reading.get();
 
     // Until the list equals the database, or long enough to say it never does.
     spinUntil([&] { return shownQueue(*queue.view()->requestList()) == states.last().queue; },
@@ -318,6 +328,9 @@ int runProgram(const Options& options) {
 
     measureLatencies(states, sampler.samples(), figures);
     figures.longestBlockMs = mainThread.longestBlockMs();
+    // For a profile taken beside the run (perf record -k CLOCK_MONOTONIC): when it ended.
+    std::printf("longest block: %.1f ms, ended at %.6f s of the steady clock\n", figures.longestBlockMs,
+                (watchedFrom + static_cast<qint64>(mainThread.longestBlockAt() * 1e9)) / 1e9);
     figures.cpuPercent = 100.0 * programCpu / writingSeconds;
     queue.closeEvent(); // the writes the workspace still owed
     figures.matchCacheWrites = cacheWrites.written();

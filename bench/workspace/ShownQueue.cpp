@@ -27,27 +27,47 @@ qint64 steadyNs() {
         .count();
 }
 
+// The same bench measures the list as it was built before it was built lazily (a widget for
+// every row, in order) and as it is now (widgets only near the viewport, an entry for every
+// row): live-queue.sh builds this file against both.
+template <typename List> std::optional<QueueState> queueShownBy(const List& list) {
+    QueueState queue;
+    const auto rankShown = [](const RequestWithMatchRow& row, qsizetype index) {
+        return row.positionLabel()->text() == u"#"_s + QString::number(index + 1);
+    };
+    if constexpr (requires { list.matchAt(0); }) {
+        // A built row shows its labels; a row not built yet shows its match when scrolled to.
+        QHash<QString, const RequestWithMatchRow*> built;
+        for (const RequestWithMatchRow* row : list.rows())
+            built.insert(row->match().id, row);
+        queue.reserve(list.count());
+        for (qsizetype i = 0; i < list.count(); ++i) {
+            const SongMatch& match = list.matchAt(i);
+            const RequestWithMatchRow* row = built.value(match.id);
+            if (!row) {
+                queue.append({match.id, match.request.score});
+                continue;
+            }
+            if (!rankShown(*row, i))
+                return std::nullopt;
+            queue.append({match.id, row->scoreLabel()->text().toLongLong()});
+        }
+    } else {
+        const QList<RequestWithMatchRow*> rows = list.rows();
+        queue.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!rankShown(*rows[i], i))
+                return std::nullopt;
+            queue.append({rows[i]->match().id, rows[i]->scoreLabel()->text().toLongLong()});
+        }
+    }
+    return queue;
+}
+
 } // namespace
 
 std::optional<QueueState> shownQueue(const RequestQueueWithMatchesView& list) {
-    // A built row shows its labels; a row not built yet shows its match when scrolled to.
-    QHash<QString, const RequestWithMatchRow*> built;
-    for (const RequestWithMatchRow* row : list.rows())
-        built.insert(row->match().id, row);
-    QueueState queue;
-    queue.reserve(list.count());
-    for (qsizetype i = 0; i < list.count(); ++i) {
-        const SongMatch& match = list.matchAt(i);
-        const RequestWithMatchRow* row = built.value(match.id);
-        if (!row) {
-            queue.append({match.id, match.request.score});
-            continue;
-        }
-        if (row->positionLabel()->text() != u"#"_s + QString::number(i + 1))
-            return std::nullopt;
-        queue.append({match.id, row->scoreLabel()->text().toLongLong()});
-    }
-    return queue;
+    return queueShownBy(list);
 }
 
 bool showsFirstRows(const RequestQueueWithMatchesView& list) {

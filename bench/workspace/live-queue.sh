@@ -2,9 +2,10 @@
 # The live-queue benchmark on the test stack's emulator, started here on ports of its own
 # (VELMOR_TEST_PORT_BASE, default 14000) and stopped again.
 #   bench/workspace/live-queue.sh [--before <commit>] [live_queue_bench options...]
-# With --before, the same benchmark of that commit's code runs first, from a work tree of
-# its own under $VELMOR_BENCH_DIR (default /tmp/velmor-bench), and the figures are printed
-# side by side. The program's diagnostics are kept in live-queue-*.log there.
+# With --before, that commit's code runs first under the same benchmark (this tree's
+# bench/support and bench/workspace are copied over its own), from a work tree of its own
+# under $VELMOR_BENCH_DIR (default /tmp/velmor-bench), and the figures are printed side by
+# side. The program's diagnostics are kept in live-queue-*.log there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bench_dir="${VELMOR_BENCH_DIR:-/tmp/velmor-bench}"
@@ -27,6 +28,8 @@ if [ -n "$before" ]; then
     commit="$(git -C "$root" rev-parse --short "$before")"
     tree="$bench_dir/before-$commit"
     [ -d "$tree" ] || git -C "$root" worktree add --detach "$tree" "$commit" >/dev/null
+    git -C "$tree" checkout -q -- bench
+    cp -r "$root/bench/support" "$root/bench/workspace" "$tree/bench/"
     build_bench "$tree" "$tree/build"
 fi
 

@@ -443,7 +443,8 @@ TEST_F(MatchCacheFixture, BurstOfStoresIsOneOrTwoWritesOfTheLast) {
 }
 
 // With the writes of a busy event spaced out, the entry that waits is written at once when its
-// workspace closes, with the store's destruction, and never once a clearing dropped it.
+// workspace closes, when the DJ makes a choice, with the store's destruction, and never once a
+// clearing dropped it.
 TEST_F(MatchCacheFixture, WaitingWriteGoesWithTheWorkspaceOrTheStoreButNotAfterAClearing) {
     const auto storedIds = [&](const QString& eventId) {
         const std::optional<QByteArray> bytes = files::readWholeFile(folder + u'/' + eventId + u".json"_s);
@@ -457,9 +458,15 @@ TEST_F(MatchCacheFixture, WaitingWriteGoesWithTheWorkspaceOrTheStoreButNotAfterA
     QCoro::waitFor(cache->writeSoon(u"E1"_s));
     EXPECT_TRUE(test::waitUntil([&] { return storedIds(u"E1"_s) == QSet<QString>{u"a"_s, u"b"_s}; }));
 
-    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"c"_s}, {}));
+    // A choice of the DJ's goes without waiting, with the entry it changes.
+    QCoro::waitFor(
+        cache->storeMatches(u"E1"_s, {u"c"_s}, {SongMatch(request(u"c"_s), {libraryFile(u"c.mp3"_s)})}));
+    QCoro::waitFor(cache->updateMatchChoice(u"E1"_s, u"c"_s, std::nullopt, true));
+    EXPECT_TRUE(test::waitUntil([&] { return storedIds(u"E1"_s) == QSet<QString>{u"c"_s}; }));
+
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"d"_s}, {}));
     cache.reset();
-    EXPECT_EQ(storedIds(u"E1"_s), QSet<QString>{u"c"_s});
+    EXPECT_EQ(storedIds(u"E1"_s), QSet<QString>{u"d"_s});
 
     cache = std::make_unique<MatchCacheActor>(folder, std::chrono::minutes(10));
     QCoro::waitFor(cache->storeMatches(u"E2"_s, {u"d"_s}, {}));
