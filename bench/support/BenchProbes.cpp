@@ -125,14 +125,11 @@ double MemoryWatch::totalMB() {
     return statusKB("VmRSS:") / 1024.0;
 }
 
-OpenCounter::OpenCounter(const QByteArray& folder) {
+FolderEvents::FolderEvents(const QList<QByteArray>& folders, std::uint32_t mask, Handler onEvent) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(fd_, folder.constData(), IN_OPEN);
-    QDirIterator folders(QFile::decodeName(folder), QDir::Dirs | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (folders.hasNext())
-        ::inotify_add_watch(fd_, QFile::encodeName(folders.next()).constData(), IN_OPEN);
-    reader_ = std::thread([this] {
+    for (const QByteArray& folder : folders)
+        ::inotify_add_watch(fd_, folder.constData(), mask);
+    reader_ = std::thread([this, onEvent = std::move(onEvent)] {
         alignas(inotify_event) char buffer[1 << 16];
         while (true) {
             pollfd ready{fd_, POLLIN, 0};
@@ -145,55 +142,49 @@ OpenCounter::OpenCounter(const QByteArray& folder) {
             }
             for (ssize_t at = 0; at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (!(event->mask & IN_ISDIR) && (event->mask & IN_OPEN))
-                    ++opened_;
+                onEvent(event->mask, QByteArray(event->len ? event->name : ""));
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
     });
 }
 
-OpenCounter::~OpenCounter() {
+FolderEvents::~FolderEvents() {
     stop_ = true;
     reader_.join();
     ::close(fd_);
 }
 
-FileWriteCounter::FileWriteCounter(const QByteArray& folder, QByteArray suffix)
-    : folder_(folder), suffix_(std::move(suffix)) {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(fd_, folder.constData(), IN_CLOSE_WRITE | IN_MOVED_TO);
-    reader_ = std::thread([this] {
-        alignas(inotify_event) char buffer[1 << 16];
-        while (true) {
-            pollfd ready{fd_, POLLIN, 0};
-            ::poll(&ready, 1, 20);
-            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
-            if (length <= 0) {
-                if (stop_)
-                    return;
-                continue;
-            }
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                const QByteArray name(event->len ? event->name : "");
-                if (!(event->mask & IN_ISDIR) && name.endsWith(suffix_)) {
-                    ++written_;
-                    struct stat info {};
-                    const QByteArray path = folder_ + '/' + name;
-                    if (::stat(path.constData(), &info) == 0)
-                        bytes_ += info.st_size;
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    });
+namespace {
+
+// The folder and every folder below it.
+QList<QByteArray> withSubfolders(const QByteArray& folder) {
+    QList<QByteArray> folders{folder};
+    QDirIterator below(QFile::decodeName(folder), QDir::Dirs | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders.append(QFile::encodeName(below.next()));
+    return folders;
 }
 
-FileWriteCounter::~FileWriteCounter() {
-    stop_ = true;
-    reader_.join();
-    ::close(fd_);
-}
+} // namespace
+
+OpenCounter::OpenCounter(const QByteArray& folder)
+    : events_(withSubfolders(folder), IN_OPEN, [this](std::uint32_t mask, const QByteArray&) {
+          if (!(mask & IN_ISDIR) && (mask & IN_OPEN))
+              ++opened_;
+      }) {}
+
+FileWriteCounter::FileWriteCounter(const QByteArray& folder, const QByteArray& suffix)
+    : events_({folder}, IN_CLOSE_WRITE | IN_MOVED_TO,
+              [this, folder, suffix](std::uint32_t mask, const QByteArray& name) {
+                  if ((mask & IN_ISDIR) || !name.endsWith(suffix))
+                      return;
+                  ++written_;
+                  struct stat info {};
+                  const QByteArray path = folder + '/' + name;
+                  if (::stat(path.constData(), &info) == 0)
+                      bytes_ += info.st_size;
+              }) {}
 
 } // namespace velmor::bench

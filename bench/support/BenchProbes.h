@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 // What the library benchmarks watch besides time: how long the event loop was held up,
@@ -67,37 +70,43 @@ private:
 // disk again: for measuring a cold start.
 void evictFromPageCache(const QString& path);
 
-// Counts the regular files opened below a folder (inotify on it and every sub-folder).
-class OpenCounter {
+// File events of folders (inotify), handed one by one to `onEvent` on a thread of its own
+// until the watch is destroyed: the mask and the name within the folder.
+class FolderEvents {
 public:
-    explicit OpenCounter(const QByteArray& folder);
-    ~OpenCounter();
-    long opened() const { return opened_; }
+    using Handler = std::function<void(std::uint32_t mask, const QByteArray& name)>;
+    FolderEvents(const QList<QByteArray>& folders, std::uint32_t mask, Handler onEvent);
+    ~FolderEvents();
 
 private:
     int fd_ = -1;
     std::atomic<bool> stop_{false};
-    std::atomic<long> opened_{0};
     std::thread reader_;
+};
+
+// Counts the regular files opened below a folder (inotify on it and every sub-folder).
+class OpenCounter {
+public:
+    explicit OpenCounter(const QByteArray& folder);
+    long opened() const { return opened_; }
+
+private:
+    std::atomic<long> opened_{0};
+    FolderEvents events_; // last: stopped before the count goes
 };
 
 // Counts the files written into a folder whose names end in `suffix` (whether written in
 // place or moved there whole, as an atomic save does) and adds up their sizes.
 class FileWriteCounter {
 public:
-    FileWriteCounter(const QByteArray& folder, QByteArray suffix);
-    ~FileWriteCounter();
+    FileWriteCounter(const QByteArray& folder, const QByteArray& suffix);
     long written() const { return written_; }
     double writtenMB() const { return static_cast<double>(bytes_) / 1048576.0; }
 
 private:
-    int fd_ = -1;
-    QByteArray folder_;
-    QByteArray suffix_;
-    std::atomic<bool> stop_{false};
     std::atomic<long> written_{0};
     std::atomic<long long> bytes_{0};
-    std::thread reader_;
+    FolderEvents events_;
 };
 
 } // namespace velmor::bench

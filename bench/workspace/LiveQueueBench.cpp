@@ -17,6 +17,7 @@
 
 #include "backend/FirestoreService.h"
 #include "bench/support/BenchProbes.h"
+#include "bench/support/Spin.h"
 #include "bench/workspace/GuestWriter.h"
 #include "bench/workspace/LiveQueueFigures.h"
 #include "bench/workspace/LiveQueueLibrary.h"
@@ -93,17 +94,6 @@ qint64 steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
 }
 
 [[noreturn]] void fail(const char* what) {

@@ -3,6 +3,7 @@
 // incremental matching (the matcher over the whole library) and the publication.
 
 #include "backend/FirestoreService.h"
+#include "bench/support/Spin.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/async/MainThread.h"
@@ -32,6 +33,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
+using velmor::bench::spinUntil;
 namespace stack = velmor::test::devstack;
 
 namespace {
@@ -68,17 +70,6 @@ QList<MusicLibraryFile> generateLibrary(const QString& folder) {
         files.append(std::move(file));
     }
     return files;
-}
-
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
 }
 
 const QList<QPair<QByteArray, QByteArray>> asOwner{{"Authorization", "Bearer owner"}};
