@@ -114,7 +114,8 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
     Scanned scanned;
     scanned.text = state_->takeBuffer();
     // An unchanged file is taken from the previous library: exactly the record a read would
-    // give, the artwork copied as text from the previous file.
+    // give, the artwork copied as text from the previous file. A salvaged library has no
+    // entries to look up.
     if (previous_.cache) {
         const auto found = state_->previousByPath.constFind(QFile::decodeName(path));
         if (found != state_->previousByPath.constEnd()) {
@@ -192,7 +193,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
         report.files = files_;
     });
 
-    if (previous_.cache) {
+    if (previous_.cache && !previous_.salvaged) {
         const QList<MusicLibraryFile>& entries = previous_.cache->files;
         state_->previousByPath.reserve(entries.size());
         for (qsizetype i = 0; i < entries.size(); ++i)

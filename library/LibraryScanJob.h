@@ -23,11 +23,11 @@ class MappedFile;
 
 // One library scan as one job on a worker: it walks the folders, reads the files' tags on
 // the pool (a file whose size and modification time equal its entry in the previous
-// library is taken from there, without opening it), writes the new cache file in scan
-// order as it goes and builds the matcher's index. Once the scanner has put the new
-// library in place, the job puts the new file in place of the previous one and frees the
-// previous library. The scanner on the main thread only follows the job's report and swaps
-// the libraries.
+// library is taken from there, without opening it, unless that library is the salvage of a
+// damaged cache file), writes the new cache file in scan order as it goes and builds the
+// matcher's index. Once the scanner has put the new library in place, the job puts the new
+// file in place of the previous one and frees the previous library. The scanner on the
+// main thread only follows the job's report and swaps the libraries.
 class LibraryScanJob {
 public:
     struct Settings {
@@ -41,6 +41,9 @@ public:
         std::shared_ptr<const MusicLibraryCache> cache;
         std::shared_ptr<const matching::MatchIndex> index;
         std::shared_ptr<const files::MappedFile> file;
+        // What could be read of a damaged cache file: a record may lack a field that was
+        // damaged, so none stands in for its file and every file is read again.
+        bool salvaged = false;
     };
     // What the job has done so far, as the scanner reads it.
     struct Report {

@@ -189,7 +189,8 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
         setScanning(false);
         co_return;
     }
-    // The scan takes over the unchanged files of the library the cache file holds.
+    // The scan takes over the unchanged files of the library the cache file holds, unless
+    // that file was damaged: then it holds what could be salvaged, and every file is read.
     if (isLoadingCache_) {
         QCoro::Task<void> loaded = whenCacheLoaded();
         co_await loaded;
@@ -200,7 +201,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
         // One library of every folder that could be opened, named after the first one scanned.
         LibraryScanJob::Settings{accessedPaths, supportedExtensions_, cacheFileURL().toLocalFile(),
                                  readThreads_},
-        LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_}, [this] {
+        LibraryScanJob::Previous{cache_, matchIndex_, cacheFile_, cacheUnreadable_}, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { jobChanged_.resumeAll(); }, Qt::QueuedConnection);
         });

@@ -60,22 +60,28 @@ struct ScannerFixture : ::testing::Test {
 
     QByteArray at(const QString& relative) const { return QFile::encodeName(music + u'/' + relative); }
 
-    // A library that exercises the walk: cases, hidden entries, links, non-audio files.
-    void buildLibrary() {
-        QDir().mkpath(music + u"/Sub/Deeper"_s);
-        QDir().mkpath(music + u"/.hidden"_s);
-        QDir().mkpath(home.filePath(u"elsewhere"_s));
+    // Three tagged files with artwork: Song.MP3, Sub/Tïtle.Flac and Sub/tune.m4a.
+    void writeFilesWithArtwork() {
+        QDir().mkpath(music + u"/Sub"_s);
         ASSERT_TRUE(fixtures::writeTaggedAudio(
             at(u"Song.MP3"_s), AudioKind::mp3,
             {u"Golden Hour"_s, u"Mira Vale"_s, u"Nights"_s, fixtures::artworkBytes(2048)}));
         ASSERT_TRUE(fixtures::writeTaggedAudio(
             at(u"Sub/Tïtle.Flac"_s), AudioKind::flac,
             {u"Flac Song"_s, u"Ärtist"_s, std::nullopt, fixtures::artworkBytes(300, 1)}));
-        ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"Sub/Deeper/wave.wav"_s), AudioKind::wav,
-                                               {u"Wave Song"_s, u"Wave Artist"_s, {}, {}}));
         ASSERT_TRUE(fixtures::writeTaggedAudio(
             at(u"Sub/tune.m4a"_s), AudioKind::m4a,
             {u"Tune"_s, u"M4A Artist"_s, u"Album"_s, fixtures::artworkBytes(500, 2)}));
+    }
+
+    // A library that exercises the walk: cases, hidden entries, links, non-audio files.
+    void buildLibrary() {
+        QDir().mkpath(music + u"/Sub/Deeper"_s);
+        QDir().mkpath(music + u"/.hidden"_s);
+        QDir().mkpath(home.filePath(u"elsewhere"_s));
+        writeFilesWithArtwork();
+        ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"Sub/Deeper/wave.wav"_s), AudioKind::wav,
+                                               {u"Wave Song"_s, u"Wave Artist"_s, {}, {}}));
         ASSERT_TRUE(fixtures::writeAudio(at(u"untagged.mp3"_s), AudioKind::mp3));
         ASSERT_TRUE(fixtures::writeMp3WithTwoTitles(at(u"two.mp3"_s), u"Old Title"_s, u"New Title"_s));
         ASSERT_TRUE(
@@ -93,6 +99,28 @@ struct ScannerFixture : ::testing::Test {
                   0);
         // A name that is not UTF-8, made through the byte path.
         ASSERT_TRUE(fixtures::writeAudio(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav"), AudioKind::wav));
+    }
+
+    // The music folder as the DJ's only folder, scanned once: the cache file's text, and the
+    // library when asked for.
+    QByteArray scanAsTheOnlyFolder(MusicLibraryCache* library = nullptr) {
+        defaults->setStringArray(u"music_directories"_s, {music});
+        preferences = std::make_unique<UserPreferences>(*defaults, home.path());
+        auto scanned = scanner();
+        QCoro::waitFor(scanned->scanLibrary(music));
+        if (library)
+            *library = *scanned->cache();
+        return files::readWholeFile(scanned->cacheFileURL().toLocalFile()).value_or(QByteArray());
+    }
+
+    // The file's content replaced by bytes that are no audio, its size and modification time
+    // kept: a scan that still has its tags afterwards took them over without opening it.
+    static void replaceKeepingSizeAndTime(const QByteArray& path) {
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        ASSERT_TRUE(files::writeFileAtomically(QFile::decodeName(path), QByteArray(before.st_size, 'x')));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
     }
 
     static const MusicLibraryFile* byName(const MusicLibraryCache& cache, const QString& name) {
@@ -318,16 +346,9 @@ QStringList pathsOf(const QList<MusicLibraryFile>& files) {
 // readable, and its file reads whole.
 TEST_F(ScannerFixture, DamagedCacheFileIsMovedAsideAndRescanned) {
     buildLibrary();
-    defaults->setStringArray(u"music_directories"_s, {music});
-    preferences = std::make_unique<UserPreferences>(*defaults, home.path());
-    QByteArray good;
-    QStringList scanned;
-    {
-        auto library = scanner();
-        QCoro::waitFor(library->scanLibrary(music));
-        good = *files::readWholeFile(library->cacheFileURL().toLocalFile());
-        scanned = pathsOf(library->cache()->files);
-    }
+    MusicLibraryCache first;
+    const QByteArray good = scanAsTheOnlyFolder(&first);
+    const QStringList scanned = pathsOf(first.files);
     const qsizetype second = good.indexOf("{\"id\"", good.indexOf("{\"id\"") + 1);
     struct Case {
         const char* what;
@@ -442,6 +463,74 @@ TEST_F(ScannerFixture, DamagedCacheFileIsRebuiltFromEveryFolder) {
     }
 }
 
+// The salvage of a damaged cache file is the library only until the rebuild, which reads every
+// file's tags again: a record that lost its album, duration and artwork to the damage, its file
+// unchanged, has them again. A later rescan takes them over from the rebuilt library.
+TEST_F(ScannerFixture, RebuildAfterDamagedRecordReadsItsFileAgain) {
+    writeFilesWithArtwork();
+    MusicLibraryCache first;
+    const QByteArray good = scanAsTheOnlyFolder(&first);
+    const QList<MusicLibraryFile>& scanned = first.files;
+    const MusicLibraryFile song = *byName(first, u"Song.MP3"_s);
+    ASSERT_TRUE(song.album && song.duration && song.artworkData);
+
+    // Song.MP3's album, duration and artwork become values of the wrong kind.
+    QByteArray damaged = good;
+    const QByteArray album = "\"album\":\"Nights\"";
+    const qsizetype albumAt = damaged.indexOf(album);
+    ASSERT_GE(albumAt, 0);
+    damaged.replace(albumAt, album.size(), "\"album\":7");
+    const qsizetype duration = damaged.indexOf("\"duration\":", albumAt);
+    ASSERT_GE(duration, 0);
+    const qsizetype durationEnd = damaged.indexOf(',', duration);
+    damaged.replace(duration, durationEnd - duration, "\"duration\":\"long\"");
+    const QByteArray artwork = "\"artworkData\":\"" + fixtures::artworkBytes(2048).toBase64() + '"';
+    ASSERT_EQ(damaged.count(artwork), 1);
+    damaged.replace(artwork, "\"artworkData\":[7]");
+    const QString cachePath = appFolder + u"/MusicLibraryCache.json"_s;
+    ASSERT_TRUE(files::writeFileAtomically(cachePath, damaged));
+    const MusicLibraryCacheReading salvage = readMusicLibraryCacheFile(cachePath);
+    ASSERT_TRUE(salvage.damaged);
+    ASSERT_TRUE(salvage.cache);
+    const MusicLibraryFile* salvaged = byName(*salvage.cache, u"Song.MP3"_s);
+    ASSERT_TRUE(salvaged);
+    EXPECT_FALSE(salvaged->album || salvaged->duration || salvaged->artworkData);
+
+    // Song.MP3 as its tags give it, every other record as the first scan had it: in the library
+    // and in its file.
+    const auto expectWhole = [&](const MusicLibraryScanner& library) {
+        const MusicLibraryCacheReading saved = readMusicLibraryCacheFile(cachePath);
+        EXPECT_FALSE(saved.damaged);
+        ASSERT_TRUE(saved.cache && library.cache());
+        for (const MusicLibraryCache* cache : {library.cache().get(), &*saved.cache}) {
+            const MusicLibraryFile* found = byName(*cache, u"Song.MP3"_s);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->album.value_or(u"<none>"_s).toStdString(), "Nights");
+            EXPECT_EQ(found->duration, song.duration);
+            EXPECT_EQ(found->artworkData ? found->artworkData->size() : 0, 2048);
+            EXPECT_TRUE(found->artworkData == song.artworkData);
+            EXPECT_EQ(cache->files, scanned);
+        }
+    };
+    auto library = scanner();
+    bool told = false;
+    QObject::connect(library.get(), &MusicLibraryScanner::cacheUnreadableChanged,
+                     [&](bool unreadable) { told = told || unreadable; });
+    ASSERT_TRUE(
+        fixtures::waitUntil([&] { return told && !library->isScanning() && !library->cacheUnreadable(); }));
+    {
+        SCOPED_TRACE("the rebuild");
+        expectWhole(*library);
+    }
+
+    // Unchanged as far as size and time tell, but no audio any more: the rescan that still has
+    // its tags took them from the rebuilt library.
+    replaceKeepingSizeAndTime(QFile::encodeName(song.filePath));
+    QCoro::waitFor(library->scanLibrary(music));
+    SCOPED_TRACE("the rescan");
+    expectWhole(*library);
+}
+
 // A rescan takes every file whose size and modification time are unchanged from the previous
 // library without opening it, and reads a changed file again.
 TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
@@ -454,9 +543,7 @@ TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
     ASSERT_EQ(::stat(tune.constData(), &before), 0);
     // Unchanged as far as size and time tell: its content is no longer audio at all, and the
     // rescan still has its tags, so it never opened it.
-    ASSERT_TRUE(files::writeFileAtomically(QFile::decodeName(tune), QByteArray(before.st_size, 'x')));
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, tune.constData(), times, 0), 0);
+    replaceKeepingSizeAndTime(tune);
     // Changed: new tags and a later time.
     ASSERT_TRUE(fixtures::writeTaggedAudio(song, AudioKind::mp3, {u"New Title"_s, u"Mira Vale"_s, {}, {}}));
     const timespec later[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 10, 0}};
