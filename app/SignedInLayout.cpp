@@ -65,8 +65,8 @@ SignedInLayout::SignedInLayout(MacAppState& appState, AppleAuth& appleAuth, User
         this, [this] { return showSetup_; }, [this](bool v) { setShowSetup(v); },
         [this](QWidget* host) {
             auto* setup = new SetupView(scanner_, preferences_, host);
-            if (const std::optional<QUrl> folder = std::exchange(folderToScan_, std::nullopt)) {
-                setup->scanMusicFolder(*folder);
+            if (std::exchange(scanMusicFolders_, false)) {
+                setup->scanMusicFolders();
             }
             return setup;
         });
@@ -127,10 +127,11 @@ void SignedInLayout::checkFirstRun() {
     }
     // Folders adopted on a first run skip the chooser, not the scan: without it every
     // request would find nothing in a library that was never read.
-    if (std::optional<QUrl> folder = folderToScanFirst(preferences_, scanner_)) {
-        logLine(u"🎵 Music folder not scanned yet, scanning it now: "_s +
-                UserPreferences::folderPath(*folder));
-        folderToScan_ = std::move(folder);
+    if (musicFoldersNeedScan(preferences_, scanner_)) {
+        for (const QUrl& folder : preferences_.musicDirectories())
+            logLine(u"🎵 Music folder not scanned yet, scanning it now: "_s +
+                    UserPreferences::folderPath(folder));
+        scanMusicFolders_ = true;
         setShowSetup(true);
     }
 }

@@ -3,7 +3,6 @@
 #include "app/Alert.h"
 
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 #include <optional>
 
@@ -43,8 +42,8 @@ public:
     QWidget* setupSheet() const;
 
     // Runs each time the layout comes on screen: opens the setup when there is no music
-    // folder, no library cache and no scan running, and opens it on the scan of the first
-    // folder when there are folders but no library was ever made from them.
+    // folder, no library cache and no scan running, and opens it on the scan of all the
+    // DJ's folders when there are folders but no library was ever made from them.
     void checkFirstRun();
 
 protected:
@@ -67,7 +66,7 @@ private:
     SheetPresenter* importSpotify_;
     SheetPresenter* setup_;
     bool showSetup_ = false;
-    std::optional<QUrl> folderToScan_;
+    bool scanMusicFolders_ = false; // the next setup sheet scans the DJ's folders
     bool showError_ = false;
     std::optional<QString> lastMessage_;
     QPointer<Alert> errorAlert_;

@@ -17,13 +17,9 @@ bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryS
                                scanner.cache() != nullptr || scanner.isLoadingCache(), scanner.isScanning());
 }
 
-std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences,
-                                      const MusicLibraryScanner& scanner) {
-    if (preferences.musicDirectories().isEmpty() || scanner.cache() || scanner.isLoadingCache() ||
-        scanner.isScanning()) {
-        return std::nullopt;
-    }
-    return preferences.musicDirectories().first();
+bool musicFoldersNeedScan(const UserPreferences& preferences, const MusicLibraryScanner& scanner) {
+    return !preferences.musicDirectories().isEmpty() && !scanner.cache() && !scanner.isLoadingCache() &&
+           !scanner.isScanning();
 }
 
 } // namespace velmor

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QUrl>
-#include <optional>
-
 namespace velmor {
 
 class MusicLibraryScanner;
@@ -11,9 +8,9 @@ class UserPreferences;
 // Whether the first-run setup is due: no music folder, no library cache and no scan running.
 bool firstRunSetupNeeded(bool hasMusicDirectories, bool hasLibraryCache, bool isScanning);
 bool firstRunSetupNeeded(const UserPreferences& preferences, const MusicLibraryScanner& scanner);
-// The music folder to scan as the window comes on screen: the first of the DJ's folders
-// while there is no library cache and no scan running (folders adopted on a first run, or
-// a scan that never completed). Nothing when the library needs no scan.
-std::optional<QUrl> folderToScanFirst(const UserPreferences& preferences, const MusicLibraryScanner& scanner);
+// Whether the DJ's music folders are to be scanned as the window comes on screen: there are
+// folders but no library cache and no scan running (folders adopted on a first run, a cache
+// moved aside as damaged, or a scan that never completed).
+bool musicFoldersNeedScan(const UserPreferences& preferences, const MusicLibraryScanner& scanner);
 
 } // namespace velmor

@@ -37,6 +37,11 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
     countPolicy.setRetainSizeWhenHidden(true);
     count_->setSizePolicy(countPolicy);
     texts->addWidget(count_);
+    error_ = centred(plainLabel(QString(), TextStyle::Caption, color::red(), this));
+    error_->setWordWrap(true);
+    error_->setFixedWidth(500);
+    error_->hide();
+    texts->addWidget(error_, 0, Qt::AlignHCenter);
     column->addLayout(texts);
     button_ = largeButton(u"Get Started"_s, this);
     button_->setMinimumWidth(160);
@@ -51,9 +56,22 @@ SetupCompleteView::SetupCompleteView(std::function<void()> onContinue, MusicLibr
     refresh();
 }
 
+void SetupCompleteView::setError(const QString& error) {
+    error_->setText(error);
+    // Every line of it counts in the sheet's height.
+    error_->setMinimumHeight(error_->heightForWidth(error_->width()));
+    refresh();
+}
+
 void SetupCompleteView::refresh() {
     const auto& cache = scanner_.cache();
-    count_->setVisible(cache != nullptr);
+    const bool failed = !error_->text().isEmpty();
+    error_->setVisible(failed);
+    // The reason takes the count's line.
+    QSizePolicy countPolicy = count_->sizePolicy();
+    countPolicy.setRetainSizeWhenHidden(!failed);
+    count_->setSizePolicy(countPolicy);
+    count_->setVisible(cache != nullptr && !failed);
     if (cache) {
         count_->setText(u"Found "_s + QString::number(cache->totalFiles) + u" tracks in your library"_s);
     }

@@ -17,7 +17,10 @@ public:
     SetupCompleteView(std::function<void()> onContinue, MusicLibraryScanner& scanner,
                       QWidget* parent = nullptr);
 
+    // Why the scan made no library, shown instead of the count; empty: none.
+    void setError(const QString& error);
     QLabel* countLine() const { return count_; }
+    QLabel* errorLine() const { return error_; }
     QPushButton* continueButton() const { return button_; }
 
 private:
@@ -25,6 +28,7 @@ private:
 
     MusicLibraryScanner& scanner_;
     QLabel* count_;
+    QLabel* error_;
     QPushButton* button_;
 };
 

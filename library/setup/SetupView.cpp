@@ -55,18 +55,23 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
     steps_->addWidget(complete_);
     column->addWidget(steps_);
     column->addStretch(1);
-    // 700 × 500, taller only where the fonts at hand need more to show every line whole.
-    setFixedSize(700, std::max(500, column->totalMinimumSize().height()));
+    fitHeight();
 
     connect(&scanner_, &MusicLibraryScanner::isScanningChanged, this, &SetupView::refresh);
     refresh();
+}
+
+void SetupView::fitHeight() {
+    // 700 × 500, taller only where the fonts at hand (or the reason shown on the last step)
+    // need more to show every line whole.
+    setFixedSize(700, std::max(500, layout()->totalMinimumSize().height()));
 }
 
 SetupView::Step SetupView::step() const {
     if (scanner_.isScanning()) {
         return Step::scanning;
     }
-    if (!selectedDirectory_) {
+    if (!selectedDirectory_ && !scansMusicFolders_) {
         return Step::selectDirectory;
     }
     return Step::complete;
@@ -88,29 +93,45 @@ void SetupView::refresh() {
 
 void SetupView::startScanOfChosenFolder(QUrl folder) {
     preferences_.addDirectory(folder);
-    scanMusicFolder(std::move(folder));
-}
-
-void SetupView::scanMusicFolder(QUrl folder) {
     selectedDirectory_ = folder;
     select_->setError(QString());
-    runScan(folder.toLocalFile());
+    const QString path = folder.toLocalFile();
+    runScan(scanner_.scanLibrary(path), {path});
     refresh();
 }
 
-QCoro::Task<void> SetupView::runScan(QString path) {
+void SetupView::scanMusicFolders() {
+    scansMusicFolders_ = true;
+    QStringList paths;
+    for (const QUrl& folder : preferences_.musicDirectories())
+        paths.append(UserPreferences::folderPath(folder));
+    runScan(scanner_.scanMusicDirectories(), paths);
+    refresh();
+}
+
+QCoro::Task<void> SetupView::runScan(QCoro::Task<void> scan, QStringList paths) {
     QPointer<SetupView> self(this);
     MusicLibraryScanner* scanner = &scanner_;
-    co_await scanner->scanLibrary(path);
+    co_await scan;
     if (!self || scanner->isScanning()) {
         // Another scan was running: the sheet follows that one.
         co_return;
     }
     if (!scanner->scanProgress().isComplete) {
-        // The folder could not be opened: back to the chooser, with the reason.
-        self->selectedDirectory_.reset();
-        self->select_->setError(u"Failed to access directory: "_s + path +
-                                u". Choose a folder you can read, or check its permissions."_s);
+        // No folder could be opened. The scanner's own words, one line a folder.
+        QStringList failures;
+        for (const QString& path : std::as_const(paths))
+            failures.append(u"Failed to access directory: "_s + path);
+        if (self->scansMusicFolders_) {
+            // The DJ's own folders (a drive not plugged in): on to the window, where the
+            // music library's settings offer the rescan.
+            self->complete_->setError(failures.join(u'\n'));
+            self->fitHeight();
+        } else {
+            self->selectedDirectory_.reset();
+            self->select_->setError(failures.join(u'\n') +
+                                    u". Choose a folder you can read, or check its permissions."_s);
+        }
     }
     self->refresh();
 }

@@ -3,6 +3,7 @@
 #include "library/setup/FolderChooser.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -18,8 +19,9 @@ class SetupCompleteView;
 class UserPreferences;
 
 // The first-run setup sheet: choose a folder, scan it, done. It cannot be skipped; it ends
-// with "Get Started". A folder that cannot be scanned brings the DJ back to the chooser with
-// the reason, rather than to a completion that found nothing.
+// with "Get Started". A chosen folder that cannot be scanned brings the DJ back to the
+// chooser with the reason, rather than to a completion that found nothing. Opened on the
+// DJ's own folders, it never holds the DJ: when none can be read it ends with the reason.
 class SetupView : public QDialog {
     Q_OBJECT
 public:
@@ -36,17 +38,20 @@ public:
 
     // The chooser's callback: remember the folder, add it to the preferences, start its scan.
     void startScanOfChosenFolder(QUrl folder);
-    // Scans a folder that is already one of the DJ's music folders; the sheet shows the
-    // scan, then its result (or the chooser with the reason when it cannot be read).
-    void scanMusicFolder(QUrl folder);
+    // Scans every one of the DJ's music folders into one library, as the rescan does, and
+    // leaves the folders as they are; the sheet shows the scan, then its result: the count,
+    // or the reason when none of them could be read.
+    void scanMusicFolders();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QCoro::Task<void> runScan(QString path);
+    // Follows a started scan of the folders to its end.
+    QCoro::Task<void> runScan(QCoro::Task<void> scan, QStringList paths);
     void refresh();
+    void fitHeight();
 
     MusicLibraryScanner& scanner_;
     UserPreferences& preferences_;
@@ -55,6 +60,7 @@ private:
     SelectDirectoryView* select_;
     ScanningView* scanning_;
     SetupCompleteView* complete_;
+    bool scansMusicFolders_ = false; // opened on the DJ's folders, not on a chosen one
     bool finished_ = false;
 };
 

@@ -108,13 +108,77 @@ TEST(MainWindow, FirstRunScansAnAutoDetectedFolder) {
     auto* setup = qobject_cast<SetupView*>(window->signedInLayout()->setupSheet());
     ASSERT_NE(setup, nullptr);
     EXPECT_NE(setup->step(), SetupView::Step::selectDirectory) << "the folder is known: no chooser";
-    EXPECT_EQ(setup->selectedDirectory(), std::optional(QUrl::fromLocalFile(music)));
+    EXPECT_FALSE(setup->selectedDirectory()) << "the DJ chose nothing: the known folders are scanned";
     ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }));
     ASSERT_TRUE(f.scanner->cache());
     EXPECT_EQ(f.scanner->cache()->libraryPath, music);
     EXPECT_EQ(f.scanner->cache()->totalFiles, 2);
     EXPECT_EQ(setup->completeView()->countLine()->text(), u"Found 2 tracks in your library"_s);
     EXPECT_EQ(f.preferences->musicDirectories(), QList<QUrl>{QUrl::fromLocalFile(music)});
+}
+
+// Folders the DJ already has, with no library made from them: the setup scans every one of
+// them into one library and leaves them as they are. With the folders gone (the drive not
+// plugged in) it does not hold the DJ: it ends on its completion step with the reason, and
+// "Get Started" leads to the window.
+TEST(MainWindow, SetupScansEveryKnownFolderAndEndsWhenNoneCanBeRead) {
+    for (const bool plugged : {true, false}) {
+        SCOPED_TRACE(plugged ? "folders there" : "folders missing");
+        ShellFixture f;
+        const QStringList folders{f.home.filePath(u"Drive/Sets"_s), f.home.filePath(u"Drive/Crätes Øne"_s)};
+        QList<QUrl> known;
+        QStringList files;
+        using fixtures::AudioKind;
+        for (const QString& folder : folders) {
+            QDir().mkpath(folder);
+            for (const auto& [name, kind] : {std::pair{u"/Opener.mp3"_s, AudioKind::mp3},
+                                             std::pair{u"/Closer.flac"_s, AudioKind::flac}}) {
+                ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(folder + name), kind));
+                files.append(folder + name);
+            }
+            f.preferences->addDirectory(QUrl::fromLocalFile(folder));
+            known.append(QUrl::fromLocalFile(folder));
+        }
+        ASSERT_EQ(f.preferences->musicDirectories(), known);
+        if (!plugged) {
+            ASSERT_TRUE(QDir(f.home.path()).rename(u"Drive"_s, u"Unplugged"_s));
+        }
+
+        f.signInApple();
+        auto window = makeWindow(f);
+        SignedInLayout* layout = window->signedInLayout();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return layout->setupSheet() != nullptr; }));
+        auto* setup = qobject_cast<SetupView*>(layout->setupSheet());
+        ASSERT_NE(setup, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }))
+            << "the sheet ended on step " << static_cast<int>(setup->step());
+        SetupCompleteView* complete = setup->completeView();
+        if (plugged) {
+            ASSERT_TRUE(f.scanner->cache());
+            QStringList scanned;
+            for (const MusicLibraryFile& file : f.scanner->cache()->files)
+                scanned.append(file.filePath);
+            scanned.sort();
+            files.sort();
+            EXPECT_EQ(scanned.join(u'\n').toStdString(), files.join(u'\n').toStdString())
+                << "both folders' files";
+            EXPECT_EQ(complete->countLine()->text().toStdString(), "Found 4 tracks in your library");
+            EXPECT_TRUE(complete->errorLine()->isHidden());
+        } else {
+            EXPECT_FALSE(f.scanner->cache());
+            EXPECT_TRUE(complete->countLine()->isHidden());
+            EXPECT_FALSE(complete->errorLine()->isHidden());
+            EXPECT_EQ(complete->errorLine()->text().toStdString(),
+                      QString(u"Failed to access directory: "_s + folders.at(0) +
+                              u"\nFailed to access directory: "_s + folders.at(1))
+                          .toStdString());
+        }
+        QTest::mouseClick(complete->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return layout->setupSheet() == nullptr; }));
+        EXPECT_FALSE(layout->showSetup());
+        EXPECT_EQ(f.preferences->musicDirectories(), known) << "none added, none removed";
+    }
 }
 
 // The "Error" alert opens on a change of the message only; "OK" clears it, so the same text opens it again.
