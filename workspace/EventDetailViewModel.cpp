@@ -126,6 +126,8 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
 
     auto lookup = matchCache_->cachedEntry(event_.id);
     std::optional<MatchCacheActor::Entry> entry = co_await lookup;
+    if (entry)
+        entry->matches = withSavedPicksChosen(std::move(entry->matches));
     // Candidates found with another clean-only setting do not serve this event: every
     // request is matched afresh, but what the DJ decided on those matches stays.
     QList<SongMatch> decidedBefore;
@@ -259,9 +261,31 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
 SongMatch EventDetailViewModel::matchOneRequest(const RequestItem& request,
                                                 const QList<SavedSelection>& saved) const {
     SongMatch match(request, scanner_->findMatches(request, candidateLimit, event_.cleanOnly));
-    if (auto file = savedSelectionOf(match, saved))
+    if (auto file = savedSelectionOf(match, saved)) {
+        // The DJ's own pick, as when chosen on the screen: no longer skipped, also when the
+        // library has no candidate for the request.
         match.selectedFile = std::move(*file);
+        match.isSkipped = false;
+    }
     return match;
+}
+
+QList<SongMatch> EventDetailViewModel::withSavedPicksChosen(QList<SongMatch> cached) const {
+    const auto carriesFileWhileSkipped = [](const SongMatch& match) {
+        return match.isSkipped && match.selectedFile;
+    };
+    // Only older entries hold such matches: a skip clears the file, a saved pick the skip.
+    if (std::none_of(cached.begin(), cached.end(), carriesFileWhileSkipped))
+        return cached;
+    const QList<SavedSelection> saved = savedSelections();
+    for (SongMatch& match : cached) {
+        if (!carriesFileWhileSkipped(match))
+            continue;
+        const SavedSelection* pick = savedChoiceOf(match, saved);
+        if (pick && pick->filePath == match.selectedFile->filePath)
+            match.isSkipped = false;
+    }
+    return cached;
 }
 
 QList<SongMatch> EventDetailViewModel::orderMatchesByRequests(const QList<RequestItem>& requests,
@@ -408,14 +432,20 @@ std::optional<MusicLibraryFile> EventDetailViewModel::loadSavedSelection(const S
     return savedSelectionOf(match, savedSelections());
 }
 
-std::optional<MusicLibraryFile>
-EventDetailViewModel::savedSelectionOf(const SongMatch& match,
-                                       const QList<SavedSelection>& selections) const {
+const SavedSelection* EventDetailViewModel::savedChoiceOf(const SongMatch& match,
+                                                          const QList<SavedSelection>& selections) const {
     const auto saved =
         std::find_if(selections.begin(), selections.end(), [&](const SavedSelection& selection) {
             return selection.requestId == match.id && selection.eventId == event_.id;
         });
-    if (saved == selections.end())
+    return saved == selections.end() ? nullptr : &*saved;
+}
+
+std::optional<MusicLibraryFile>
+EventDetailViewModel::savedSelectionOf(const SongMatch& match,
+                                       const QList<SavedSelection>& selections) const {
+    const SavedSelection* saved = savedChoiceOf(match, selections);
+    if (!saved)
         return std::nullopt;
     const auto& library = scanner_->cache();
     if (!library)

@@ -134,8 +134,12 @@ private:
     static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before);
     // The saved choices, decoded once for a whole list.
     QList<SavedSelection> savedSelections() const;
+    // The match's saved choice in this event, if any.
+    const SavedSelection* savedChoiceOf(const SongMatch& match, const QList<SavedSelection>& saved) const;
     std::optional<MusicLibraryFile> savedSelectionOf(const SongMatch& match,
                                                      const QList<SavedSelection>& saved) const;
+    // The cached matches, a skipped one that carries its request's saved pick taken as chosen.
+    QList<SongMatch> withSavedPicksChosen(QList<SongMatch> cached) const;
     SongMatch matchOneRequest(const RequestItem& request, const QList<SavedSelection>& saved) const;
     // Cached matches rebuilt with the current values of their requests, in cached order.
     QList<SongMatch> rebuildFromRequests(const QList<SongMatch>& cachedMatches,

@@ -3,6 +3,7 @@
 #include "library/PlaylistText.h"
 #include "platform/errors/DomainError.h"
 #include "platform/log/Log.h"
+#include "workspace/SongMatchChoice.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,9 +48,8 @@ QString PlaylistExportService::fileExtension(ExportFormat format) {
 QList<MusicLibraryFile> PlaylistExportService::chosenFiles(const QList<SongMatch>& matches) {
     QList<MusicLibraryFile> files;
     for (const SongMatch& match : matches) {
-        if (match.selectedFile && !match.isSkipped) {
-            files.append(*match.selectedFile);
-        }
+        if (std::optional<MusicLibraryFile> file = chosenFile(match))
+            files.append(std::move(*file));
     }
     return files;
 }

@@ -31,8 +31,8 @@ public:
     // The file extension of a format, without the dot.
     static QString fileExtension(ExportFormat format);
 
-    // The chosen files of the matches in queue order: the selected file of every match that
-    // has one and is not skipped. A file chosen for two requests is taken twice.
+    // The chosen files of the matches in queue order (workspace/SongMatchChoice.h): the
+    // selected file of every match that has one. A file chosen for two requests is taken twice.
     static QList<MusicLibraryFile> chosenFiles(const QList<SongMatch>& matches);
 
     // The name the save panel proposes: the event's name with "/" and NUL (which no file

@@ -11,7 +11,7 @@ QueueCounts countQueue(const QList<SongMatch>& matches) {
     counts.requests = static_cast<int>(matches.size());
     bool allDealtWith = true;
     for (const SongMatch& match : matches) {
-        // Counted as matched only when its file goes into the playlist: a skip wins.
+        // Counted as matched when its file goes into the playlist, also with the skip flag set.
         if (chosenFile(match))
             ++counts.matched;
         if (match.isSkipped)

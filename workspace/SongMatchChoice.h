@@ -7,11 +7,10 @@
 
 namespace velmor {
 
-// The file a match contributes to the playlist and shows as chosen: none while the match
-// is skipped, whatever file it still carries (including it again brings that file back).
+// The file a match contributes to the playlist and shows as chosen: the file it carries,
+// whatever its skip flag. A skip on the screen clears the file, so a request the DJ skipped
+// gives nothing, and including it again brings no file back.
 inline std::optional<MusicLibraryFile> chosenFile(const SongMatch& match) {
-    if (match.isSkipped)
-        return std::nullopt;
     return match.selectedFile;
 }
 

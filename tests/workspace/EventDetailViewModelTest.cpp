@@ -351,7 +351,7 @@ TEST_F(Workspace, NoLibraryShowsEveryRequestSkippedAndStoresIt) {
 }
 
 // A saved choice is proposed only in its own event and only when the library holds its path;
-// a request without candidates keeps its skip and carries the saved file, which a skip hides.
+// it is the DJ's pick, so a request without candidates is no longer skipped.
 TEST_F(Workspace, SavedChoiceIsProposedOnlyWhenTheLibraryHoldsThatFile) {
     const QString live = home.musicFolder() + u"/Band - Alpha Storm (Live).mp3"_s;
     saveChoice(u"inLibrary"_s, u"EVT001"_s, live);
@@ -370,10 +370,56 @@ TEST_F(Workspace, SavedChoiceIsProposedOnlyWhenTheLibraryHoldsThatFile) {
     EXPECT_EQ(matches[0].selectedFile->fileSize, 4'000'000); // the library's own record
     EXPECT_EQ(matches[1].selectedFile->fileName, u"Band - Alpha Storm.mp3"_s);
     EXPECT_EQ(matches[2].selectedFile->fileName, u"Band - Alpha Storm.mp3"_s);
-    EXPECT_TRUE(matches[3].isSkipped);
+    EXPECT_FALSE(matches[3].isSkipped);
     EXPECT_EQ(matches[3].selectedFile->filePath, live);
-    EXPECT_FALSE(chosenFile(matches[3]));
+    EXPECT_EQ(chosenFile(matches[3])->filePath, live);
     EXPECT_EQ(chosenFile(matches[0])->filePath, live);
+}
+
+// A match-cache file can hold the DJ's saved pick as a skipped match carrying it (written before
+// a saved choice cleared the skip): read back, that match is chosen. A skip without a file (the
+// DJ's own) and a skipped match carrying another file than the saved choice stay as stored.
+TEST_F(Workspace, SkippedMatchCarryingTheSavedChoiceIsReadBackAsChosen) {
+    const QList<MusicLibraryFile> files = defaultLibrary();
+    const MusicLibraryFile& studio = files.first();
+    const MusicLibraryFile& live = files.last();
+    for (const QString& id : {u"picked"_s, u"djSkipped"_s, u"otherFile"_s})
+        saveChoice(id, u"EVT001"_s, live.filePath);
+    const struct {
+        RequestItem request;
+        QList<MusicLibraryFile> candidates;
+        std::optional<MusicLibraryFile> stored;
+        bool chosen;
+    } cases[] = {
+        {request(u"picked"_s, u"Nothing Like It"_s, u"Nobody"_s, 4), {}, live, true},
+        {request(u"djSkipped"_s, u"Alpha Storm"_s, u"Band"_s, 3), {studio, live}, std::nullopt, false},
+        {request(u"otherFile"_s, u"Nothing Else"_s, u"Nobody"_s, 2), {}, studio, false},
+        {request(u"unsaved"_s, u"Nothing More"_s, u"Nobody"_s, 1), {}, live, false},
+    };
+    RequestList list;
+    QList<SongMatch> stored;
+    for (const auto& c : cases) {
+        list.push_back(c.request);
+        stored.append(SongMatch(c.request.id, c.request, c.candidates, c.stored, true));
+    }
+    QCoro::waitFor(matchCache->storeMatches(
+        u"EVT001"_s, idSet({u"picked"_s, u"djSkipped"_s, u"otherFile"_s, u"unsaved"_s}), stored, false));
+    // Read back from its file by the next run's store.
+    matchCache.reset();
+    matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
+
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    deliver(viewModel, list);
+    const QList<SongMatch>& matches = viewModel->songMatches();
+    ASSERT_EQ(matches.size(), std::size(cases));
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(matches[i].id, c.request.id);
+        EXPECT_EQ(matches[i].potentialMatches, c.candidates) << c.request.id.toStdString();
+        EXPECT_EQ(matches[i].selectedFile, c.stored) << c.request.id.toStdString();
+        EXPECT_EQ(matches[i].isSkipped, !c.chosen) << c.request.id.toStdString();
+    }
 }
 
 // A pick and a skip are written into the entry at once, so a vote does not undo them; a pick

@@ -182,8 +182,8 @@ TEST_F(PlaylistExport, SuccessIsLoggedWithThePath) {
     EXPECT_EQ(readAll(destination), "Title,Artist,Album,File Path,Duration,BPM\n");
 }
 
-// Chosen files follow the queue; a skipped match gives nothing even with a file, a match
-// without a file gives nothing, and a file chosen twice is taken twice.
+// Chosen files follow the queue; a match gives the file it carries, also with the skip flag
+// set, a match without a file gives nothing, and a file chosen twice is taken twice.
 TEST(PlaylistExportChoice, ChosenFilesInQueueOrder) {
     const MusicLibraryFile a = libraryFile(u"A"_s, u"X"_s, u"/a.mp3"_s, 1);
     const MusicLibraryFile b = libraryFile(u"B"_s, u"X"_s, u"/b.mp3"_s, 2);
@@ -201,7 +201,7 @@ TEST(PlaylistExportChoice, ChosenFilesInQueueOrder) {
         SongMatch(u"5"_s, request(u"5"_s), {}, std::nullopt, false),
         SongMatch(request(u"6"_s), {c}),
     };
-    EXPECT_EQ(PlaylistExportService::chosenFiles(matches), (QList<MusicLibraryFile>{a, a, c}));
+    EXPECT_EQ(PlaylistExportService::chosenFiles(matches), (QList<MusicLibraryFile>{a, b, a, c}));
 }
 
 // The proposed name is the event's name and the extension; "/" and NUL, which no file
