@@ -49,7 +49,10 @@ MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::millisecon
 
 MatchCacheActor::~MatchCacheActor() {
     storePool_.waitForDone();
-    // The writer's own destruction writes what still waits.
+    // At quit: what the guests changed since the last flushed write joins it on the disk.
+    // The writer's own destruction writes what waits.
+    for (const QString& eventId : QSet<QString>(unflushed_))
+        writeNewestToDisk(eventId);
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
@@ -71,11 +74,10 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
 }
 
 void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
-                                     const QList<SongMatch>& matches, std::optional<bool> cleanOnly) const {
+                                     const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
+                                     files::AtomicFileWriter::Durability durability) const {
     const QString path = filePathOf(eventId);
-    // Matched again whenever it is lost, so the write does not wait for the disk: a busy
-    // event's file of tens of megabytes would hold the writer up for seconds.
-    files::AtomicFileWriter file(path, files::AtomicFileWriter::Durability::handedOver);
+    files::AtomicFileWriter file(path, durability);
     // Written a match at a time, so its text never exists whole in memory.
     QByteArray text;
     matchcachetext::appendOpening(text, eventId, requestIds, cleanOnly, QDateTime::currentDateTimeUtc());
@@ -163,19 +165,35 @@ void MatchCacheActor::loadFromDisk() {
         // What was kept of a damaged file takes its place at once, whether or not the
         // event is opened in this run.
         if (damage == Damage::movedAside)
-            queueWrite(eventId, cache_.value(eventId));
+            queueWrite(eventId, cache_.value(eventId), files::AtomicFileWriter::Durability::handedOver);
     }
     logLine(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
 }
 
-void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
+void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry,
+                                 files::AtomicFileWriter::Durability durability) {
     if (keptDamaged_.contains(eventId))
         return; // its damaged file is still in place: never written over
     // Copies of the values at the time of the store; the write runs off the store and
     // replaces the event's write still waiting, if any.
-    writer_.write(eventId, [this, eventId, entry] {
-        writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly);
-    });
+    writer_.write(
+        eventId,
+        [this, eventId, entry](files::AtomicFileWriter::Durability written) {
+            writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly, written);
+            if (written_)
+                written_(eventId, written);
+        },
+        durability);
+}
+
+void MatchCacheActor::writeNewestToDisk(const QString& eventId) {
+    // Also when nothing waits: the write in flight or done may have been handed over.
+    if (unflushed_.remove(eventId)) {
+        const auto it = cache_.constFind(eventId);
+        if (it != cache_.constEnd())
+            queueWrite(eventId, *it, files::AtomicFileWriter::Durability::onDisk);
+    }
+    writer_.writeSoon(eventId);
 }
 
 QCoro::Task<std::optional<MatchCacheActor::Entry>> MatchCacheActor::cachedEntry(QString eventId) {
@@ -196,7 +214,9 @@ QCoro::Task<void> MatchCacheActor::storeMatches(QString eventId, QSet<QString> r
     QFuture<void> storing = QtConcurrent::run(&storePool_, [this, eventId, requestIds, matches, cleanOnly] {
         Entry& entry = cache_[eventId];
         entry = Entry{requestIds, matches, cleanOnly};
-        queueWrite(eventId, entry);
+        // A guest's change, or matching: spaced, and rebuilt by matching when lost.
+        queueWrite(eventId, entry, files::AtomicFileWriter::Durability::handedOver);
+        unflushed_.insert(eventId);
     });
     co_await storing;
 }
@@ -215,9 +235,10 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
                 return;
             match->selectedFile = selectedFile;
             match->isSkipped = isSkipped;
-            // The DJ's work: on the disk as soon as the write in flight, if any, is done.
-            queueWrite(eventId, *it);
-            writer_.writeSoon(eventId);
+            // The DJ's work, which no matching brings back: on the disk, flushed, as soon as
+            // the write in flight, if any, is done.
+            unflushed_.insert(eventId);
+            writeNewestToDisk(eventId);
         });
     co_await updating;
 }
@@ -226,6 +247,7 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
     QFuture<void> clearing = QtConcurrent::run(&storePool_, [this] {
         cache_.clear();
         keptDamaged_.clear(); // their files go with the others
+        unflushed_.clear();
         // Waiting writes are of entries now gone; the deletions run after the write in
         // flight, so no earlier write can bring a file back. The store waits for them so no
         // lookup reads a file the clearing is about to delete.
@@ -251,7 +273,7 @@ QCoro::Task<bool> MatchCacheActor::isLoaded() {
 }
 
 QCoro::Task<void> MatchCacheActor::writeSoon(QString eventId) {
-    QFuture<void> asking = QtConcurrent::run(&storePool_, [this, eventId] { writer_.writeSoon(eventId); });
+    QFuture<void> asking = QtConcurrent::run(&storePool_, [this, eventId] { writeNewestToDisk(eventId); });
     co_await asking;
 }
 

@@ -3,6 +3,7 @@
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SongMatch.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/CoalescingWriter.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -34,9 +36,11 @@ class LiftedArtwork;
 // the disk and the folder always ends up as the last stores and clearings left it. An
 // event's file holds large candidate lists with their artwork, so a busy event is not
 // written after every store: at most one write of it runs and one waits, the waiting one
-// holding the newest entry, and it is written at most once per `writeSpacing` (what a
-// crash would lose meanwhile is matched again). The DJ's own choices, a closing workspace
-// (writeSoon) and the store's destruction write what waits at once.
+// holding the newest entry, and it is written at most once per `writeSpacing`. Those writes
+// are handed over to the system unflushed: what a crash would lose of them is matched
+// again. The DJ's own choices (a pick, a skip), a closing workspace (writeSoon) and the
+// store's destruction write the newest entry at once and flushed to the disk, on the
+// writer's thread: the DJ's skips live only in these files.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -53,12 +57,16 @@ public:
         std::optional<bool> cleanOnly;
     };
 
-    static constexpr std::chrono::milliseconds defaultWriteSpacing{5000};
+    static constexpr std::chrono::milliseconds defaultWriteSpacing{30'000};
+
+    // Told of each event file written, on the writer's thread, with the durability it was
+    // written with (tests). Set before the first operation.
+    using WrittenHandler = std::function<void(const QString& eventId, files::AtomicFileWriter::Durability)>;
 
     // A store on the given cache folder (created with its parents on first use).
     explicit MatchCacheActor(QString cacheDirectory,
                              std::chrono::milliseconds writeSpacing = defaultWriteSpacing);
-    ~MatchCacheActor(); // waits for pending operations, then writes what waits
+    ~MatchCacheActor(); // waits for pending operations, then writes what waits, flushed
     MatchCacheActor(const MatchCacheActor&) = delete;
     MatchCacheActor& operator=(const MatchCacheActor&) = delete;
 
@@ -93,10 +101,14 @@ public:
 
     // The cache folder, worked out (and created) once.
     QString cacheDirectory() const;
+    // How long after a write of an event began the next of its guests' changes waits.
+    std::chrono::milliseconds writeSpacing() const { return writer_.spacing(); }
+    void setWrittenHandler(WrittenHandler handler) { written_ = std::move(handler); }
 
     // File access and conversions; they touch no state of the store, any thread.
     void writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
-                        const QList<SongMatch>& matches, std::optional<bool> cleanOnly) const;
+                        const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
+                        files::AtomicFileWriter::Durability durability) const;
     // What the event's file holds. A file that did not read whole has been moved aside
     // when this returns; `damage` then tells so, and whether the move succeeded.
     enum class Damage { none, movedAside, notMoved };
@@ -129,12 +141,19 @@ public:
                                                             const LiftedArtwork* lifted = nullptr);
 
 private:
-    void loadFromDisk();                                         // on the store
-    void queueWrite(const QString& eventId, const Entry& entry); // on the store
+    void loadFromDisk(); // on the store
+    // On the store. `durability` is the least the write is made with (a write still waiting
+    // for the event may ask for more).
+    void queueWrite(const QString& eventId, const Entry& entry,
+                    files::AtomicFileWriter::Durability durability);
+    // On the store: the event's newest entry goes to the disk now, flushed, unless it was
+    // asked for so already.
+    void writeNewestToDisk(const QString& eventId);
     QStringList listJsonFiles(bool* listed) const;
     QString filePathOf(const QString& eventId) const;
 
     QString configuredDirectory_;
+    WrittenHandler written_;
     mutable std::once_flag directoryOnce_;
     mutable QString directory_;
 
@@ -142,6 +161,7 @@ private:
     QHash<QString, Entry> cache_;
     bool isLoaded_ = false;
     QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
+    QSet<QString> unflushed_;   // events whose newest entry is not queued to be flushed
 
     // Declared last: destroyed first, so pending jobs finish while the state exists.
     files::CoalescingWriter writer_;

@@ -46,10 +46,10 @@ private:
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString& path, Durability durability)
-    : target_(QFile::encodeName(path)), durability_(durability) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    : target_(QFile::encodeName(path)), folder_(QFile::encodeName(QFileInfo(path).absolutePath())),
+      durability_(durability) {
     // Readable too, so that what was written can be mapped (mapContent).
-    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // File systems without unnamed temporary files get a named one next to the target.
         for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
@@ -172,6 +172,16 @@ bool AtomicFileWriter::replaceTarget(const QByteArray& name) {
     return true;
 }
 
+void AtomicFileWriter::syncFolder() {
+    // The new name lives in the folder: until the folder is on the disk too, a power cut can
+    // bring the old version back. The new version is in place whole whatever happens here.
+    const int descriptor = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
 bool AtomicFileWriter::placeAtTarget() {
     if (!namedTemporary_.isEmpty()) {
         if (!replaceTarget(namedTemporary_))
@@ -209,6 +219,8 @@ WriteResult AtomicFileWriter::commit() {
     fd_ = -1;
     if (!placed)
         return {false, error_};
+    if (durability_ == Durability::onDisk)
+        syncFolder();
     return {true, {}};
 }
 

@@ -35,7 +35,7 @@ WriteResult writeFileAtomically(const QString& path, const std::function<bool(QI
 class AtomicFileWriter {
 public:
     enum class Durability {
-        onDisk,    // the commit returns once the content is on the disk
+        onDisk,    // the commit returns once the content, and its name, are on the disk
         handedOver // it returns at once and the system writes the content out on its own
                    // schedule, within half a minute: for large files that can be rebuilt.
                    // Nobody waits seconds for the disk, and the file system's other users
@@ -64,9 +64,11 @@ private:
     bool flushBuffer();
     bool writeOut(const char* data, qint64 size);
     bool placeAtTarget();
+    void syncFolder();
     bool replaceTarget(const QByteArray& name);
 
     QByteArray target_;
+    QByteArray folder_;
     QByteArray namedTemporary_; // only where the file system has no unnamed temporary files
     Durability durability_;
     int fd_ = -1;

@@ -2,6 +2,15 @@
 
 namespace velmor::files {
 
+namespace {
+
+CoalescingWriter::Durability moreDurable(CoalescingWriter::Durability a, CoalescingWriter::Durability b) {
+    using Durability = CoalescingWriter::Durability;
+    return a == Durability::onDisk || b == Durability::onDisk ? Durability::onDisk : Durability::handedOver;
+}
+
+} // namespace
+
 CoalescingWriter::CoalescingWriter(std::chrono::milliseconds spacing)
     : spacing_(spacing), thread_([this] { loop(); }) {}
 
@@ -14,14 +23,15 @@ CoalescingWriter::~CoalescingWriter() {
     thread_.join();
 }
 
-void CoalescingWriter::write(const QString& file, Job job) {
+void CoalescingWriter::write(const QString& file, Write job, Durability durability) {
     {
         std::lock_guard lock(mutex_);
         auto it = waiting_.find(file);
         if (it != waiting_.end()) {
             it->job = std::move(job);
+            it->durability = moreDurable(it->durability, durability);
         } else {
-            waiting_.insert(file, Waiting{std::move(job), false});
+            waiting_.insert(file, Waiting{std::move(job), durability, false});
             order_.push_back(file);
         }
     }
@@ -73,8 +83,8 @@ bool CoalescingWriter::takeDue(Job& job, QString& file, Clock::time_point& wakeA
             due = std::max(now, *last + spacing_);
         if (due <= now) {
             file = *it;
-            job = std::move(waiting_[file].job);
-            waiting_.remove(file);
+            Waiting taken = waiting_.take(file);
+            job = [write = std::move(taken.job), durability = taken.durability] { write(durability); };
             order_.erase(it);
             return true;
         }

@@ -14,8 +14,11 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <qcoro/qcorotask.h>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -490,6 +493,117 @@ TEST_F(MatchCacheFixture, UpdateMatchChoice) {
     const auto entry = QCoro::waitFor(next->cachedEntry(u"E1"_s));
     EXPECT_EQ(entry->matches[0].selectedFile->fileName, u"b.mp3"_s);
     EXPECT_TRUE(entry->matches[0].isSkipped);
+}
+
+namespace {
+
+// How the store's file writes were made, in order, as the writer's thread tells them. Made
+// before the store, so that it also hears the writes of the store's destruction.
+class WriteModes {
+public:
+    MatchCacheActor::WrittenHandler handler() {
+        return [this](const QString&, files::AtomicFileWriter::Durability durability) {
+            std::lock_guard lock(mutex_);
+            modes_.append(durability == files::AtomicFileWriter::Durability::onDisk ? u"flushed"_s
+                                                                                    : u"handed over"_s);
+        };
+    }
+    std::string modes() {
+        std::lock_guard lock(mutex_);
+        return modes_.join(u", "_s).toStdString();
+    }
+
+private:
+    std::mutex mutex_;
+    QStringList modes_;
+};
+
+} // namespace
+
+// The DJ's pick or skip, the write at a workspace's close and the one at quit go to the disk
+// flushed, whether a guest's change waits then or was already handed over; a guest's change
+// alone is handed over. Each case starts from a first store, written at once, and ends with
+// the store's destruction, after which the file holds what memory held.
+TEST_F(MatchCacheFixture, TheDJsChoicesAndTheLastWritesAreFlushedAGuestsChangesHandedOver) {
+    using Step = std::function<void(std::unique_ptr<MatchCacheActor>&)>;
+    const SongMatch match(request(u"r1"_s), {libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)});
+    const Step vote = [&](auto& cache) {
+        SongMatch voted = match;
+        voted.request.score += 1;
+        QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r1"_s}, {voted}));
+    };
+    const Step pick = [](auto& cache) {
+        QCoro::waitFor(cache->updateMatchChoice(u"E1"_s, u"r1"_s, libraryFile(u"b.mp3"_s), false));
+    };
+    const Step skip = [](auto& cache) {
+        QCoro::waitFor(cache->updateMatchChoice(u"E1"_s, u"r1"_s, std::nullopt, true));
+    };
+    const Step close = [](auto& cache) { QCoro::waitFor(cache->writeSoon(u"E1"_s)); };
+    const Step written = [](auto& cache) { QCoro::waitFor(cache->waitForPendingWrites()); };
+    const struct Case {
+        const char* name;
+        QList<Step> steps;
+        std::string modes; // of every write, the first store's included
+    } cases[] = {
+        {"a guest's vote, then quit", {vote, written}, "handed over, handed over, flushed"},
+        {"a guest's vote waiting at quit", {vote}, "handed over, flushed"},
+        {"a pick", {pick, written}, "handed over, flushed"},
+        {"a skip", {skip, written}, "handed over, flushed"},
+        {"a pick, then a guest's vote",
+         {pick, written, vote, written},
+         "handed over, flushed, handed over, flushed"},
+        {"a guest's vote waiting at a close", {vote, close, written}, "handed over, flushed"},
+        {"a close with nothing waiting", {close, written}, "handed over, flushed"},
+        {"a close after a flushed skip", {skip, written, close, written}, "handed over, flushed"},
+    };
+    for (const Case& c : cases) {
+        QDir(folder).removeRecursively();
+        WriteModes writes;
+        auto cache = std::make_unique<MatchCacheActor>(folder);
+        cache->setWrittenHandler(writes.handler());
+        QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r1"_s}, {match}));
+        written(cache);
+        for (const Step& step : c.steps)
+            step(cache);
+        const std::optional<MatchCacheActor::Entry> inMemory = QCoro::waitFor(cache->cachedEntry(u"E1"_s));
+        cache.reset();
+        EXPECT_EQ(writes.modes(), c.modes) << c.name;
+
+        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u"/E1.json"_s);
+        const auto inFile = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        ASSERT_TRUE(inMemory && inFile) << c.name;
+        ASSERT_EQ(inFile->matches.size(), 1) << c.name;
+        const SongMatch& kept = inFile->matches[0];
+        EXPECT_EQ(kept.request.score, inMemory->matches[0].request.score) << c.name;
+        EXPECT_EQ(kept.isSkipped, inMemory->matches[0].isSkipped) << c.name;
+        EXPECT_EQ(kept.selectedFile.has_value(), inMemory->matches[0].selectedFile.has_value()) << c.name;
+    }
+}
+
+// A busy event's guests' changes are written at most once per half minute: after a write, a
+// burst of them is one write, which goes when the workspace closes.
+TEST_F(MatchCacheFixture, ABurstOfGuestsChangesIsOneWriteUntilTheWorkspaceCloses) {
+    WriteModes writes;
+    auto cache = actor();
+    EXPECT_EQ(cache->writeSpacing(), std::chrono::seconds(30));
+    cache->setWrittenHandler(writes.handler());
+    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r0"_s}, {SongMatch(request(u"r0"_s), {})}));
+    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() == "handed over"; }));
+    QSet<QString> ids{u"r0"_s};
+    QList<SongMatch> matches{SongMatch(request(u"r0"_s), {})};
+    for (int i = 1; i <= 30; ++i) {
+        ids.insert(QString::number(i));
+        matches.append(SongMatch(request(QString::number(i)), {libraryFile(u"a.mp3"_s)}));
+        cache->storeMatches(u"E1"_s, ids, matches);
+    }
+    QCoro::waitFor(cache->writeSoon(u"E1"_s));
+    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() != "handed over"; }));
+    QCoro::waitFor(cache->waitForPendingWrites());
+    EXPECT_EQ(writes.modes(), "handed over, flushed");
+    const std::optional<QByteArray> bytes = files::readWholeFile(folder + u"/E1.json"_s);
+    const auto inFile = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+    ASSERT_TRUE(inFile);
+    EXPECT_EQ(inFile->requestIds, ids);
 }
 
 namespace {

@@ -6,10 +6,12 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using velmor::files::CoalescingWriter;
+using Durability = CoalescingWriter::Durability;
 
 namespace {
 
@@ -40,14 +42,19 @@ TEST(CoalescingWriter, ABurstIsTwoWritesTheNewestLast) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> started;
-    writer.write(u"a"_s, [&] {
-        started.set_value();
-        released.wait();
-        journal.add(u"a1"_s);
-    });
+    writer.write(
+        u"a"_s,
+        [&](Durability) {
+            started.set_value();
+            released.wait();
+            journal.add(u"a1"_s);
+        },
+        Durability::handedOver);
     started.get_future().wait();
     for (int i = 2; i <= 20; ++i)
-        writer.write(u"a"_s, [&journal, i] { journal.add(u"a"_s + QString::number(i)); });
+        writer.write(
+            u"a"_s, [&journal, i](Durability) { journal.add(u"a"_s + QString::number(i)); },
+            Durability::handedOver);
     release.set_value();
 
     std::promise<void> ran;
@@ -59,10 +66,13 @@ TEST(CoalescingWriter, ABurstIsTwoWritesTheNewestLast) {
     // The newest waits out the spacing (ten minutes) until the file's owner asks for it.
     EXPECT_EQ(journal.entries(), (QStringList{u"a1"_s, u"job"_s}));
     std::promise<void> soon;
-    writer.write(u"a"_s, [&] {
-        journal.add(u"a21"_s);
-        soon.set_value();
-    });
+    writer.write(
+        u"a"_s,
+        [&](Durability) {
+            journal.add(u"a21"_s);
+            soon.set_value();
+        },
+        Durability::handedOver);
     writer.writeSoon(u"a"_s);
     soon.get_future().wait();
     writer.flush();
@@ -75,16 +85,67 @@ TEST(CoalescingWriter, DiscardDropsAndDestructionWritesWhatWaits) {
     Journal journal;
     {
         CoalescingWriter writer(10min);
-        writer.write(u"a"_s, [&] { journal.add(u"a1"_s); });
-        writer.write(u"b"_s, [&] { journal.add(u"b1"_s); });
+        writer.write(
+            u"a"_s, [&](Durability) { journal.add(u"a1"_s); }, Durability::handedOver);
+        writer.write(
+            u"b"_s, [&](Durability) { journal.add(u"b1"_s); }, Durability::handedOver);
         writer.flush();
-        writer.write(u"a"_s, [&] { journal.add(u"a2"_s); });
+        writer.write(
+            u"a"_s, [&](Durability) { journal.add(u"a2"_s); }, Durability::handedOver);
         writer.discardWaiting();
-        writer.write(u"b"_s, [&] { journal.add(u"b2"_s); });
-        writer.write(u"a"_s, [&] { journal.add(u"a3"_s); });
+        writer.write(
+            u"b"_s, [&](Durability) { journal.add(u"b2"_s); }, Durability::handedOver);
+        writer.write(
+            u"a"_s, [&](Durability) { journal.add(u"a3"_s); }, Durability::handedOver);
     }
     const QStringList entries = journal.entries();
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(QSet<QString>(entries.begin(), entries.begin() + 2), (QSet<QString>{u"a1"_s, u"b1"_s}));
     EXPECT_EQ(entries.mid(2), (QStringList{u"b2"_s, u"a3"_s}));
+}
+
+// A write that stands for several is made as durable as the most durable of them, so a change
+// that must survive a power cut is not handed over because a later one replaced it; the next
+// write of the file starts afresh.
+TEST(CoalescingWriter, AWaitingWriteIsAsDurableAsTheMostDurableItStandsFor) {
+    constexpr Durability handedOver = Durability::handedOver;
+    constexpr Durability onDisk = Durability::onDisk;
+    const auto nameOf = [](Durability durability) {
+        return durability == onDisk ? u"on disk"_s : u"handed over"_s;
+    };
+    const struct Case {
+        const char* name;
+        QList<Durability> asked; // while the file's first write runs
+        std::string written;     // the first write, the one standing for those asked, a later one
+    } cases[] = {
+        {"all handed over", {handedOver, handedOver}, "handed over, handed over, handed over"},
+        {"a flushed one, then handed over",
+         {onDisk, handedOver, handedOver},
+         "handed over, on disk, handed over"},
+        {"handed over, then a flushed one", {handedOver, onDisk}, "handed over, on disk, handed over"},
+    };
+    for (const Case& c : cases) {
+        Journal journal;
+        CoalescingWriter writer(10min);
+        const auto record = [&](Durability durability) { journal.add(nameOf(durability)); };
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> started;
+        writer.write(
+            u"a"_s,
+            [&](Durability durability) {
+                started.set_value();
+                released.wait();
+                record(durability);
+            },
+            handedOver);
+        started.get_future().wait();
+        for (const Durability durability : c.asked)
+            writer.write(u"a"_s, record, durability);
+        release.set_value();
+        writer.flush();
+        writer.write(u"a"_s, record, handedOver);
+        writer.flush();
+        EXPECT_EQ(journal.entries().join(u", "_s).toStdString(), c.written) << c.name;
+    }
 }
