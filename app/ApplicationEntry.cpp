@@ -1,9 +1,11 @@
 #include "app/ApplicationEntry.h"
 
 #include "app/VelmorDJHostApp.h"
+#include "appstate/HostedServices.h"
 #include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 #include "platform/log/Redaction.h"
+#include "platform/process/TerminationSignals.h"
 #include "platform/style/Look.h"
 
 #include <QApplication>
@@ -12,6 +14,17 @@
 using namespace Qt::StringLiterals;
 
 namespace velmor {
+
+namespace {
+
+// What a termination signal asks for: the windows close as File ▸ Quit closes them, then the
+// event loop ends also where a sheet will not close (the first-run setup has no way out).
+void quitOnSignal() {
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv) {
     // Qt's own warnings name the addresses they concern (a browser that could not be found
@@ -33,7 +46,15 @@ int runApplication(int argc, char** argv) {
         return 1;
     }
     description->start();
-    return app.exec();
+    // From here a desktop logout, kill or Ctrl+C ends the program the way File ▸ Quit does; a
+    // second one while it is ending ends it at once.
+    const process::TerminationSignals termination(&quitOnSignal);
+    const int exitCode = app.exec();
+    // However it was asked for, the end: a sign-in still on its way to the keychain, then the
+    // description with what its services leave to write (the match cache's waiting writes).
+    description->hostedServices().finish();
+    description.reset();
+    return exitCode;
 }
 
 } // namespace velmor

@@ -1,6 +1,7 @@
 #include "appstate/HostedServices.h"
 
 #include "platform/appcheck/AppCheck.h"
+#include "platform/async/BoundedWait.h"
 #include "platform/async/MainThread.h"
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/KeychainSessionStore.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int transferTimeoutMs = 60'000;
 // The keychain service under which the sign-in session is kept.
 const QString keychainService = u"Halvorn.Pelbrook.Mac"_s;
+// How long the program's end waits for the keychain to take a sign-in just made.
+constexpr std::chrono::seconds sessionStoreWait{3};
 
 class AppCheckTokens final : public functions::AttestationTokenProvider {
 public:
@@ -60,6 +63,12 @@ HostedServices::~HostedServices() = default;
 void HostedServices::start() {
     QCoro::waitFor(auth_->restoreSession());
     channel_->listen(); // a channel it cannot take is logged there
+}
+
+void HostedServices::finish() {
+    if (!waitAtMost(auth_->flushSessionStore(), sessionStoreWait))
+        logLine(
+            u"⚠️ The keychain did not take the sign-in in time: it is asked for again at the next start"_s);
 }
 
 std::shared_ptr<functions::AttestationTokenProvider> HostedServices::attestationTokens() const {

@@ -43,6 +43,10 @@ public:
     // starts listening for sign-in callbacks. Once, after the application object exists
     // and before anything uses the services.
     void start();
+    // Waits, a few seconds at most, for a change of the sign-in still on its way to the
+    // keychain (a sign-in just made), so that the next start finds it; a keychain that does
+    // not answer is given up on. Once, at the program's end, after its event loop.
+    void finish();
 
     const config::ServiceConfig& config() const { return config_; }
     QNetworkAccessManager& network() { return *network_; }

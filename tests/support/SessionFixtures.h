@@ -21,6 +21,9 @@ namespace velmor::test {
 // database in the given project.
 config::ServiceConfig stackConfig(const QString& projectId);
 auth::AuthEndpoints stackAuthEndpoints();
+// The program's configuration file for the test stack ("services.json" in the folder, which
+// VELMOR_CONFIG names to the program); its path.
+QString writeStackConfigFile(const QString& folder);
 
 // An authentication client of the test stack.
 struct AuthFixture {

@@ -50,54 +50,6 @@ using namespace velmor::test;
 
 namespace {
 
-// The program's configuration file for the test stack.
-QString writeStackConfig(const QString& folder) {
-    const QString web = u"http://"_s + devstack::webStandInHost();
-    const QString auth = u"http://"_s + devstack::authHost();
-    QJsonObject firestore;
-    firestore[u"endpoint"_s] = devstack::firestoreHost();
-    firestore[u"tls"_s] = false;
-    QJsonObject authentication;
-    authentication[u"identityToolkitUrl"_s] = QString(auth + u"/identitytoolkit.googleapis.com"_s);
-    authentication[u"secureTokenUrl"_s] = QString(auth + u"/securetoken.googleapis.com"_s);
-    authentication[u"apiKey"_s] = u"test-api-key"_s;
-    QJsonObject functions;
-    functions[u"region"_s] = u"us-central1"_s;
-    functions[u"emulatorHost"_s] = devstack::functionsHost();
-    QJsonObject signIn;
-    signIn[u"appleServicesId"_s] = u"Halvorn.Pelbrook.Mac.signin"_s;
-    signIn[u"authorizeUrl"_s] = QString(web + u"/auth/authorize"_s);
-    signIn[u"callbackUrl"_s] = QString(web + u"/appleAuthCallback"_s);
-    signIn[u"urlScheme"_s] = u"velmordjhost"_s;
-    signIn[u"redirectDomain"_s] = u"127.0.0.1"_s;
-    QJsonObject pages;
-    pages[u"siteUrl"_s] = QString(web + u'/');
-    pages[u"joinUrl"_s] = QString(web + u"/join"_s);
-    pages[u"versionUrl"_s] = QString(web + u"/version.json"_s);
-    pages[u"musicTokenUrl"_s] = QString(web + u"/musicToken"_s);
-    const QString music = u"http://"_s + devstack::musicStandInHost();
-    QJsonObject musicHosts;
-    musicHosts[u"appleMusicWebDomain"_s] = u"music.apple.com"_s;
-    musicHosts[u"appleMusicCatalogUrl"_s] = music;
-    musicHosts[u"spotifyWebDomain"_s] = u"open.spotify.com"_s;
-    musicHosts[u"spotifyShortLinkDomain"_s] = u"spotify.link"_s;
-    musicHosts[u"spotifyAccountsUrl"_s] = music;
-    musicHosts[u"spotifyWebApiUrl"_s] = music;
-    QJsonObject config;
-    config[u"projectId"_s] = devstack::projectId();
-    config[u"firestore"_s] = firestore;
-    config[u"auth"_s] = authentication;
-    config[u"functions"_s] = functions;
-    config[u"signIn"_s] = signIn;
-    config[u"pages"_s] = pages;
-    config[u"music"_s] = musicHosts;
-    const QString path = QDir(folder).filePath(u"services.json"_s);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(config).toJson());
-    return path;
-}
-
 // Answers the next folder panel with the folder, as the DJ picking it would.
 void answerFolderPanel(const QString& folder) {
     auto* poll = new QTimer(qApp);
@@ -162,7 +114,7 @@ TEST(ShellEndToEnd, SignInSetupCreateAndDeleteEvents) {
     PrivateRuntimeDir runtime;
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.isReady());
-    qputenv("VELMOR_CONFIG", QFile::encodeName(writeStackConfig(home.path())));
+    qputenv("VELMOR_CONFIG", QFile::encodeName(writeStackConfigFile(home.path())));
     // Stands in for the desktop's web browser: the program's "open this address" lands here.
     StandInBrowser browser;
     browser.appleSubject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);

@@ -1,0 +1,206 @@
+// The program's end, the program run as a process of its own (offscreen, on the test stack,
+// in a home of its own, signed in through a keychain of its own), with a stand-in for the DJ
+// at its window (tests/app/driven): a termination signal ends it the way File ▸ Quit does,
+// and quitting either way keeps a sign-in still on its way to the keychain.
+#include "platform/auth/KeychainSessionStore.h"
+#include "tests/support/DevStack.h"
+#include "tests/support/HttpJson.h"
+#include "tests/support/SessionFixtures.h"
+#include "tests/support/TestHome.h"
+#include "workspace/MatchCacheActor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+const QString terminatingLine = u"👋 Velmor DJ Host terminating"_s;
+
+QString uniqueId(const QString& prefix) {
+    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// Where the program keeps its sign-in, as it names it.
+std::unique_ptr<auth::KeychainSessionStore> programKeychain() {
+    return std::make_unique<auth::KeychainSessionStore>(u"Halvorn.Pelbrook.Mac"_s,
+                                                        u"session."_s + devstack::projectId());
+}
+
+// What a DJ who signed in with an Apple ID last time starts with: a home of its own (for
+// the program started from it too), the test's keychain holding that sign-in, and the
+// program's configuration for the test stack.
+struct SignedInProfile {
+    SignedInProfile() {
+        AuthFixture signIn(programKeychain());
+        uid = run(signIn.auth->signIn({devstack::unsignedAppleIdToken(uniqueId(u"quit-"_s), {}), {}})).uid;
+    }
+
+    // The keychain entry's user, as the next start would take it up.
+    QString keptUid() {
+        const std::optional<QByteArray> kept = run(programKeychain()->load());
+        return kept ? QJsonDocument::fromJson(*kept).object().value(u"uid"_s).toString() : QString();
+    }
+
+    TestHome home;
+    QString config = writeStackConfigFile(home.path());
+    QString uid;
+};
+
+// The program with the stand-in following `script`; its output is read as it comes.
+class DrivenProgram {
+public:
+    explicit DrivenProgram(const SignedInProfile& profile, const QString& script) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"VELMOR_CONFIG"_s, profile.config);
+        environment.insert(u"VELMOR_DJ_STANDIN"_s, script);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process_, &QProcess::readyRead, &process_,
+                         [this] { output_ += QString::fromUtf8(process_.readAll()); });
+        process_.start(QStringLiteral(VELMOR_DRIVEN_PROGRAM), QStringList{});
+    }
+    ~DrivenProgram() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // The rest of the first output line that begins with `start`; empty when none came.
+    QString waitForLineStarting(const QString& start) {
+        QString rest;
+        waitForLine([&](const QString& line) {
+            if (!line.startsWith(start))
+                return false;
+            rest = line.mid(start.size());
+            return true;
+        });
+        return rest;
+    }
+    // Whether the line came before the program ended.
+    bool waitForLine(const QString& expected) {
+        return waitForLine([&](const QString& line) { return line == expected; });
+    }
+
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+    // True when the program ended by itself with exit code 0.
+    bool endsCleanly() {
+        waitUntil([this] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+        return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit &&
+               process_.exitCode() == 0;
+    }
+    QString exitText() const {
+        return process_.exitStatus() == QProcess::CrashExit ? u"ended by a signal"_s
+                                                            : u"exit code %1"_s.arg(process_.exitCode());
+    }
+
+    const QString& output() const { return output_; }
+
+private:
+    bool waitForLine(const std::function<bool(const QString&)>& matches) {
+        const auto seen = [&] {
+            const QStringList lines = output_.split(u'\n');
+            return std::any_of(lines.begin(), lines.end(), matches);
+        };
+        waitUntil([&] { return seen() || process_.state() == QProcess::NotRunning; },
+                  std::chrono::seconds(60));
+        return seen();
+    }
+
+    QProcess process_;
+    QString output_;
+};
+
+// A guest's request, written into the event as the database's owner.
+void addRequest(const QString& eventId, const QString& requestId, const QString& title) {
+    const QUrl document(u"http://"_s + devstack::firestoreHost() + u"/v1/projects/"_s +
+                        devstack::projectId() + u"/databases/(default)/documents/events/"_s + eventId +
+                        u"/requests/"_s + requestId);
+    QJsonObject fields;
+    fields[u"title"_s] = QJsonObject{{u"stringValue"_s, title}};
+    fields[u"artist"_s] = QJsonObject{{u"stringValue"_s, u"The Closers"_s}};
+    fields[u"score"_s] = QJsonObject{{u"integerValue"_s, u"3"_s}};
+    const HttpResponse reply =
+        httpCall("PATCH", document, QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(),
+                 {{"Authorization", "Bearer owner"}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+}
+
+} // namespace
+
+// A logout, kill or Ctrl+C while an event is open and its newest matches still wait for
+// their write: the program ends as File ▸ Quit ends it, with exit code 0, the terminating
+// line and the event's match-cache file holding those matches.
+TEST(ProgramQuit, TerminationSignalEndsItTheWayQuitDoes) {
+    // One keychain for every case: the process's D-Bus connection is not made twice.
+    PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    const std::pair<int, const char*> cases[] = {
+        {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [number, name] : cases) {
+        SCOPED_TRACE(name);
+        SignedInProfile profile;
+        ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
+        DrivenProgram program(profile, u"open-event"_s);
+        const QString eventId = program.waitForLineStarting(u"🧪 opened event "_s);
+        ASSERT_FALSE(eventId.isEmpty()) << program.output().toStdString();
+        // The empty queue's matches are written at once; the ones after a guest's request
+        // come within the writes' spacing, so they wait.
+        const QString matchCache =
+            QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                .filePath(u"Halvorn.Pelbrook.Mac/MatchCache/"_s + eventId + u".json"_s);
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(matchCache); }));
+        const QString requestId = uniqueId(u"request-"_s);
+        addRequest(eventId, requestId, u"Closing Time"_s);
+        ASSERT_TRUE(program.waitForLine(u"🧪 match cache of "_s + eventId + u": "_s + requestId))
+            << program.output().toStdString();
+
+        program.signal(number);
+        EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString();
+        EXPECT_TRUE(program.output().contains(terminatingLine)) << program.output().toStdString();
+        QFile file(matchCache);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<MatchCacheActor::Entry> written =
+            MatchCacheActor::decodeCacheFile(file.readAll());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(
+            QStringList(written->requestIds.begin(), written->requestIds.end()).join(u',').toStdString(),
+            requestId.toStdString());
+        ASSERT_EQ(written->matches.size(), 1);
+        EXPECT_EQ(written->matches.first().request.title.toStdString(), "Closing Time");
+    }
+}
+
+// A sign-in made just before quitting, by File ▸ Quit or by a signal, is still on its way to
+// the keychain; the program waits for it, so the next start finds the DJ signed in.
+TEST(ProgramQuit, KeepsASignInStillOnItsWayToTheKeychain) {
+    PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    for (const QString& script : {u"sign-in-anew:menu"_s, u"sign-in-anew:signal"_s}) {
+        SCOPED_TRACE(script.toStdString());
+        SignedInProfile profile;
+        ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
+        DrivenProgram program(profile, script);
+        const QString anew = program.waitForLineStarting(u"🧪 signed in anew as "_s);
+        ASSERT_FALSE(anew.isEmpty()) << program.output().toStdString();
+        ASSERT_NE(anew.toStdString(), profile.uid.toStdString());
+
+        EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString();
+        EXPECT_TRUE(program.output().contains(terminatingLine)) << program.output().toStdString();
+        EXPECT_EQ(profile.keptUid().toStdString(), anew.toStdString()) << program.output().toStdString();
+    }
+}

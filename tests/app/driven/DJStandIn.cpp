@@ -1,0 +1,124 @@
+// A stand-in for the DJ at the program's window. The program runs offscreen, where no input
+// reaches it from outside, so the stand-in does what the DJ's clicks would do, through the
+// objects those clicks reach, and tells the test what it sees in lines marked "🧪". It starts
+// once the main window stands over a signed-in application state and follows
+// VELMOR_DJ_STANDIN:
+//   open-event           creates an event as the New Event sheet does (which opens its
+//                        workspace), prints "🧪 opened event <id>", then, whenever the match
+//                        cache's entry of the event changes, "🧪 match cache of <id>: <request
+//                        ids, sorted, comma-separated>".
+//   sign-in-anew:menu    signs out as the account's Sign Out does (which signs in anew,
+//   sign-in-anew:signal  anonymously), prints "🧪 signed in anew as <uid>" and at once quits
+//                        through File ▸ Quit, or by sending the program SIGTERM.
+#include "app/MainWindow.h"
+#include "appstate/AppleAuth.h"
+#include "appstate/MacAppState.h"
+#include "platform/async/CancellationToken.h"
+#include "platform/async/GiveWay.h"
+#include "platform/log/Log.h"
+#include "workspace/MatchCacheActor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <csignal>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+
+namespace {
+
+MainWindow* mainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+QAction* quitCommand(MainWindow& window) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == u"Quit"_s)
+            return action;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> openEvent() {
+    MacAppState& state = MacAppState::shared();
+    co_await state.createEvent(u"Last Orders"_s, false, std::nullopt);
+    const std::optional<SidebarItem> opened = state.sidebarSelection();
+    if (!opened || opened->kind() != SidebarItem::Kind::event) {
+        logLine(u"🧪 no event opened"_s);
+        co_return;
+    }
+    const QString eventId = opened->eventId();
+    logLine(u"🧪 opened event "_s + eventId);
+
+    CancellationToken quitting;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [quitting]() mutable { quitting.cancel(); });
+    std::optional<QStringList> told;
+    while (co_await cancellableSleep(std::chrono::milliseconds(100), quitting)) {
+        const std::optional<MatchCacheActor::Entry> entry =
+            co_await MatchCacheActor::shared().cachedEntry(eventId);
+        if (!entry)
+            continue;
+        QStringList ids(entry->requestIds.begin(), entry->requestIds.end());
+        ids.sort();
+        if (told == ids)
+            continue;
+        told = ids;
+        logLine(u"🧪 match cache of "_s + eventId + u": "_s + ids.join(u','));
+    }
+}
+
+void signInAnew(MainWindow& window, bool bySignal) {
+    AppleAuth& apple = AppleAuth::shared();
+    QObject::connect(
+        &apple, &AppleAuth::didAuthReady, qApp,
+        [&apple, &window, bySignal] {
+            logLine(u"🧪 signed in anew as "_s + (apple.user() ? apple.user()->uid : QString()));
+            if (bySignal) {
+                ::kill(::getpid(), SIGTERM);
+            } else if (QAction* quit = quitCommand(window)) {
+                quit->trigger();
+            }
+        },
+        Qt::SingleShotConnection);
+    apple.signOut();
+}
+
+void act(const QString& script, MainWindow& window) {
+    if (script == u"open-event"_s) {
+        openEvent();
+    } else if (script == u"sign-in-anew:menu"_s || script == u"sign-in-anew:signal"_s) {
+        signInAnew(window, script.endsWith(u":signal"_s));
+    } else {
+        logLine(u"🧪 unknown stand-in script: "_s + script);
+    }
+}
+
+void startStandIn() {
+    const QString script = qEnvironmentVariable("VELMOR_DJ_STANDIN");
+    if (script.isEmpty())
+        return;
+    // The application state exists once the main window does; the sign-in it restored is
+    // reported a little later.
+    auto* look = new QTimer(qApp);
+    look->setInterval(50);
+    QObject::connect(look, &QTimer::timeout, qApp, [look, script] {
+        MainWindow* window = mainWindow();
+        if (!window || !MacAppState::shared().isSignedIn())
+            return;
+        look->stop();
+        look->deleteLater();
+        act(script, *window);
+    });
+    look->start();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startStandIn)
