@@ -176,12 +176,14 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
     EXPECT_TRUE(window.badge()->isVisible());
     shoot(window.view.get(), u"offline-at-start.png"_s);
 
+    // The records are kept only while they exist: the window's end runs the event loop.
+    const QObject recording;
     std::vector<qsizetype> shown;
     EventDetailViewModel* model = window.workspace()->viewModel().get();
-    QObject::connect(model, &EventDetailViewModel::requestsChanged,
+    QObject::connect(model, &EventDetailViewModel::requestsChanged, &recording,
                      [&] { shown.push_back(model->requests().size()); });
     std::vector<qsizetype> events;
-    QObject::connect(window.state.get(), &MacAppState::myEventsChanged,
+    QObject::connect(window.state.get(), &MacAppState::myEventsChanged, &recording,
                      [&] { events.push_back(window.state->myEvents().size()); });
 
     // The database restarts with other requests: the queue goes from the kept list straight
