@@ -57,7 +57,16 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
         [&] {
             return recorder.received.back().ok() && ids(recorder.last()) == std::vector<std::string>{"b"};
         },
-        120s));
+        120s))
+        << "snapshots received: " << recorder.received.size() << ", errors: " << recorder.errors()
+        << ", the last: "
+        << (recorder.received.back().ok() ? testing::PrintToString(ids(recorder.last()))
+                                          : recorder.received.back().error().message)
+        << ", offline: " << testing::PrintToString(offline);
     EXPECT_EQ(recorder.errors(), 0u);
-    EXPECT_EQ(offline, (std::vector<bool>{false, true, false}));
+    // Online, offline while it is down, online at the end. An emulator still starting can
+    // answer a first stream and then drop it, so the way back may take more than one step.
+    ASSERT_GE(offline.size(), 3u) << testing::PrintToString(offline);
+    EXPECT_EQ(std::vector<bool>(offline.begin(), offline.begin() + 2), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(offline.back()) << testing::PrintToString(offline);
 }
