@@ -4,7 +4,6 @@
 // and quitting either way keeps a sign-in still on its way to the keychain.
 #include "platform/auth/KeychainSessionStore.h"
 #include "tests/support/DevStack.h"
-#include "tests/support/HttpJson.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/TestHome.h"
 #include "workspace/MatchCacheActor.h"
@@ -127,17 +126,10 @@ private:
 
 // A guest's request, written into the event as the database's owner.
 void addRequest(const QString& eventId, const QString& requestId, const QString& title) {
-    const QUrl document(u"http://"_s + devstack::firestoreHost() + u"/v1/projects/"_s +
-                        devstack::projectId() + u"/databases/(default)/documents/events/"_s + eventId +
-                        u"/requests/"_s + requestId);
-    QJsonObject fields;
-    fields[u"title"_s] = QJsonObject{{u"stringValue"_s, title}};
-    fields[u"artist"_s] = QJsonObject{{u"stringValue"_s, u"The Closers"_s}};
-    fields[u"score"_s] = QJsonObject{{u"integerValue"_s, u"3"_s}};
-    const HttpResponse reply =
-        httpCall("PATCH", document, QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(),
-                 {{"Authorization", "Bearer owner"}});
-    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    devstack::writeDocument(u"events/"_s + eventId + u"/requests/"_s + requestId,
+                            {{u"title"_s, QJsonObject{{u"stringValue"_s, title}}},
+                             {u"artist"_s, QJsonObject{{u"stringValue"_s, u"The Closers"_s}}},
+                             {u"score"_s, QJsonObject{{u"integerValue"_s, u"3"_s}}}});
 }
 
 } // namespace

@@ -74,6 +74,19 @@ void resetFirestore(const QString& project) {
     ASSERT_EQ(response.status, 200) << response.body.toStdString();
 }
 
+const QList<QPair<QByteArray, QByteArray>> asOwner{{"Authorization", "Bearer owner"}};
+
+QUrl documentUrl(const QString& path) {
+    return QUrl(u"http://"_s + firestoreHost() + u"/v1/projects/"_s + projectId() +
+                u"/databases/(default)/documents/"_s + path);
+}
+
+void writeDocument(const QString& path, const QJsonObject& fields) {
+    const auto response = httpCall("PATCH", documentUrl(path),
+                                   QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(), asOwner);
+    ASSERT_EQ(response.status, 200) << response.body.toStdString();
+}
+
 EmulatorUser signUpAnonymous() {
     return userFrom(httpCall("POST", authUrl(u"signUp"_s), R"({"returnSecureToken":true})"), true);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QUrl>
 
 namespace velmor::test {
 
@@ -31,6 +36,12 @@ QString musicStandInHost();
 QString freshProjectId();
 // Deletes every document of the project's default database.
 void resetFirestore(const QString& projectId);
+// A document of the stack's own project (as the backend and the guests write there) by its
+// path ("events/E/requests/r1"), and the header that reads and writes it as the owner.
+QUrl documentUrl(const QString& path);
+extern const QList<QPair<QByteArray, QByteArray>> asOwner;
+// Sets the document's fields (Firestore REST form) as the owner; a refusal fails the test.
+void writeDocument(const QString& path, const QJsonObject& fields);
 
 EmulatorUser signUpAnonymous();
 // A signed-in Apple-ID user (unsigned Apple ID token, which the emulator accepts).

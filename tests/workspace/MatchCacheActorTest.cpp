@@ -67,6 +67,11 @@ struct MatchCacheFixture : ::testing::Test {
         QDir().mkpath(folder);
         ASSERT_TRUE(files::writeFileAtomically(folder + u'/' + name, bytes));
     }
+    // What the event's file holds now; nothing when it is missing or does not read whole.
+    std::optional<MatchCacheActor::Entry> fileEntry(const QString& eventId) const {
+        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u'/' + eventId + u".json"_s);
+        return bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+    }
 
     // A valid file of one event, as a JSON object to break in one place.
     static QJsonObject entryObject() {
@@ -450,8 +455,7 @@ TEST_F(MatchCacheFixture, BurstOfStoresIsOneOrTwoWritesOfTheLast) {
 // clearing dropped it.
 TEST_F(MatchCacheFixture, WaitingWriteGoesWithTheWorkspaceOrTheStoreButNotAfterAClearing) {
     const auto storedIds = [&](const QString& eventId) {
-        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u'/' + eventId + u".json"_s);
-        const auto entry = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        const auto entry = fileEntry(eventId);
         return entry ? std::optional<QSet<QString>>(entry->requestIds) : std::nullopt;
     };
     auto cache = std::make_unique<MatchCacheActor>(folder, std::chrono::minutes(10));
@@ -569,8 +573,7 @@ TEST_F(MatchCacheFixture, TheDJsChoicesAndTheLastWritesAreFlushedAGuestsChangesH
         cache.reset();
         EXPECT_EQ(writes.modes(), c.modes) << c.name;
 
-        const std::optional<QByteArray> bytes = files::readWholeFile(folder + u"/E1.json"_s);
-        const auto inFile = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        const auto inFile = fileEntry(u"E1"_s);
         ASSERT_TRUE(inMemory && inFile) << c.name;
         ASSERT_EQ(inFile->matches.size(), 1) << c.name;
         const SongMatch& kept = inFile->matches[0];
@@ -600,8 +603,7 @@ TEST_F(MatchCacheFixture, ABurstOfGuestsChangesIsOneWriteUntilTheWorkspaceCloses
     ASSERT_TRUE(test::waitUntil([&] { return writes.modes() != "handed over"; }));
     QCoro::waitFor(cache->waitForPendingWrites());
     EXPECT_EQ(writes.modes(), "handed over, flushed");
-    const std::optional<QByteArray> bytes = files::readWholeFile(folder + u"/E1.json"_s);
-    const auto inFile = bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+    const auto inFile = fileEntry(u"E1"_s);
     ASSERT_TRUE(inFile);
     EXPECT_EQ(inFile->requestIds, ids);
 }

@@ -22,6 +22,9 @@ using namespace std::chrono_literals;
 using namespace velmor;
 using namespace velmor::test;
 namespace stack = velmor::test::devstack;
+using stack::asOwner;
+using stack::documentUrl;
+using stack::writeDocument;
 
 namespace {
 
@@ -30,20 +33,6 @@ QStringList matchIds(const QList<SongMatch>& matches) {
     for (const SongMatch& match : matches)
         ids.append(match.id);
     return ids;
-}
-
-const QList<QPair<QByteArray, QByteArray>> asOwner{{"Authorization", "Bearer owner"}};
-
-// The stack's own project: the Functions emulator's stand-in writes there.
-QUrl documentUrl(const QString& path) {
-    return QUrl(u"http://"_s + stack::firestoreHost() + u"/v1/projects/"_s + stack::projectId() +
-                u"/databases/(default)/documents/"_s + path);
-}
-
-void writeDocument(const QString& path, const QJsonObject& fields) {
-    const auto response = httpCall("PATCH", documentUrl(path),
-                                   QJsonDocument(QJsonObject{{u"fields"_s, fields}}).toJson(), asOwner);
-    ASSERT_EQ(response.status, 200) << response.body.toStdString();
 }
 
 QJsonObject requestFields(const QString& title, const QString& artist, qint64 score, int minute) {
