@@ -46,10 +46,16 @@ int runApplication(int argc, char** argv) {
         return 1;
     }
     description->start();
-    // From here a desktop logout, kill or Ctrl+C ends the program the way File ▸ Quit does; a
-    // second one while it is ending ends it at once.
-    const process::TerminationSignals termination(&quitOnSignal);
+    // From here a desktop logout, kill or Ctrl+C ends the program the way File ▸ Quit does; the
+    // same one again while it is ending ends it at once. Once the event loop is over, however
+    // it was asked to end, a signal is part of that end: it must not end the waits below.
+    bool ending = false;
+    const process::TerminationSignals termination([&ending] {
+        if (!ending)
+            quitOnSignal();
+    });
     const int exitCode = app.exec();
+    ending = true;
     // However it was asked for, the end: a sign-in still on its way to the keychain, then the
     // description with what its services leave to write (the match cache's waiting writes).
     description->hostedServices().finish();

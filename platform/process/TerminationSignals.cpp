@@ -16,20 +16,25 @@ constexpr std::array<int, 3> handledSignals{SIGTERM, SIGINT, SIGHUP};
 
 // What the handler may touch. A handler reaches nothing but process-wide state, and of that
 // only lock-free atomics are safe in it. The socket's end while a TerminationSignals is
-// installed, -1 otherwise; the signals received since it was installed.
+// installed, -1 otherwise; the signals received since it was installed, one bit each.
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 std::atomic<int> wakeFd{-1};
-std::atomic<int> received{0};
+std::atomic<unsigned> received{0};
 
 extern "C" void onTerminationSignal(int signal) {
-    if (received.fetch_add(1) > 0)
+    // The same one again is someone insisting; another one is the same quit asked for twice
+    // (a session's end sends SIGTERM and at once SIGHUP).
+    const unsigned bit = 1U << signal;
+    if ((received.fetch_or(bit) & bit) != 0)
         _exit(128 + signal);
     const int savedErrno = errno;
     const int fd = wakeFd.load();
     if (fd >= 0) {
         const char byte = static_cast<char>(signal);
-        // A full socket already holds a wake-up; nothing to do about a failure here.
-        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+        // A full socket already holds a wake-up; nothing to do about a failure here. The
+        // other end may be closing under a signal that raced the handler's removal: no SIGPIPE.
+        [[maybe_unused]] const ssize_t written = send(fd, &byte, 1, MSG_NOSIGNAL);
     }
     errno = savedErrno;
 }
@@ -51,7 +56,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onFirst)
     }
     notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { drain(); });
-    received.store(0);
+    received.store(0U);
     wakeFd.store(fds_[1]);
 
     struct sigaction action {};

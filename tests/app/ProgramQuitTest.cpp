@@ -18,6 +18,8 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -26,6 +28,8 @@ using namespace velmor::test;
 namespace {
 
 const QString terminatingLine = u"👋 Velmor DJ Host terminating"_s;
+const QString keychainLateLine =
+    u"⚠️ The keychain did not take the sign-in in time: it is asked for again at the next start"_s;
 
 QString uniqueId(const QString& prefix) {
     return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -95,12 +99,16 @@ public:
     }
 
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    // A line on the program's standard input, the stand-in's cue.
+    void cue() { process_.write("go\n"); }
 
     // True when the program ended by itself with exit code 0.
-    bool endsCleanly() {
+    bool endsCleanly() { return endsWithCode(0); }
+    // True when the program ended by itself with that exit code.
+    bool endsWithCode(int code) {
         waitUntil([this] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
         return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
+               process_.exitCode() == code;
     }
     QString exitText() const {
         return process_.exitStatus() == QProcess::CrashExit ? u"ended by a signal"_s
@@ -136,14 +144,17 @@ void addRequest(const QString& eventId, const QString& requestId, const QString&
 
 // A logout, kill or Ctrl+C while an event is open and its newest matches still wait for
 // their write: the program ends as File ▸ Quit ends it, with exit code 0, the terminating
-// line and the event's match-cache file holding those matches.
+// line and the event's match-cache file holding those matches. So does the end of the
+// desktop session, which stops its processes with SIGTERM and at once SIGHUP.
 TEST(ProgramQuit, TerminationSignalEndsItTheWayQuitDoes) {
     // One keychain for every case: the process's D-Bus connection is not made twice.
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.isReady());
-    const std::pair<int, const char*> cases[] = {
-        {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-    for (const auto& [number, name] : cases) {
+    const std::pair<std::vector<int>, const char*> cases[] = {{{SIGTERM}, "SIGTERM"},
+                                                              {{SIGINT}, "SIGINT"},
+                                                              {{SIGHUP}, "SIGHUP"},
+                                                              {{SIGTERM, SIGHUP}, "SIGTERM, then SIGHUP"}};
+    for (const auto& [numbers, name] : cases) {
         SCOPED_TRACE(name);
         SignedInProfile profile;
         ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
@@ -161,7 +172,11 @@ TEST(ProgramQuit, TerminationSignalEndsItTheWayQuitDoes) {
         ASSERT_TRUE(program.waitForLine(u"🧪 match cache of "_s + eventId + u": "_s + requestId))
             << program.output().toStdString();
 
-        program.signal(number);
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the session's gap
+            program.signal(numbers[i]);
+        }
         EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString();
         EXPECT_TRUE(program.output().contains(terminatingLine)) << program.output().toStdString();
         QFile file(matchCache);
@@ -193,6 +208,51 @@ TEST(ProgramQuit, KeepsASignInStillOnItsWayToTheKeychain) {
 
         EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString();
         EXPECT_TRUE(program.output().contains(terminatingLine)) << program.output().toStdString();
+        EXPECT_EQ(profile.keptUid().toStdString(), anew.toStdString()) << program.output().toStdString();
+    }
+}
+
+// A signal while the program's end waits for the keychain to take a sign-in just made (the
+// keychain held until then): after File ▸ Quit, or after a first, different signal, it is
+// part of the same end, which goes on waiting and keeps the sign-in; the same signal again
+// ends the program at once, without waiting.
+TEST(ProgramQuit, SignalWhileTheKeychainIsAwaited) {
+    PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    struct Case {
+        const char* name;
+        QString script;
+        int signal;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"File ▸ Quit, then SIGHUP", u"sign-in-anew-on-cue:menu"_s, SIGHUP, 0},
+        {"SIGTERM, then SIGHUP", u"sign-in-anew-on-cue:signal"_s, SIGHUP, 0},
+        {"SIGTERM twice", u"sign-in-anew-on-cue:signal"_s, SIGTERM, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignedInProfile profile;
+        ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
+        DrivenProgram program(profile, c.script);
+        ASSERT_TRUE(program.waitForLine(u"🧪 ready to sign in anew"_s)) << program.output().toStdString();
+
+        keyring.pause();
+        program.cue();
+        const QString anew = program.waitForLineStarting(u"🧪 signed in anew as "_s);
+        ASSERT_FALSE(anew.isEmpty()) << program.output().toStdString();
+        // The event loop ends: from here the end waits for the held keychain.
+        ASSERT_TRUE(program.waitForLine(terminatingLine)) << program.output().toStdString();
+        program.signal(c.signal);
+        // Ending at once does not wait for the keychain, which stays held until then.
+        const bool atOnce = c.exitCode != 0;
+        if (!atOnce)
+            keyring.resume();
+        EXPECT_TRUE(program.endsWithCode(c.exitCode)) << program.exitText().toStdString();
+        keyring.resume();
+        if (atOnce)
+            continue;
+        EXPECT_FALSE(program.output().contains(keychainLateLine)) << program.output().toStdString();
         EXPECT_EQ(profile.keptUid().toStdString(), anew.toStdString()) << program.output().toStdString();
     }
 }

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -196,7 +197,27 @@ PrivateKeyring::PrivateKeyring() : previousAddress_(qgetenv("DBUS_SESSION_BUS_AD
     ready_ = keyring_.state() == QProcess::Running;
 }
 
+namespace {
+
+// Never 0 or below: that would reach this test's own process group.
+void signalProcess(const QProcess& process, int number) {
+    const auto pid = static_cast<pid_t>(process.processId());
+    if (pid > 0)
+        ::kill(pid, number);
+}
+
+} // namespace
+
+void PrivateKeyring::pause() {
+    signalProcess(keyring_, SIGSTOP);
+}
+
+void PrivateKeyring::resume() {
+    signalProcess(keyring_, SIGCONT);
+}
+
 PrivateKeyring::~PrivateKeyring() {
+    resume();
     keyring_.terminate();
     keyring_.waitForFinished(3000);
     bus_.terminate();

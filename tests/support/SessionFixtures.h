@@ -71,6 +71,10 @@ public:
     PrivateKeyring();
     ~PrivateKeyring();
     bool isReady() const { return ready_; }
+    // Stops the keyring's process until resume(): what is asked of it meanwhile waits for
+    // its answer. Resumed at the latest when this ends.
+    void pause();
+    void resume();
 
 private:
     QTemporaryDir home_;

@@ -10,6 +10,9 @@
 //   sign-in-anew:menu    signs out as the account's Sign Out does (which signs in anew,
 //   sign-in-anew:signal  anonymously), prints "🧪 signed in anew as <uid>" and at once quits
 //                        through File ▸ Quit, or by sending the program SIGTERM.
+//   sign-in-anew-on-cue:menu, sign-in-anew-on-cue:signal
+//                        prints "🧪 ready to sign in anew", then does the same once a line
+//                        comes on its standard input (the test holds the keychain first).
 #include "app/MainWindow.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <qcoro/qcorotask.h>
@@ -90,11 +94,25 @@ void signInAnew(MainWindow& window, bool bySignal) {
     apple.signOut();
 }
 
+void signInAnewOnCue(MainWindow& window, bool bySignal) {
+    auto* cue = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(cue, &QSocketNotifier::activated, qApp, [cue, &window, bySignal] {
+        cue->setEnabled(false);
+        cue->deleteLater();
+        char line[64];
+        [[maybe_unused]] const ssize_t taken = ::read(STDIN_FILENO, line, sizeof line);
+        signInAnew(window, bySignal);
+    });
+    logLine(u"🧪 ready to sign in anew"_s);
+}
+
 void act(const QString& script, MainWindow& window) {
     if (script == u"open-event"_s) {
         openEvent();
     } else if (script == u"sign-in-anew:menu"_s || script == u"sign-in-anew:signal"_s) {
         signInAnew(window, script.endsWith(u":signal"_s));
+    } else if (script == u"sign-in-anew-on-cue:menu"_s || script == u"sign-in-anew-on-cue:signal"_s) {
+        signInAnewOnCue(window, script.endsWith(u":signal"_s));
     } else {
         logLine(u"🧪 unknown stand-in script: "_s + script);
     }

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <utility>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -31,19 +30,31 @@ TEST(TerminationSignals, FirstSignalCallsBackFromTheEventLoop) {
     }
 }
 
-// Another one while the first is still being dealt with ends the process at once, with
-// 128 + its number, whatever the two are.
-TEST(TerminationSignalsDeathTest, SecondSignalEndsTheProcessAtOnce) {
+// A different one while the first is still being dealt with is part of the same quit: no
+// second call, and the process lives on.
+TEST(TerminationSignals, OtherSignalsJoinTheFirstOnesQuit) {
+    int calls = 0;
+    const process::TerminationSignals signals([&calls] { ++calls; });
+    ASSERT_TRUE(signals.isInstalled());
+    for (const int number : {SIGTERM, SIGHUP, SIGINT})
+        ASSERT_EQ(::raise(number), 0);
+    EXPECT_TRUE(waitUntil([&calls] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+}
+
+// The same one again ends the process at once, with 128 + its number, also after others.
+TEST(TerminationSignalsDeathTest, SameSignalAgainEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, {SIGHUP, SIGINT}, {SIGINT, SIGTERM}}) {
-        SCOPED_TRACE(first);
-        SCOPED_TRACE(second);
+    const int handled[] = {SIGTERM, SIGINT, SIGHUP};
+    for (const int number : handled) {
+        SCOPED_TRACE(number);
         EXPECT_EXIT(
             {
                 const process::TerminationSignals signals([] {});
-                ::raise(first);
-                ::raise(second);
+                for (const int other : handled)
+                    ::raise(other);
+                ::raise(number);
             },
-            testing::ExitedWithCode(128 + second), "");
+            testing::ExitedWithCode(128 + number), "");
     }
 }
