@@ -148,6 +148,10 @@ void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cach
     Q_EMIT cacheChanged();
 }
 
+QString MusicLibraryScanner::accessFailure(const QString& folderPath) {
+    return u"Failed to access directory: "_s + folderPath;
+}
+
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
     return scanLibraries(QStringList{std::move(folderPath)});
 }
@@ -163,6 +167,7 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
     if (isScanning_ || folderPaths.isEmpty())
         co_return;
     scanProgress_ = ScanProgress{};
+    inaccessibleFolders_.clear();
     setScanning(true);
     publishProgress();
 
@@ -173,7 +178,8 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
         logLine(u"🎵 Starting library scan at: "_s + folderPath);
         const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
         if (!preferences_.startAccessingDirectory(folderUrl)) {
-            logLine(u"❌ Failed to access directory: "_s + folderPath);
+            logLine(u"❌ "_s + accessFailure(folderPath));
+            inaccessibleFolders_.append(folderPath);
             continue;
         }
         accessed.append(folderUrl);

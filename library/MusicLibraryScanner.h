@@ -56,6 +56,10 @@ public:
 
     bool isScanning() const { return isScanning_; }
     const ScanProgress& scanProgress() const { return scanProgress_; }
+    // The folders the last scan could not open, in its list's order (the scan left them out).
+    const QStringList& inaccessibleFolders() const { return inaccessibleFolders_; }
+    // The scanner's words for a folder it could not open, as its log gives them.
+    static QString accessFailure(const QString& folderPath);
     // The library; copies of it (and of its records) may be kept as long as wanted.
     const std::shared_ptr<const MusicLibraryCache>& cache() const { return cache_; }
     const QStringList& supportedExtensions() const { return supportedExtensions_; }
@@ -132,6 +136,7 @@ private:
     QString applicationFolder_;
     bool isScanning_ = false;
     ScanProgress scanProgress_;
+    QStringList inaccessibleFolders_;
     std::shared_ptr<const MusicLibraryCache> cache_;
     // The matcher's precomputed view of cache_, built with it.
     std::shared_ptr<const matching::MatchIndex> matchIndex_;

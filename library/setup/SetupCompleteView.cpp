@@ -61,17 +61,19 @@ void SetupCompleteView::setError(const QString& error) {
     // Every line of it counts in the sheet's height.
     error_->setMinimumHeight(error_->heightForWidth(error_->width()));
     refresh();
+    // Laid out now, on screen or not, so the sheet fits the new lines at once.
+    layout()->activate();
 }
 
 void SetupCompleteView::refresh() {
     const auto& cache = scanner_.cache();
     const bool failed = !error_->text().isEmpty();
     error_->setVisible(failed);
-    // The reason takes the count's line.
+    // Without a library the reason takes the count's line.
     QSizePolicy countPolicy = count_->sizePolicy();
     countPolicy.setRetainSizeWhenHidden(!failed);
     count_->setSizePolicy(countPolicy);
-    count_->setVisible(cache != nullptr && !failed);
+    count_->setVisible(cache != nullptr);
     if (cache) {
         count_->setText(u"Found "_s + QString::number(cache->totalFiles) + u" tracks in your library"_s);
     }

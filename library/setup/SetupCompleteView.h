@@ -17,7 +17,8 @@ public:
     SetupCompleteView(std::function<void()> onContinue, MusicLibraryScanner& scanner,
                       QWidget* parent = nullptr);
 
-    // Why the scan made no library, shown instead of the count; empty: none.
+    // The folders the scan could not read, one line each: under the count, or in its place
+    // when the scan made no library; empty: none.
     void setError(const QString& error);
     QLabel* countLine() const { return count_; }
     QLabel* errorLine() const { return error_; }

@@ -62,8 +62,10 @@ SetupView::SetupView(MusicLibraryScanner& scanner, UserPreferences& preferences,
 }
 
 void SetupView::fitHeight() {
-    // 700 × 500, taller only where the fonts at hand (or the reason shown on the last step)
-    // need more to show every line whole.
+    // 700 × 500, taller only where the fonts at hand (or the lines shown on the last step)
+    // need more to show every line whole. The steps are asked afresh: before the sheet is
+    // on screen (a scan of missing folders ends at once) its layout hears of no change.
+    steps_->updateGeometry();
     setFixedSize(700, std::max(500, layout()->totalMinimumSize().height()));
 }
 
@@ -117,21 +119,21 @@ QCoro::Task<void> SetupView::runScan(QCoro::Task<void> scan, QStringList paths) 
         // Another scan was running: the sheet follows that one.
         co_return;
     }
-    if (!scanner->scanProgress().isComplete) {
-        // No folder could be opened. The scanner's own words, one line a folder.
-        QStringList failures;
-        for (const QString& path : std::as_const(paths))
-            failures.append(u"Failed to access directory: "_s + path);
-        if (self->scansMusicFolders_) {
-            // The DJ's own folders (a drive not plugged in): on to the window, where the
-            // music library's settings offer the rescan.
-            self->complete_->setError(failures.join(u'\n'));
-            self->fitHeight();
-        } else {
-            self->selectedDirectory_.reset();
-            self->select_->setError(failures.join(u'\n') +
-                                    u". Choose a folder you can read, or check its permissions."_s);
-        }
+    // The folders that could not be read, in the scanner's own words, one line a folder:
+    // every one of them when the scan made no library.
+    const bool complete = scanner->scanProgress().isComplete;
+    QStringList failures;
+    for (const QString& path : complete ? scanner->inaccessibleFolders() : std::as_const(paths))
+        failures.append(MusicLibraryScanner::accessFailure(path));
+    if (complete || self->scansMusicFolders_) {
+        // Under the count, or in its place: the DJ's own folders (a drive not plugged in)
+        // lead on to the window, where the music library's settings offer the rescan.
+        self->complete_->setError(failures.join(u'\n'));
+        self->fitHeight();
+    } else {
+        self->selectedDirectory_.reset();
+        self->select_->setError(failures.join(u'\n') +
+                                u". Choose a folder you can read, or check its permissions."_s);
     }
     self->refresh();
 }

@@ -22,6 +22,7 @@ class UserPreferences;
 // with "Get Started". A chosen folder that cannot be scanned brings the DJ back to the
 // chooser with the reason, rather than to a completion that found nothing. Opened on the
 // DJ's own folders, it never holds the DJ: when none can be read it ends with the reason.
+// The completion step names every folder that could not be read.
 class SetupView : public QDialog {
     Q_OBJECT
 public:
@@ -39,8 +40,9 @@ public:
     // The chooser's callback: remember the folder, add it to the preferences, start its scan.
     void startScanOfChosenFolder(QUrl folder);
     // Scans every one of the DJ's music folders into one library, as the rescan does, and
-    // leaves the folders as they are; the sheet shows the scan, then its result: the count,
-    // or the reason when none of them could be read.
+    // leaves the folders as they are; the sheet shows the scan, then its result: the count
+    // with a line for each folder that could not be read, or those lines alone when none
+    // of them could be.
     void scanMusicFolders();
 
 protected:

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -118,30 +119,38 @@ TEST(MainWindow, FirstRunScansAnAutoDetectedFolder) {
 }
 
 // Folders the DJ already has, with no library made from them: the setup scans every one of
-// them into one library and leaves them as they are. With the folders gone (the drive not
-// plugged in) it does not hold the DJ: it ends on its completion step with the reason, and
-// "Get Started" leads to the window.
-TEST(MainWindow, SetupScansEveryKnownFolderAndEndsWhenNoneCanBeRead) {
-    for (const bool plugged : {true, false}) {
-        SCOPED_TRACE(plugged ? "folders there" : "folders missing");
+// them into one library and leaves them as they are. A folder gone (its drive not plugged
+// in) does not hold the DJ: the completion step names it under the count of the others, or
+// in the count's place when none can be read, and "Get Started" leads to the window.
+TEST(MainWindow, SetupScansEveryKnownFolderAndNamesThoseItCannotRead) {
+    for (const QList<bool>& plugged : {QList{true, true}, QList{false, true}, QList{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "plugged: " << plugged.at(0) << ", " << plugged.at(1));
         ShellFixture f;
-        const QStringList folders{f.home.filePath(u"Drive/Sets"_s), f.home.filePath(u"Drive/Crätes Øne"_s)};
+        // Each folder on a drive of its own.
+        const QStringList drives{u"Drive"_s, u"Stick"_s};
+        const QStringList folders{f.home.filePath(u"Drive/Sets"_s), f.home.filePath(u"Stick/Crätes Øne"_s)};
         QList<QUrl> known;
-        QStringList files;
+        QStringList files, failures;
         using fixtures::AudioKind;
-        for (const QString& folder : folders) {
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const QString& folder = folders.at(i);
             QDir().mkpath(folder);
             for (const auto& [name, kind] : {std::pair{u"/Opener.mp3"_s, AudioKind::mp3},
                                              std::pair{u"/Closer.flac"_s, AudioKind::flac}}) {
                 ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(folder + name), kind));
-                files.append(folder + name);
+                if (plugged.at(i))
+                    files.append(folder + name);
             }
             f.preferences->addDirectory(QUrl::fromLocalFile(folder));
             known.append(QUrl::fromLocalFile(folder));
+            if (!plugged.at(i))
+                failures.append(u"Failed to access directory: "_s + folder);
         }
         ASSERT_EQ(f.preferences->musicDirectories(), known);
-        if (!plugged) {
-            ASSERT_TRUE(QDir(f.home.path()).rename(u"Drive"_s, u"Unplugged"_s));
+        for (qsizetype i = 0; i < drives.size(); ++i) {
+            if (!plugged.at(i)) {
+                ASSERT_TRUE(QDir(f.home.path()).rename(drives.at(i), u"Unplugged "_s + drives.at(i)));
+            }
         }
 
         f.signInApple();
@@ -154,7 +163,7 @@ TEST(MainWindow, SetupScansEveryKnownFolderAndEndsWhenNoneCanBeRead) {
         ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }))
             << "the sheet ended on step " << static_cast<int>(setup->step());
         SetupCompleteView* complete = setup->completeView();
-        if (plugged) {
+        if (!files.isEmpty()) {
             ASSERT_TRUE(f.scanner->cache());
             QStringList scanned;
             for (const MusicLibraryFile& file : f.scanner->cache()->files)
@@ -162,17 +171,26 @@ TEST(MainWindow, SetupScansEveryKnownFolderAndEndsWhenNoneCanBeRead) {
             scanned.sort();
             files.sort();
             EXPECT_EQ(scanned.join(u'\n').toStdString(), files.join(u'\n').toStdString())
-                << "both folders' files";
-            EXPECT_EQ(complete->countLine()->text().toStdString(), "Found 4 tracks in your library");
-            EXPECT_TRUE(complete->errorLine()->isHidden());
+                << "the files of every folder that could be read";
+            EXPECT_FALSE(complete->countLine()->isHidden());
+            EXPECT_EQ(complete->countLine()->text().toStdString(),
+                      "Found " + std::to_string(files.size()) + " tracks in your library");
         } else {
             EXPECT_FALSE(f.scanner->cache());
             EXPECT_TRUE(complete->countLine()->isHidden());
-            EXPECT_FALSE(complete->errorLine()->isHidden());
-            EXPECT_EQ(complete->errorLine()->text().toStdString(),
-                      QString(u"Failed to access directory: "_s + folders.at(0) +
-                              u"\nFailed to access directory: "_s + folders.at(1))
-                          .toStdString());
+        }
+        EXPECT_EQ(complete->errorLine()->isHidden(), failures.isEmpty());
+        EXPECT_EQ(complete->errorLine()->text().toStdString(), failures.join(u'\n').toStdString());
+        // The sheet grows to fit: every part of the step whole and within it.
+        const QRect sheet = setup->rect();
+        for (QWidget* part : complete->findChildren<QWidget*>()) {
+            if (!part->isVisible())
+                continue;
+            const std::string name = part->metaObject()->className();
+            EXPECT_TRUE(sheet.contains(QRect(part->mapTo(setup, QPoint(0, 0)), part->size()))) << name;
+            EXPECT_GE(part->height(),
+                      std::max(part->minimumSizeHint().height(), part->heightForWidth(part->width())))
+                << name;
         }
         QTest::mouseClick(complete->continueButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return layout->setupSheet() == nullptr; }));
