@@ -49,10 +49,7 @@ MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::millisecon
 
 MatchCacheActor::~MatchCacheActor() {
     storePool_.waitForDone();
-    // At quit: what the guests changed since the last flushed write joins it on the disk.
     // The writer's own destruction writes what waits.
-    for (const QString& eventId : QSet<QString>(unflushed_))
-        writeNewestToDisk(eventId);
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
@@ -165,13 +162,12 @@ void MatchCacheActor::loadFromDisk() {
         // What was kept of a damaged file takes its place at once, whether or not the
         // event is opened in this run.
         if (damage == Damage::movedAside)
-            queueWrite(eventId, cache_.value(eventId), files::AtomicFileWriter::Durability::handedOver);
+            queueWrite(eventId, cache_.value(eventId));
     }
     logLine(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
 }
 
-void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry,
-                                 files::AtomicFileWriter::Durability durability) {
+void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
     if (keptDamaged_.contains(eventId))
         return; // its damaged file is still in place: never written over
     // Copies of the values at the time of the store; the write runs off the store and
@@ -183,17 +179,7 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry,
             if (written_)
                 written_(eventId, written);
         },
-        durability);
-}
-
-void MatchCacheActor::writeNewestToDisk(const QString& eventId) {
-    // Also when nothing waits: the write in flight or done may have been handed over.
-    if (unflushed_.remove(eventId)) {
-        const auto it = cache_.constFind(eventId);
-        if (it != cache_.constEnd())
-            queueWrite(eventId, *it, files::AtomicFileWriter::Durability::onDisk);
-    }
-    writer_.writeSoon(eventId);
+        files::AtomicFileWriter::Durability::onDisk);
 }
 
 QCoro::Task<std::optional<MatchCacheActor::Entry>> MatchCacheActor::cachedEntry(QString eventId) {
@@ -214,9 +200,8 @@ QCoro::Task<void> MatchCacheActor::storeMatches(QString eventId, QSet<QString> r
     QFuture<void> storing = QtConcurrent::run(&storePool_, [this, eventId, requestIds, matches, cleanOnly] {
         Entry& entry = cache_[eventId];
         entry = Entry{requestIds, matches, cleanOnly};
-        // A guest's change, or matching: spaced, and rebuilt by matching when lost.
-        queueWrite(eventId, entry, files::AtomicFileWriter::Durability::handedOver);
-        unflushed_.insert(eventId);
+        // A guest's change, or matching: spaced.
+        queueWrite(eventId, entry);
     });
     co_await storing;
 }
@@ -235,10 +220,10 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
                 return;
             match->selectedFile = selectedFile;
             match->isSkipped = isSkipped;
-            // The DJ's work, which no matching brings back: on the disk, flushed, as soon as
-            // the write in flight, if any, is done.
-            unflushed_.insert(eventId);
-            writeNewestToDisk(eventId);
+            // The DJ's work, which no matching brings back: on the disk as soon as the write
+            // in flight, if any, is done.
+            queueWrite(eventId, *it);
+            writer_.writeSoon(eventId);
         });
     co_await updating;
 }
@@ -247,7 +232,6 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
     QFuture<void> clearing = QtConcurrent::run(&storePool_, [this] {
         cache_.clear();
         keptDamaged_.clear(); // their files go with the others
-        unflushed_.clear();
         // Waiting writes are of entries now gone; the deletions run after the write in
         // flight, so no earlier write can bring a file back. The store waits for them so no
         // lookup reads a file the clearing is about to delete.
@@ -273,7 +257,7 @@ QCoro::Task<bool> MatchCacheActor::isLoaded() {
 }
 
 QCoro::Task<void> MatchCacheActor::writeSoon(QString eventId) {
-    QFuture<void> asking = QtConcurrent::run(&storePool_, [this, eventId] { writeNewestToDisk(eventId); });
+    QFuture<void> asking = QtConcurrent::run(&storePool_, [this, eventId] { writer_.writeSoon(eventId); });
     co_await asking;
 }
 

@@ -36,11 +36,12 @@ class LiftedArtwork;
 // the disk and the folder always ends up as the last stores and clearings left it. An
 // event's file holds large candidate lists with their artwork, so a busy event is not
 // written after every store: at most one write of it runs and one waits, the waiting one
-// holding the newest entry, and it is written at most once per `writeSpacing`. Those writes
-// are handed over to the system unflushed: what a crash would lose of them is matched
-// again. The DJ's own choices (a pick, a skip), a closing workspace (writeSoon) and the
-// store's destruction write the newest entry at once and flushed to the disk, on the
-// writer's thread: the DJ's skips live only in these files.
+// holding the newest entry, and it is written at most once per `writeSpacing`. The DJ's own
+// choices (a pick, a skip) and a closing workspace (writeSoon) send the newest entry without
+// waiting out the spacing; the store's destruction writes what waits. Each write is on the
+// disk, content and name, when it ends, on the writer's thread: the DJ's skips live only in
+// these files, so no version that a crash could still lose may take the place of one that a
+// crash cannot.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -66,7 +67,7 @@ public:
     // A store on the given cache folder (created with its parents on first use).
     explicit MatchCacheActor(QString cacheDirectory,
                              std::chrono::milliseconds writeSpacing = defaultWriteSpacing);
-    ~MatchCacheActor(); // waits for pending operations, then writes what waits, flushed
+    ~MatchCacheActor(); // waits for pending operations, then writes what waits
     MatchCacheActor(const MatchCacheActor&) = delete;
     MatchCacheActor& operator=(const MatchCacheActor&) = delete;
 
@@ -141,14 +142,9 @@ public:
                                                             const LiftedArtwork* lifted = nullptr);
 
 private:
-    void loadFromDisk(); // on the store
-    // On the store. `durability` is the least the write is made with (a write still waiting
-    // for the event may ask for more).
-    void queueWrite(const QString& eventId, const Entry& entry,
-                    files::AtomicFileWriter::Durability durability);
-    // On the store: the event's newest entry goes to the disk now, flushed, unless it was
-    // asked for so already.
-    void writeNewestToDisk(const QString& eventId);
+    // On the store.
+    void loadFromDisk();
+    void queueWrite(const QString& eventId, const Entry& entry);
     QStringList listJsonFiles(bool* listed) const;
     QString filePathOf(const QString& eventId) const;
 
@@ -161,7 +157,6 @@ private:
     QHash<QString, Entry> cache_;
     bool isLoaded_ = false;
     QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
-    QSet<QString> unflushed_;   // events whose newest entry is not queued to be flushed
 
     // Declared last: destroyed first, so pending jobs finish while the state exists.
     files::CoalescingWriter writer_;

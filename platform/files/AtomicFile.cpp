@@ -172,14 +172,18 @@ bool AtomicFileWriter::replaceTarget(const QByteArray& name) {
     return true;
 }
 
-void AtomicFileWriter::syncFolder() {
+bool AtomicFileWriter::syncFolder() {
     // The new name lives in the folder: until the folder is on the disk too, a power cut can
-    // bring the old version back. The new version is in place whole whatever happens here.
+    // bring the old version back. The new version is in place whole whatever happens here,
+    // but it is not known to be on the disk: the write fails.
     const int descriptor = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
+        return fail("Cannot open the folder");
+    const bool synced = ::fsync(descriptor) == 0;
+    if (!synced)
+        fail("Cannot write the folder to the disk");
     ::close(descriptor);
+    return synced;
 }
 
 bool AtomicFileWriter::placeAtTarget() {
@@ -219,8 +223,8 @@ WriteResult AtomicFileWriter::commit() {
     fd_ = -1;
     if (!placed)
         return {false, error_};
-    if (durability_ == Durability::onDisk)
-        syncFolder();
+    if (durability_ == Durability::onDisk && !syncFolder())
+        return {false, error_};
     return {true, {}};
 }
 

@@ -35,7 +35,8 @@ WriteResult writeFileAtomically(const QString& path, const std::function<bool(QI
 class AtomicFileWriter {
 public:
     enum class Durability {
-        onDisk,    // the commit returns once the content, and its name, are on the disk
+        onDisk,    // the commit returns once the content, and its name, are on the disk (it
+                   // fails when either cannot be written there)
         handedOver // it returns at once and the system writes the content out on its own
                    // schedule, within half a minute: for large files that can be rebuilt.
                    // Nobody waits seconds for the disk, and the file system's other users
@@ -64,7 +65,7 @@ private:
     bool flushBuffer();
     bool writeOut(const char* data, qint64 size);
     bool placeAtTarget();
-    void syncFolder();
+    bool syncFolder();
     bool replaceTarget(const QByteArray& name);
 
     QByteArray target_;

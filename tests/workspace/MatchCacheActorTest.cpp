@@ -524,11 +524,12 @@ private:
 
 } // namespace
 
-// The DJ's pick or skip, the write at a workspace's close and the one at quit go to the disk
-// flushed, whether a guest's change waits then or was already handed over; a guest's change
-// alone is handed over. Each case starts from a first store, written at once, and ends with
-// the store's destruction, after which the file holds what memory held.
-TEST_F(MatchCacheFixture, TheDJsChoicesAndTheLastWritesAreFlushedAGuestsChangesHandedOver) {
+// Every write goes to the disk flushed, a guest's change as much as the DJ's pick or skip, so a
+// version that a crash could lose never replaces one with the DJ's skips; a close or quit
+// writes only what waits. Each case starts from a first store, written at once, and ends with
+// the store's destruction, after which the file holds what memory held. A `written` step
+// stands for the spacing passing: the waiting write goes.
+TEST_F(MatchCacheFixture, EveryWriteIsFlushedAndACloseOrQuitWritesWhatWaits) {
     using Step = std::function<void(std::unique_ptr<MatchCacheActor>&)>;
     const SongMatch match(request(u"r1"_s), {libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)});
     const Step vote = [&](auto& cache) {
@@ -549,16 +550,17 @@ TEST_F(MatchCacheFixture, TheDJsChoicesAndTheLastWritesAreFlushedAGuestsChangesH
         QList<Step> steps;
         std::string modes; // of every write, the first store's included
     } cases[] = {
-        {"a guest's vote, then quit", {vote, written}, "handed over, handed over, flushed"},
-        {"a guest's vote waiting at quit", {vote}, "handed over, flushed"},
-        {"a pick", {pick, written}, "handed over, flushed"},
-        {"a skip", {skip, written}, "handed over, flushed"},
-        {"a pick, then a guest's vote",
-         {pick, written, vote, written},
-         "handed over, flushed, handed over, flushed"},
-        {"a guest's vote waiting at a close", {vote, close, written}, "handed over, flushed"},
-        {"a close with nothing waiting", {close, written}, "handed over, flushed"},
-        {"a close after a flushed skip", {skip, written, close, written}, "handed over, flushed"},
+        {"a guest's vote, then quit", {vote, written}, "flushed, flushed"},
+        {"a guest's vote waiting at quit", {vote}, "flushed, flushed"},
+        {"a pick", {pick, written}, "flushed, flushed"},
+        {"a skip", {skip, written}, "flushed, flushed"},
+        {"a pick, then a guest's vote", {pick, written, vote, written}, "flushed, flushed, flushed"},
+        {"a skip, then a burst of guests' votes, then a close",
+         {skip, written, vote, vote, vote, written, vote, vote, close, written},
+         "flushed, flushed, flushed, flushed"},
+        {"a guest's vote waiting at a close", {vote, close, written}, "flushed, flushed"},
+        {"a close with nothing waiting", {close, written}, "flushed"},
+        {"a close after a flushed skip", {skip, written, close, written}, "flushed, flushed"},
     };
     for (const Case& c : cases) {
         QDir(folder).removeRecursively();
@@ -591,7 +593,7 @@ TEST_F(MatchCacheFixture, ABurstOfGuestsChangesIsOneWriteUntilTheWorkspaceCloses
     EXPECT_EQ(cache->writeSpacing(), std::chrono::seconds(30));
     cache->setWrittenHandler(writes.handler());
     QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r0"_s}, {SongMatch(request(u"r0"_s), {})}));
-    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() == "handed over"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() == "flushed"; }));
     QSet<QString> ids{u"r0"_s};
     QList<SongMatch> matches{SongMatch(request(u"r0"_s), {})};
     for (int i = 1; i <= 30; ++i) {
@@ -600,12 +602,36 @@ TEST_F(MatchCacheFixture, ABurstOfGuestsChangesIsOneWriteUntilTheWorkspaceCloses
         cache->storeMatches(u"E1"_s, ids, matches);
     }
     QCoro::waitFor(cache->writeSoon(u"E1"_s));
-    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() != "handed over"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return writes.modes() != "flushed"; }));
     QCoro::waitFor(cache->waitForPendingWrites());
-    EXPECT_EQ(writes.modes(), "handed over, flushed");
+    EXPECT_EQ(writes.modes(), "flushed, flushed");
     const auto inFile = fileEntry(u"E1"_s);
     ASSERT_TRUE(inFile);
     EXPECT_EQ(inFile->requestIds, ids);
+}
+
+// What is kept of a damaged file takes its place flushed: the DJ's skips in it are on the disk
+// when the workspace closes, as they were before the damage.
+TEST_F(MatchCacheFixture, ASalvagedFileIsFlushedByTheClose) {
+    QJsonObject damaged = withFirstMatch([](QJsonObject& m) {
+        withMember(m, u"request"_s,
+                   [](QJsonObject& r) { r.insert(u"createdAt"_s, u"2025-06-14T21:05:09.250Z"_s); });
+    });
+    QJsonArray matches = damaged.value(u"matches"_s).toArray();
+    QJsonObject skipped = matches.at(1).toObject();
+    skipped.insert(u"isSkipped"_s, true);
+    matches[1] = skipped;
+    damaged.insert(u"matches"_s, matches);
+    writeFile(u"DMG001.json"_s, bytesOf(damaged));
+
+    WriteModes writes;
+    auto cache = actor();
+    cache->setWrittenHandler(writes.handler());
+    QCoro::waitFor(cache->cachedEntry(u"DMG001"_s));
+    QCoro::waitFor(cache->writeSoon(u"DMG001"_s));
+    cache.reset();
+    EXPECT_EQ(writes.modes(), "flushed");
+    EXPECT_EQ(kept(fileEntry(u"DMG001"_s)), QStringList{u"r2:0:-:skipped"_s});
 }
 
 namespace {
