@@ -4,6 +4,7 @@
 #include "appstate/MacAppState.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/Spinner.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
@@ -63,6 +64,8 @@ SidebarView::SidebarView(MacAppState& appState, AppleAuth& appleAuth, QWidget* p
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSpacing(1);
     list_->setStyleSheet(sidebarListSheet());
+    // The entries' labels let the clicks through to the list; their tooltips come through it.
+    forwardElidedToolTips(list_->viewport());
     column->addWidget(list_, 1);
 
     connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
@@ -123,8 +126,8 @@ void SidebarView::rebuild() {
             auto* cellColumn = new QVBoxLayout(cell);
             cellColumn->setContentsMargins(8, 6, 8, 6);
             cellColumn->setSpacing(4);
-            auto* name = plainLabel(event.name, TextStyle::Body, color::primary(), cell, QFont::DemiBold);
-            cellColumn->addWidget(name);
+            cellColumn->addWidget(
+                elidedLabel(event.name, TextStyle::Body, color::primary(), cell, QFont::DemiBold));
             cellColumn->addWidget(
                 plainLabel(event.id, monospaced(textFont(TextStyle::Callout)), color::secondary(), cell));
             item->setSizeHint(QSize(0, cell->sizeHint().height()));

@@ -21,16 +21,10 @@ constexpr int bodySymbol = 13;
 constexpr int placeholderSymbol = 20;
 
 QLabel* textLabel(bool singleLine, style::TextStyle textStyle, const QColor& color, QWidget* parent) {
-    QLabel* label = nullptr;
-    if (singleLine) {
-        label = new style::ElidedLabel(parent);
-    } else {
-        label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-    }
-    label->setFont(style::textFont(textStyle));
-    style::setTextColor(label, color);
+    if (singleLine)
+        return style::elidedLabel(QString(), textStyle, color, parent);
+    QLabel* label = style::plainLabel(QString(), textStyle, color, parent);
+    label->setWordWrap(true);
     return label;
 }
 

@@ -37,13 +37,11 @@ public:
         line->addWidget(mark, 0, Qt::AlignVCenter);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        title = style::plainLabel(file.title, style::TextStyle::Caption, style::color::primary(), this,
-                                  QFont::Medium);
+        title = style::elidedLabel(file.title, style::TextStyle::Caption, style::color::primary(), this,
+                                   QFont::Medium);
         names->addWidget(title);
-        detail = new style::ElidedLabel(this);
-        detail->setText(file.artist + u" - "_s + file.album.value_or(u"Unknown Album"_s));
-        detail->setFont(style::textFont(style::TextStyle::Caption2));
-        style::setTextColor(detail, style::color::secondary());
+        detail = style::elidedLabel(file.artist + u" - "_s + file.album.value_or(u"Unknown Album"_s),
+                                    style::TextStyle::Caption2, style::color::secondary(), this);
         names->addWidget(detail);
         line->addLayout(names, 1);
         duration = style::plainLabel(TopSongsExportViewModel::durationText(file.duration).value_or(QString()),
@@ -52,6 +50,7 @@ public:
         line->addWidget(duration, 0, Qt::AlignVCenter);
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        style::forwardElidedToolTips(this);
     }
 
     QLabel* title;
@@ -80,12 +79,8 @@ TopSongMatchRow::TopSongMatchRow(qsizetype position, const TopSongMatch& match,
     line->addWidget(check_, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    title_ = new style::ElidedLabel(this);
-    title_->setFont(style::textFont(style::TextStyle::Headline));
-    style::setTextColor(title_, style::color::primary());
-    artist_ = new style::ElidedLabel(this);
-    artist_->setFont(style::textFont(style::TextStyle::Subheadline));
-    style::setTextColor(artist_, style::color::secondary());
+    title_ = style::elidedLabel(QString(), style::TextStyle::Headline, style::color::primary(), this);
+    artist_ = style::elidedLabel(QString(), style::TextStyle::Subheadline, style::color::secondary(), this);
     names->addWidget(title_);
     names->addWidget(artist_);
     line->addLayout(names, 1);

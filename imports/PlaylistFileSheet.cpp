@@ -5,48 +5,18 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Card.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace velmor {
-
-namespace {
-
-// A label that shows its text on one line, shortened in the middle when it does not fit.
-class MiddleElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(text);
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
-    QString full_;
-};
-
-} // namespace
 
 PlaylistFileSheet::PlaylistFileSheet(PlaylistImportViewModel* model, M3U8PlaylistImporter importer,
                                      std::shared_ptr<PlaylistFilePanel> panel,
@@ -68,11 +38,11 @@ PlaylistFileSheet::PlaylistFileSheet(PlaylistImportViewModel* model, M3U8Playlis
     displayRow->setSpacing(6);
     fileSymbol_ = new SymbolLabel(u"doc.text.fill"_s, color::green(), 14, fileDisplay_);
     displayRow->addWidget(fileSymbol_);
-    auto* name = new MiddleElidedLabel(fileDisplay_);
-    name->setTextFormat(Qt::PlainText);
-    name->setObjectName(u"fileName"_s);
-    name->setFont(textFont(TextStyle::Body));
-    fileName_ = name;
+    // The file's name on one line, shortened in the middle so that its extension stays.
+    fileName_ = elidedLabel(QString(), TextStyle::Body, color::secondary(), fileDisplay_, std::nullopt,
+                            Qt::ElideMiddle);
+    fileName_->setObjectName(u"fileName"_s);
+    fileName_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     displayRow->addWidget(fileName_, 1);
     row->addWidget(fileDisplay_, 1, Qt::AlignLeft | Qt::AlignVCenter);
     row->addSpacing(12);
@@ -100,17 +70,17 @@ PlaylistFileSheet::PlaylistFileSheet(PlaylistImportViewModel* model, M3U8Playlis
 }
 
 QString PlaylistFileSheet::fileNameText() const {
-    return static_cast<MiddleElidedLabel*>(fileName_)->fullText();
+    return fileName_->text();
 }
 
 void PlaylistFileSheet::refreshFile() {
     const PlaylistFileViewModel& file = fileModel();
-    auto* name = static_cast<MiddleElidedLabel*>(fileName_);
     const bool picked = file.selectedFileURL().has_value();
+    // The name first: showing the symbol lays the row out at once, with the name's new width.
+    fileName_->setText(picked ? file.selectedFileName() : u"No file selected"_s);
+    style::setTextColor(fileName_, picked ? style::color::primary() : style::color::secondary());
     fileSymbol_->setVisible(picked);
     fileDisplay_->setFill(picked ? style::color::withOpacity(style::color::green(), 0.1) : Qt::transparent);
-    style::setTextColor(fileName_, picked ? style::color::primary() : style::color::secondary());
-    name->setFullText(picked ? file.selectedFileName() : u"No file selected"_s);
     choose_->setEnabled(file.canChooseFile());
     choose_->setBusy(model().isLoading());
 }

@@ -12,7 +12,8 @@ namespace velmor {
 class PlaylistFilePanel;
 namespace style {
 class Card;
-}
+class ElidedLabel;
+} // namespace style
 
 // An import sheet that reads an M3U8 or M3U playlist file picked in the open panel: the
 // "Playlist File" section with the picked file's name and "Choose File", over the shared
@@ -24,7 +25,7 @@ public:
     PlaylistFileViewModel& fileModel() const { return *file_; }
     // "No file selected", or the picked file's name, in full (the label may shorten it).
     QString fileNameText() const;
-    QLabel* fileLabel() const { return fileName_; }
+    style::ElidedLabel* fileLabel() const { return fileName_; }
     style::Card* fileDisplay() const { return fileDisplay_; }
     style::BusyButton* chooseButton() const { return choose_; }
 
@@ -41,7 +42,7 @@ private:
     PlaylistFileViewModel* file_;
     style::Card* fileDisplay_;
     QWidget* fileSymbol_;
-    QLabel* fileName_;
+    style::ElidedLabel* fileName_;
     style::BusyButton* choose_;
 };
 

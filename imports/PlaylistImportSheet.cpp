@@ -8,6 +8,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Card.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
@@ -60,7 +61,9 @@ PlaylistImportSheet::PlaylistImportSheet(PlaylistImportViewModel* model, const L
     title_ = plainLabel(look.title, TextStyle::Title, color::primary(), this, QFont::Bold);
     title_->setObjectName(u"sheetTitle"_s);
     header->addWidget(title_, 0, Qt::AlignHCenter);
-    subtitle_ = plainLabel(look.subtitle, TextStyle::Subheadline, color::secondary(), this);
+    // The subtitle may name the event and the card names the playlist: one line each.
+    subtitle_ = elidedLabel(look.subtitle, TextStyle::Subheadline, color::secondary(), this);
+    subtitle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     subtitle_->setObjectName(u"sheetSubtitle"_s);
     header->addWidget(subtitle_, 0, Qt::AlignHCenter);
     column_->addLayout(header);
@@ -161,7 +164,8 @@ void PlaylistImportSheet::buildCard(const Look& look, QNetworkAccessManager* art
     cardText->addLayout(loadedRow);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(4);
-    cardName_ = plainLabel(QString(), TextStyle::Headline, color::primary(), card_);
+    cardName_ = elidedLabel(QString(), TextStyle::Headline, color::primary(), card_);
+    cardName_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cardName_->setObjectName(u"cardName"_s);
     facts->addWidget(cardName_, 0, alignment);
     cardCount_ = plainLabel(QString(), TextStyle::Subheadline, color::secondary(), card_);

@@ -3,6 +3,7 @@
 #include "library/UserPreferences.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -29,11 +30,9 @@ CompactMusicDirectoryRow::CompactMusicDirectoryRow(const QUrl& url, UserPreferen
     texts->setSpacing(2);
     const QString path = UserPreferences::folderPath(url);
     texts->addWidget(
-        plainLabel(QFileInfo(path).fileName(), TextStyle::Body, color::primary(), this, QFont::DemiBold));
-    auto* fullPath = plainLabel(path, TextStyle::Callout, color::secondary(), this);
-    // One line: a long path is cut, the whole of it is in the tool tip.
-    fullPath->setMinimumWidth(1);
-    fullPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        elidedLabel(QFileInfo(path).fileName(), TextStyle::Body, color::primary(), this, QFont::DemiBold));
+    // One line: a long path is shortened, the whole of it is in the tool tip.
+    auto* fullPath = elidedLabel(path, TextStyle::Callout, color::secondary(), this);
     fullPath->setToolTip(path);
     texts->addWidget(fullPath);
     row->addLayout(texts, 1);

@@ -3,6 +3,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/DeleteConfirmation.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,23 +57,29 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
       model_(new EventHeaderModel(std::move(viewModel), environment_.savePanel, environment_.deleteEvent,
                                   this)) {
     setObjectName(u"eventHeader"_s);
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(20, 20, 20, 20);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(20, 20, 20, 20);
+    rows->setSpacing(12);
+    row_ = new QHBoxLayout;
     row_->setSpacing(20);
+    rows->addLayout(row_);
 
     // The event, its code and its settings.
-    auto* identity = new QVBoxLayout;
-    identity->setSpacing(8);
+    identity_ = new QVBoxLayout;
+    identity_->setSpacing(8);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     nameRow->addWidget(style::plainLabel(u"Event:"_s, style::TextStyle::Title, style::color::secondary(),
                                          this, QFont::Bold));
-    QLabel* name = style::plainLabel(event_.name, style::TextStyle::Title2, style::color::primary(), this,
-                                     QFont::DemiBold);
+    // The name asks for its whole width and takes what the column has once the rest of the
+    // header has its natural size; shorter, it ends in "…".
+    QLabel* name = style::elidedLabel(event_.name, style::TextStyle::Title2, style::color::primary(), this,
+                                      QFont::DemiBold);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     name->setObjectName(u"eventName"_s);
     nameRow->addWidget(name);
     nameRow->addStretch(1);
-    identity->addLayout(nameRow);
+    identity_->addLayout(nameRow);
 
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(8);
@@ -92,20 +100,20 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     connect(copy_, &QPushButton::clicked, this, &EventHeaderView::copyEventCode);
     codeRow->addWidget(copy_);
     codeRow->addStretch(1);
-    identity->addLayout(codeRow);
+    identity_->addLayout(codeRow);
 
     cleanFilter_ = new CleanFilterToggle(model_->settings(), this);
-    identity->addWidget(cleanFilter_, 0, Qt::AlignLeft);
+    identity_->addWidget(cleanFilter_, 0, Qt::AlignLeft);
     eventType_ = new EventTypePicker(model_->settings(), this);
-    identity->addWidget(eventType_, 0, Qt::AlignLeft);
-    row_->addLayout(identity);
+    identity_->addWidget(eventType_, 0, Qt::AlignLeft);
+    row_->addLayout(identity_);
 
     row_->addStretch(1);
 
     // The counts.
-    auto* countsColumn = new QVBoxLayout;
-    countsColumn->setSpacing(2);
-    countsColumn->addStretch(1);
+    counts_ = new QVBoxLayout;
+    counts_->setSpacing(2);
+    counts_->addStretch(1);
     auto* countRow = new QHBoxLayout;
     countRow->setSpacing(6);
     countRow->addStretch(1);
@@ -113,19 +121,26 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     requestCount_ = style::plainLabel(QString(), style::TextStyle::Body, style::color::secondary(), this);
     requestCount_->setObjectName(u"requestCount"_s);
     countRow->addWidget(requestCount_);
-    countsColumn->addLayout(countRow);
+    counts_->addLayout(countRow);
     status_ = style::plainLabel(QString(), style::TextStyle::Caption, style::color::orange(), this);
     status_->setObjectName(u"queueStatus"_s);
-    countsColumn->addWidget(status_, 0, Qt::AlignRight);
-    countsColumn->addStretch(1);
-    row_->addLayout(countsColumn);
+    counts_->addWidget(status_, 0, Qt::AlignRight);
+    counts_->addStretch(1);
+    row_->addLayout(counts_);
 
-    // The event's actions.
-    qrCode_ = labelledButton(u"Display QR Code"_s, u"qrcode"_s, this);
+    // The event's actions, at their natural size: beside the counts, or on a row of their own.
+    actions_ = new QWidget(this);
+    actions_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    actionRow_ = new QHBoxLayout(actions_);
+    actionRow_->setContentsMargins(0, 0, 0, 0);
+    actionRow_->setSpacing(20);
+    row_->addWidget(actions_);
+
+    qrCode_ = labelledButton(u"Display QR Code"_s, u"qrcode"_s, actions_);
     connect(qrCode_, &QPushButton::clicked, this, &EventHeaderView::showQRCodeWindow);
-    row_->addWidget(qrCode_);
+    actionRow_->addWidget(qrCode_);
 
-    export_ = new QToolButton(this);
+    export_ = new QToolButton(actions_);
     export_->setText(u"Export"_s);
     export_->setIcon(style::spacedSymbol(u"square.and.arrow.up"_s));
     export_->setIconSize(style::spacedSymbolSize());
@@ -140,15 +155,15 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
         connect(entry, &QAction::triggered, this, [this, format] { exportPlaylist(format); });
     }
     export_->setMenu(exportMenu);
-    row_->addWidget(export_);
+    actionRow_->addWidget(export_);
 
-    delete_ = new QPushButton(this);
+    delete_ = new QPushButton(actions_);
     delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14));
     style::applyBordered(delete_);
     delete_->setToolTip(u"Delete event"_s);
     delete_->setAccessibleName(u"Delete event"_s);
     connect(delete_, &QPushButton::clicked, this, &EventHeaderView::confirmDeletion);
-    row_->addWidget(delete_);
+    actionRow_->addWidget(delete_);
 
     if (environment_.playlistSources) {
         // The imported tracks are submitted through the screen's one database gateway.
@@ -165,9 +180,57 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
 }
 
 void EventHeaderView::setImportMenu(QWidget* menu) {
-    menu->setParent(this);
+    menu->setParent(actions_);
     menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    row_->insertWidget(row_->indexOf(qrCode_), menu);
+    actionRow_->insertWidget(actionRow_->indexOf(qrCode_), menu);
+}
+
+bool EventHeaderView::actionsOnOwnRow() const {
+    return row_->indexOf(actions_) < 0;
+}
+
+int EventHeaderView::oneRowWidth() const {
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + identity_->minimumSize().width() + row_->spacing() + counts_->sizeHint().width() +
+           row_->spacing() + actions_->sizeHint().width() + margins.right();
+}
+
+int EventHeaderView::twoRowWidth() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int top = identity_->minimumSize().width() + row_->spacing() + counts_->sizeHint().width();
+    return margins.left() + std::max(top, actions_->sizeHint().width()) + margins.right();
+}
+
+QSize EventHeaderView::minimumSizeHint() const {
+    return {twoRowWidth(), layout()->minimumSize().height()};
+}
+
+void EventHeaderView::arrangeActions() {
+    // Decided by the width alone, so moving the actions never undoes itself.
+    const bool ownRow = width() < oneRowWidth();
+    if (ownRow == actionsOnOwnRow())
+        return;
+    auto* rows = static_cast<QVBoxLayout*>(layout());
+    if (ownRow) {
+        row_->removeWidget(actions_);
+        rows->addWidget(actions_, 0, Qt::AlignRight);
+    } else {
+        rows->removeWidget(actions_);
+        row_->addWidget(actions_);
+    }
+    rows->activate();
+}
+
+bool EventHeaderView::event(QEvent* event) {
+    // A child's natural size changed (a longer status line, a spinner): the rows may change.
+    if (event->type() == QEvent::LayoutRequest)
+        arrangeActions();
+    return QWidget::event(event);
+}
+
+void EventHeaderView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeActions();
 }
 
 QueueCounts EventHeaderView::counts() const {

@@ -15,6 +15,7 @@ class QLabel;
 #include <QMessageBox>
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace velmor {
 
@@ -35,8 +36,12 @@ public:
     EventHeaderView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                     EventDetailViewEnvironment environment, QWidget* parent = nullptr);
 
-    // Puts the import menu in its place, between the counts and the QR code button.
+    // Puts the import menu in its place, first of the actions, before the QR code button.
     void setImportMenu(QWidget* menu);
+    // Where the row has no room for the actions at their natural size beside the narrowest
+    // event column and the counts, they take a row of their own below, aligned right.
+    bool actionsOnOwnRow() const;
+    QSize minimumSizeHint() const override;
 
     void copyEventCode();
     void showQRCodeWindow();
@@ -64,7 +69,14 @@ public:
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QMessageBox* exportFailureAlert() const { return exportFailure_; }
 
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    int oneRowWidth() const;
+    int twoRowWidth() const;
+    void arrangeActions();
     void refreshCounts();
     void showExportFailure(const QString& description);
 
@@ -73,6 +85,10 @@ private:
     EventHeaderModel* model_;
 
     QHBoxLayout* row_;
+    QVBoxLayout* identity_;
+    QVBoxLayout* counts_;
+    QWidget* actions_;
+    QHBoxLayout* actionRow_;
     QLabel* code_;
     QPushButton* copy_;
     CleanFilterToggle* cleanFilter_;

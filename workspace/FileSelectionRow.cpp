@@ -2,6 +2,7 @@
 
 #include "platform/artwork/ArtworkView.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 #include "workspace/FileArtwork.h"
@@ -18,6 +19,14 @@ namespace velmor {
 
 namespace {
 
+// A text from the file on one line: its whole width where the row has it, else shortened.
+QLabel* elided(const QString& text, style::TextStyle textStyle, const QColor& color, QWidget* parent,
+               std::optional<QFont::Weight> weight = std::nullopt, Qt::TextElideMode mode = Qt::ElideRight) {
+    QLabel* label = style::elidedLabel(text, textStyle, color, parent, weight, mode);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return label;
+}
+
 // "Label: value" in the body style, the label subdued.
 QWidget* labelValue(const QString& label, const QString& value, QWidget* parent) {
     auto* pair = new QWidget(parent);
@@ -25,7 +34,7 @@ QWidget* labelValue(const QString& label, const QString& value, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(style::plainLabel(label, style::TextStyle::Body, style::color::secondary(), pair));
-    row->addWidget(style::plainLabel(value, style::TextStyle::Body, style::color::primary(), pair));
+    row->addWidget(elided(value, style::TextStyle::Body, style::color::primary(), pair));
     pair->setAttribute(Qt::WA_TransparentForMouseEvents);
     return pair;
 }
@@ -60,8 +69,8 @@ FileSelectionRow::FileSelectionRow(MusicLibraryFile file, bool isSelected, std::
 
     auto* details = new QVBoxLayout;
     details->setSpacing(6);
-    auto* name = style::plainLabel(file_.fileName, style::TextStyle::Title3, style::color::primary(), this,
-                                   isSelected_ ? QFont::DemiBold : QFont::Normal);
+    auto* name = elided(file_.fileName, style::TextStyle::Title3, style::color::primary(), this,
+                        isSelected_ ? QFont::DemiBold : QFont::Normal);
     name->setObjectName(u"fileName"_s);
     details->addWidget(name);
 
@@ -79,20 +88,20 @@ FileSelectionRow::FileSelectionRow(MusicLibraryFile file, bool isSelected, std::
     pathRow->setSpacing(4);
     pathRow->addWidget(
         style::plainLabel(u"Path:"_s, style::TextStyle::Callout, style::color::secondary(), this));
-    path_ = style::plainLabel(
-        file_.filePath, style::TextStyle::Callout,
-        style::color::withOpacity(style::color::primary(), 0.8 * style::color::primary().alphaF()), this);
-    path_->setObjectName(u"filePath"_s);
-    path_->setToolTip(file_.filePath);
-    // Shortened in the middle by elidePath(); the label itself must not ask for the full width.
-    path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    path_->setMinimumWidth(40);
-    pathRow->addWidget(path_, 1);
+    QLabel* path =
+        elided(file_.filePath, style::TextStyle::Callout,
+               style::color::withOpacity(style::color::primary(), 0.8 * style::color::primary().alphaF()),
+               this, std::nullopt, Qt::ElideMiddle);
+    path->setObjectName(u"filePath"_s);
+    // The path must not ask for its full width: it takes what the row has.
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pathRow->addWidget(path, 1);
     details->addLayout(pathRow);
 
     row->addLayout(details, 1);
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    style::forwardElidedToolTips(this);
 }
 
 QSize FileSelectionRow::sizeHint() const {
@@ -101,16 +110,6 @@ QSize FileSelectionRow::sizeHint() const {
 
 QSize FileSelectionRow::minimumSizeHint() const {
     return layout()->minimumSize();
-}
-
-void FileSelectionRow::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    elidePath();
-}
-
-void FileSelectionRow::elidePath() {
-    const int width = path_->width();
-    path_->setText(path_->fontMetrics().elidedText(file_.filePath, Qt::ElideMiddle, qMax(0, width)));
 }
 
 void FileSelectionRow::paintEvent(QPaintEvent*) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QNetworkAccessManager;
 
 namespace velmor {
@@ -37,16 +36,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void elidePath();
-
     MusicLibraryFile file_;
     bool isSelected_;
     ArtworkView* artwork_;
     style::SymbolLabel* mark_;
-    QLabel* path_;
 };
 
 } // namespace velmor

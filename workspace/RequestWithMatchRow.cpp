@@ -33,15 +33,6 @@ constexpr int title3Symbol = 17;
 // The detail section lines up under the title column: artwork 70 + spacing 16.
 constexpr int detailIndent = 86;
 
-QLabel* elided(const QString& text, style::TextStyle textStyle, const QColor& color, QWidget* parent,
-               std::optional<QFont::Weight> weight = std::nullopt) {
-    auto* label = new style::ElidedLabel(parent);
-    label->setText(text);
-    label->setFont(style::textFont(textStyle, weight));
-    style::setTextColor(label, color);
-    return label;
-}
-
 QLabel* heading(const QString& text, QWidget* parent) {
     return style::plainLabel(text, style::TextStyle::Title3, style::color::secondary(), parent,
                              QFont::DemiBold);
@@ -105,8 +96,9 @@ void RequestWithMatchRow::buildHeader() {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    title_ = elided(QString(), style::TextStyle::Title2, style::color::primary(), header_, QFont::DemiBold);
-    artist_ = elided(QString(), style::TextStyle::Title3, style::color::secondary(), header_);
+    title_ = style::elidedLabel(QString(), style::TextStyle::Title2, style::color::primary(), header_,
+                                QFont::DemiBold);
+    artist_ = style::elidedLabel(QString(), style::TextStyle::Title3, style::color::secondary(), header_);
     names->addStretch(1);
     names->addWidget(title_);
     names->addWidget(artist_);

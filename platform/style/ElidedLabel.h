@@ -1,20 +1,46 @@
 #pragma once
 
+#include "platform/style/TextStyle.h"
+
+#include <QColor>
 #include <QLabel>
+#include <optional>
 
 namespace velmor::style {
 
-// A one-line label that shortens its text at the end ("…") instead of growing its row.
+// A one-line label that shortens its text with "…" (at its end, or in its middle for paths and
+// file names) to the width it is given instead of growing its row, and then shows the whole
+// text in its tooltip. text() stays the whole text; shownText() is what it draws. By default
+// it takes the width its row gives it; with a preferred width policy it asks for its whole
+// text's width and takes less when the row has no more.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    // The text, or its shortened form that fits the width: whole glyphs, ending in "…".
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode mode_;
 };
+
+// An eliding label of the text in a text style and colour, as plainLabel makes a plain one.
+ElidedLabel* elidedLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent = nullptr,
+                         std::optional<QFont::Weight> weight = std::nullopt,
+                         Qt::TextElideMode mode = Qt::ElideRight);
+
+// Lets the eliding labels inside `area` show their tooltips where the area takes the pointer
+// in their place: labels made transparent for the mouse on a clickable row, or in a list.
+void forwardElidedToolTips(QWidget* area);
 
 } // namespace velmor::style

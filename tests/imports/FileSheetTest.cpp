@@ -3,6 +3,7 @@
 #include "platform/artwork/ArtworkView.h"
 #include "platform/style/BusyButton.h"
 #include "platform/style/Card.h"
+#include "platform/style/ElidedLabel.h"
 #include "tests/imports/fixtures/SheetFixture.h"
 
 #include <QFile>
@@ -94,9 +95,9 @@ TEST(FileSheet, PickedFileShowsItsCardOrItsFailure) {
     choose(sheet, *f.panel, writeFile(dir, longName, weddingSet));
     EXPECT_FALSE(shown(sheet.errorRow()));
     EXPECT_EQ(sheet.fileNameText(), longName);
-    // The label is shortened again once the row's layout has given it its new width.
-    waitUntil([&] { return sheet.fileLabel()->text().startsWith(u"Saturday"_s); }, 2s);
-    const QString drawn = sheet.fileLabel()->text();
+    // The label is shortened once the row's layout has given it its new width.
+    waitUntil([&] { return sheet.fileLabel()->shownText().startsWith(u"Saturday"_s); }, 2s);
+    const QString drawn = sheet.fileLabel()->shownText();
     EXPECT_TRUE(drawn.startsWith(u"Saturday"_s)) << drawn.toStdString();
     EXPECT_TRUE(drawn.endsWith(u".m3u8"_s)) << drawn.toStdString();
     EXPECT_TRUE(drawn.contains(u'…')) << drawn.toStdString();

@@ -52,7 +52,7 @@ QImage pictureOf(const QIcon& icon) {
 
 } // namespace
 
-// "Import Tracks" stands between the counts and "Display QR Code" at its natural size, with
+// "Import Tracks" is the first of the actions, before "Display QR Code", at its natural size, with
 // its three entries and their symbols, in order.
 TEST(ImportMenu, ThreeEntriesBeforeTheQRCodeButton) {
     MenuFixture f;
@@ -60,7 +60,7 @@ TEST(ImportMenu, ThreeEntriesBeforeTheQRCodeButton) {
     ImportTracksMenu& menu = f.menu();
     EXPECT_EQ(menu.text(), u"Import Tracks"_s);
     EXPECT_EQ(menu.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-    auto* row = static_cast<QHBoxLayout*>(header->layout());
+    auto* row = static_cast<QHBoxLayout*>(header->qrCodeButton()->parentWidget()->layout());
     EXPECT_EQ(row->indexOf(&menu) + 1, row->indexOf(header->qrCodeButton()));
     EXPECT_TRUE(menu.isEnabled());
 

@@ -2,6 +2,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
+#include "tests/support/ShownText.h"
 #include "tests/workspace/fixtures/ScreenFixture.h"
 #include "workspace/EventHeaderView.h"
 #include "workspace/FileSelectionRow.h"
@@ -10,6 +11,7 @@
 #include "workspace/RequestStatus.h"
 #include "workspace/RequestWithMatchRow.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -188,6 +190,44 @@ TEST(WorkspaceScreen, ChoiceSectionAndCandidateClick) {
     QWidget* header = a->findChild<QWidget*>(u"requestRowHeader"_s);
     QTest::mouseClick(header, Qt::LeftButton, {}, a->titleLabel()->geometry().center());
     EXPECT_FALSE(a->isExpanded());
+}
+
+// A candidate file's name, album and path stay on one line each, at any width the list gives
+// the row: whole where it has room, else shortened with "…" (the path in its middle), the whole
+// text in the tooltip the row shows over it.
+TEST(WorkspaceScreen, CandidateFileTextsFitTheirRow) {
+    MusicLibraryFile file;
+    file.id = u"f"_s;
+    file.fileName = u"Ансамбль — Калинка (Расширенная Танцевальная Версия для Свадьбы) 💃.flac"_s;
+    file.filePath = u"/home/dj/Музыка/Свадьбы 2026/Папка с Длинным Названием/"_s + file.fileName;
+    file.album = u"Лучшие Хиты Всех Времён и Народов для Любого Праздника, Том 12"_s;
+    file.duration = 245.0;
+    for (const int width : {380, 3000}) {
+        SCOPED_TRACE(width);
+        QWidget list; // the list sets its rows' width, whatever they would ask for
+        list.resize(width, 200);
+        auto* row = new FileSelectionRow(file, true, {}, std::nullopt, nullptr, &list);
+        row->setGeometry(0, 0, width, row->sizeHint().height());
+        list.show();
+        QApplication::processEvents();
+        QLabel* album = nullptr;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text() == *file.album)
+                album = label;
+        }
+        const struct {
+            QLabel* label;
+            QString whole;
+        } texts[] = {{row->findChild<QLabel*>(u"fileName"_s), file.fileName},
+                     {album, *file.album},
+                     {row->findChild<QLabel*>(u"filePath"_s), file.filePath}};
+        for (const auto& text : texts) {
+            expectWholeOrElided(text.label, text.whole, row);
+            // Narrow, each is shortened; wide, each is whole.
+            EXPECT_EQ(shownText(text.label) == text.whole, width == 3000) << text.whole.toStdString();
+        }
+        EXPECT_TRUE(shownText(texts[2].label).endsWith(u".flac"_s)) << "the path shortened in its middle";
+    }
 }
 
 // The header's status line: "1 songs need selection" in orange with Export disabled, then

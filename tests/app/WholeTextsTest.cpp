@@ -1,0 +1,213 @@
+// What the DJ reads in the main window is whole, or visibly shortened: at the minimum, the
+// default and a large window size, the event header and the sidebar show each outside text
+// (an event's name) whole or ending in "…" within its width, with the whole text in its
+// tooltip, and every fixed text, the join code and every control whole.
+#include "app/DetailView.h"
+#include "app/MainWindow.h"
+#include "app/SidebarView.h"
+#include "app/SignedInLayout.h"
+#include "sources/PlaylistSources.h"
+#include "tests/app/fixtures/ShellFixture.h"
+#include "tests/sources/support/MusicStandIn.h"
+#include "tests/support/DevStack.h"
+#include "tests/support/ShownText.h"
+#include "workspace/CleanFilterToggle.h"
+#include "workspace/EventDetailView.h"
+#include "workspace/EventDetailViewModel.h"
+#include "workspace/EventHeaderView.h"
+#include "workspace/EventTypePicker.h"
+#include "workspace/ImportTracksMenu.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+
+// A control at its natural size; one that shows its symbol alone names itself in its tooltip
+// and for accessibility.
+void expectUsable(const QWidget* control, const QString& name) {
+    ASSERT_NE(control, nullptr);
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_GE(control->width(), control->sizeHint().width());
+    EXPECT_GE(control->height(), control->sizeHint().height());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control);
+        button && button->text() != name) {
+        EXPECT_TRUE(button->text().isEmpty());
+        EXPECT_EQ(button->toolTip().toStdString(), name.toStdString());
+        EXPECT_EQ(button->accessibleName().toStdString(), name.toStdString());
+    }
+}
+
+// The event's requests, written as the guests' are, so that the header shows its status line.
+void addRequests(const QString& eventId, int count) {
+    for (int i = 0; i < count; ++i) {
+        devstack::writeDocument(u"events/"_s + eventId + u"/requests/r"_s + QString::number(i),
+                                {{u"title"_s, QJsonObject{{u"stringValue"_s, u"Song %1"_s.arg(i)}}},
+                                 {u"artist"_s, QJsonObject{{u"stringValue"_s, u"The Closers"_s}}},
+                                 {u"score"_s, QJsonObject{{u"integerValue"_s, QString::number(i)}}}});
+    }
+}
+
+// The program's window, signed in, over a home with a music folder (no first-run setup).
+struct WindowFixture {
+    WindowFixture() {
+        QDir(shell.home.path()).mkpath(u"home/Music"_s);
+        shell.preferences->addDirectory(QUrl::fromLocalFile(shell.home.filePath(u"home/Music"_s)));
+        shell.signInApple();
+        window = std::make_unique<MainWindow>(
+            MainWindowView::Dependencies{*shell.state, *shell.appleAuth, *shell.preferences, *shell.scanner,
+                                         shell.subsystems->screens, QUrl(u"https://velmor.example"_s)});
+        window->show();
+    }
+    SignedInLayout* layout() const { return window->view()->signedInLayout(); }
+    EventDetailView* workspace() const {
+        return qobject_cast<EventDetailView*>(layout()->detail()->content());
+    }
+
+    // The import menu's readers; the case opens none of its sheets.
+    MusicStandIn standIn;
+    QNetworkAccessManager network;
+    PlaylistSources sources{network, standIn.config()};
+    ShellFixture shell{ShellFixture::Options{{}, &sources}};
+    std::unique_ptr<MainWindow> window;
+};
+
+const QString shortName = u"Lincoln High Prom"_s;
+const QString ringName = u"Sofia & Jonas Wedding 💍"_s;
+const QString longName = u"Sofia & Jonas — Rehearsal Dinner, Ceremony and the Whole Night's Reception 💍"_s;
+const QString scriptName = u"Свадьба Анны и Михаила · 山田家と佐藤家の結婚披露宴 🎉"_s;
+const QString sidebarName = u"Garden Wedding (from Apple Music)"_s;
+
+} // namespace
+
+// The header at the minimum, the default and a large window size, with short and long names:
+// the name whole or shortened with "…" (whole wherever the header has room for it), every other
+// text whole, every control at its natural size, inside the header and clear of the others.
+TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    ASSERT_NE(f.layout(), nullptr);
+    const struct {
+        QString name;
+        int wholeFromWidth; // the narrowest window that shows it whole; 0: no claim
+    } events[] = {{shortName, 900}, {ringName, 1200}, {longName, 0}, {scriptName, 0}};
+    QStringList codes;
+    for (const auto& event : events) {
+        run(state.createEvent(event.name, true, u"Corporate Event"_s));
+        ASSERT_FALSE(state.errorMessage());
+        codes.append(state.sidebarSelection()->eventId());
+    }
+    addRequests(codes.at(1), 12);
+
+    const QSize sizes[] = {{900, 600}, {1200, 800}, {1440, 900}};
+    for (qsizetype e = 0; e < codes.size(); ++e) {
+        state.setSidebarSelection(SidebarItem::event(codes.at(e)));
+        ASSERT_TRUE(waitUntil([&] { return f.workspace() && f.workspace()->event().id == codes.at(e); }));
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(events[e].name.toStdString() + " at " + std::to_string(size.width()) + " × " +
+                         std::to_string(size.height()));
+            f.window->resize(size);
+            ASSERT_TRUE(waitUntil([&] { return f.window->size() == size; }));
+            if (e == 1) {
+                // Nothing in the library: every request skipped, the longest status line.
+                ASSERT_TRUE(waitUntil([&] {
+                    return f.workspace()->header()->statusLabel()->text() ==
+                           u"0 matched, 12 skipped - Ready to export"_s;
+                })) << f.workspace()->header()->statusLabel()->text().toStdString();
+            }
+            QApplication::processEvents();
+            // The workspace is built anew whenever the event's record changes (its creation time
+            // arriving from the database): the one on screen now.
+            EventHeaderView* header = f.workspace()->header();
+            auto* name = header->findChild<QLabel*>(u"eventName"_s);
+            expectWholeOrElided(name, events[e].name);
+            if (events[e].wholeFromWidth && size.width() >= events[e].wholeFromWidth) {
+                EXPECT_EQ(shownText(name).toStdString(), events[e].name.toStdString());
+            }
+            EXPECT_EQ(header->codeLabel()->text(), codes.at(e));
+            for (QLabel* label : header->findChildren<QLabel*>()) {
+                if (label != name && label->isVisible() && !label->text().isEmpty()) {
+                    expectWhole(label);
+                }
+            }
+            EXPECT_EQ(header->statusLabel()->isVisible(), e == 1);
+            expectUsable(header->copyButton(), u"Copy code"_s);
+            expectUsable(header->cleanFilterToggle(), u"Clean Versions Only"_s);
+            expectUsable(header->eventTypePicker(), u"Event Type"_s);
+            auto* picker = header->eventTypePicker()->findChild<QComboBox*>();
+            ASSERT_NE(picker, nullptr);
+            EXPECT_EQ(picker->currentText().toStdString(), "Corporate Event");
+            expectUsable(picker, u"Event Type"_s);
+            expectUsable(header->importMenu(), u"Import Tracks"_s);
+            expectUsable(header->qrCodeButton(), u"Display QR Code"_s);
+            expectUsable(header->exportButton(), u"Export"_s);
+            expectUsable(header->deleteButton(), u"Delete event"_s);
+
+            // Each part of the header inside it and clear of every other part.
+            QList<QWidget*> parts{header->copyButton(),      header->cleanFilterToggle(),
+                                  header->eventTypePicker(), header->importMenu(),
+                                  header->qrCodeButton(),    header->exportButton(),
+                                  header->deleteButton()};
+            for (QLabel* label : header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (label->isVisible())
+                    parts.append(label);
+            }
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                const QRect area(parts[i]->mapTo(header, QPoint()), parts[i]->size());
+                EXPECT_TRUE(header->rect().contains(area)) << parts[i]->metaObject()->className();
+                for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                    EXPECT_FALSE(area.intersects(QRect(parts[j]->mapTo(header, QPoint()), parts[j]->size())))
+                        << parts[i]->metaObject()->className() << " and "
+                        << parts[j]->metaObject()->className();
+                }
+            }
+        }
+    }
+}
+
+// The sidebar's event entries: each name whole or shortened with "…" (the whole name in its
+// tooltip), each code whole, at the sidebar's fixed width.
+TEST(WholeTexts, SidebarEventEntries) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    const QStringList names{sidebarName, shortName, ringName, longName, scriptName};
+    for (const QString& name : names) {
+        run(state.createEvent(name, false, std::nullopt));
+        ASSERT_FALSE(state.errorMessage());
+    }
+    ASSERT_TRUE(waitUntil([&] { return state.myEvents().size() == names.size(); }));
+    f.window->resize(900, 600);
+    ASSERT_TRUE(waitUntil([&] { return f.window->size() == QSize(900, 600); }));
+    QListWidget* list = f.layout()->sidebar()->list();
+    QApplication::processEvents();
+    int entries = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const std::optional<SidebarItem> value = SidebarView::itemValue(list->item(i));
+        if (!value || value->kind() != SidebarItem::Kind::event)
+            continue;
+        ++entries;
+        QWidget* cell = list->itemWidget(list->item(i));
+        ASSERT_NE(cell, nullptr);
+        const QList<QLabel*> labels = cell->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        const auto event = std::find_if(state.myEvents().begin(), state.myEvents().end(),
+                                        [&](const Event& e) { return e.id == value->eventId(); });
+        ASSERT_NE(event, state.myEvents().end());
+        expectWholeOrElided(labels.at(0), event->name, list->viewport());
+        expectWhole(labels.at(1));
+        EXPECT_EQ(labels.at(1)->text().toStdString(), event->id.toStdString());
+    }
+    EXPECT_EQ(entries, names.size());
+}
