@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@ using Executor = std::function<void(std::function<void()>)>;
 // std::nullopt means "no user": the call then carries no authorization header.
 using TokenCallback = std::function<void(std::optional<std::string>)>;
 using TokenSource = std::function<void(TokenCallback)>;
+
+// How long a listen stream may stay silent while one of its targets waits to become current
+// before it is taken for stuck and reopened. A working server answers a new target within a
+// second or two and keeps sending while it builds the result; every response restarts the
+// clock, so a slow network that still delivers is not cut off, while a stream that lost its
+// answer (a server that dropped the target without a word) no longer leaves the listener
+// waiting for good.
+inline constexpr std::chrono::milliseconds defaultListenSilenceLimit{10'000};
 
 // Where and how the client talks to the database.
 struct ClientSettings {
@@ -30,6 +39,8 @@ struct ClientSettings {
     Executor executor;
     // Folder of the persistent local cache of listened queries; empty: no cache.
     std::string cacheDirectory;
+    // See defaultListenSilenceLimit.
+    std::chrono::milliseconds listenSilenceLimit = defaultListenSilenceLimit;
 };
 
 } // namespace velmor::firestore

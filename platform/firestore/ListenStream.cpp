@@ -73,8 +73,12 @@ void ListenStream::release() {
 
 void ListenStream::OnReadDone(bool ok) {
     if (!ok) {
-        // The call is over from the server's side: let gRPC finish it.
         std::lock_guard lock(mutex_);
+        // A read fails when the call is over, and also when a message does not parse: the
+        // call then stays open and nothing more would come on it. Ending it here lets
+        // OnDone report either; a call that is already over keeps the status it ended with.
+        if (!closing_)
+            context_.TryCancel();
         release();
         return;
     }

@@ -6,6 +6,7 @@
 #include "platform/firestore/LocalCache.h"
 #include "platform/firestore/WorkQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -109,6 +110,11 @@ private:
     void sendRemove(std::int32_t targetId);
     void onResponse(std::uint64_t generation, const v1::ListenResponse& response);
     void onClosed(std::uint64_t generation, const grpc::Status& status);
+    void reconnectLater();
+    bool anyTargetWaiting() const;
+    void watchSilence();
+    void stopSilenceWatch();
+    void onSilenceCheck(std::uint64_t generation);
     void onTargetChange(const v1::TargetChange& change);
     void raiseSnapshots(const std::optional<Timestamp>& readTime);
     void resetTarget(std::int32_t targetId);
@@ -130,6 +136,11 @@ private:
     bool connecting_ = false;
     std::uint64_t generation_ = 0;
     std::uint64_t reconnectTimer_ = 0;
+    // The silence watch: since when the open stream has said nothing while a target waits,
+    // and the pending check of it. A response only moves the time; the check, when due,
+    // looks again for the rest of the limit, so a busy stream costs no timer per message.
+    WorkQueue::Clock::time_point quietSince_;
+    std::uint64_t silenceCheck_ = 0;
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
     // The stream was lost and its reconnect is pending: from the failure until the server
@@ -167,13 +178,18 @@ void WatchCore::add(std::uint64_t listenerId, Query query, std::shared_ptr<Liste
         deliver(target.listener, std::move(snapshot));
     }
 
+    // The stream's silence counts from now if no target was waiting already.
+    if (!anyTargetWaiting())
+        quietSince_ = WorkQueue::Clock::now();
     const auto id = nextTargetId_++;
     targetOfListener_[listenerId] = id;
     auto& stored = targets_.emplace(id, std::move(target)).first->second;
-    if (stream_)
+    if (stream_) {
         sendAdd(stored);
-    else
+        watchSilence();
+    } else {
         ensureStream();
+    }
 }
 
 void WatchCore::remove(std::uint64_t listenerId) {
@@ -249,6 +265,8 @@ void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> 
         sendAdd(target);
     }
     stream_->start(token);
+    quietSince_ = WorkQueue::Clock::now();
+    watchSilence();
 }
 
 void WatchCore::closeStream() {
@@ -258,6 +276,7 @@ void WatchCore::closeStream() {
         queue->cancel(reconnectTimer_);
         reconnectTimer_ = 0;
     }
+    stopSilenceWatch();
     if (stream_) {
         stream_->cancel();
         stream_.reset();
@@ -300,6 +319,7 @@ void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& r
     if (generation != generation_ || stopped_)
         return;
     backoffMs_ = initialBackoffMs; // the connection works again
+    quietSince_ = WorkQueue::Clock::now();
     setOffline(false);
     switch (response.response_type_case()) {
     case v1::ListenResponse::kTargetChange:
@@ -343,6 +363,7 @@ void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& r
     default:
         break;
     }
+    watchSilence();
 }
 
 void WatchCore::onTargetChange(const v1::TargetChange& change) {
@@ -464,6 +485,7 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
     if (generation != generation_ || stopped_)
         return;
     stream_.reset();
+    stopSilenceWatch();
     if (targets_.empty())
         return;
     if (isFinal(status.error_code())) {
@@ -476,6 +498,10 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
             fail(id, toError(status));
         return;
     }
+    reconnectLater();
+}
+
+void WatchCore::reconnectLater() {
     setOffline(true);
     std::uniform_real_distribution<double> jitter(0.5, 1.5);
     const auto delay = std::chrono::milliseconds(static_cast<long long>(backoffMs_ * jitter(random_)));
@@ -484,6 +510,46 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
         reconnectTimer_ = 0;
         ensureStream();
     });
+}
+
+bool WatchCore::anyTargetWaiting() const {
+    return std::any_of(targets_.begin(), targets_.end(),
+                       [](const auto& entry) { return !entry.second.current; });
+}
+
+// Makes sure a check is pending while the open stream has a target waiting to become current.
+void WatchCore::watchSilence() {
+    if (silenceCheck_ != 0 || !stream_ || !anyTargetWaiting())
+        return;
+    const auto limit = connection_->settings().listenSilenceLimit;
+    const auto quiet =
+        std::chrono::duration_cast<std::chrono::milliseconds>(WorkQueue::Clock::now() - quietSince_);
+    const auto generation = generation_;
+    silenceCheck_ = queue->postAfter(std::max(limit - quiet, std::chrono::milliseconds(1)),
+                                     [this, generation] { onSilenceCheck(generation); });
+}
+
+void WatchCore::stopSilenceWatch() {
+    if (silenceCheck_ != 0) {
+        queue->cancel(silenceCheck_);
+        silenceCheck_ = 0;
+    }
+}
+
+void WatchCore::onSilenceCheck(std::uint64_t generation) {
+    if (generation != generation_ || stopped_)
+        return;
+    silenceCheck_ = 0;
+    if (!stream_ || !anyTargetWaiting())
+        return;
+    if (WorkQueue::Clock::now() - quietSince_ < connection_->settings().listenSilenceLimit) {
+        watchSilence(); // something came meanwhile: the rest of the limit from then
+        return;
+    }
+    // Nothing came for too long while a target waits: the stream is taken for lost and
+    // reopened like one the server dropped, every target again with its resume token.
+    closeStream();
+    reconnectLater();
 }
 
 void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result) {

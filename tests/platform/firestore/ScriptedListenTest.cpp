@@ -335,3 +335,48 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     EXPECT_EQ(down, (std::vector<bool>{false, true}));
     EXPECT_TRUE(nothing.received.empty());
 }
+
+// A stream that can no longer bring the result, without ending, is reopened like a dropped one, offline
+// shown meanwhile: after a message the client cannot read, or when the stream falls silent while the
+// target waits for its result.
+TEST_F(ScriptedListen, ReopensAStreamThatStopsBringingTheResult) {
+    // A document change cut short: its length promises more bytes than come.
+    const std::string unreadable = [] {
+        const auto bytes = documentChange(doc("b"), 9, {1}).SerializeAsString();
+        return bytes.substr(0, bytes.size() - 4);
+    }();
+    const struct {
+        const char* name;
+        bool sendsUnreadable;
+        // Long where the silence must not be what reopens the stream.
+        std::chrono::milliseconds silenceLimit;
+    } cases[] = {
+        {"a message that does not parse", true, std::chrono::minutes(10)},
+        {"silence after the answer to the added target", false, 1s},
+    };
+    for (const auto& c : cases) {
+        auto settings = emulatorSettings("demo-scripted", std::string("tok"), server.endpoint());
+        settings.listenSilenceLimit = c.silenceLimit;
+        Client listening(settings);
+        std::vector<bool> offline;
+        auto connectivity = listening.addConnectivityListener([&](bool value) { offline.push_back(value); });
+        const int opened = server.streamsOpened();
+        SnapshotRecorder recorder;
+        auto registration = listening.addSnapshotListener(requests, recorder.callback());
+        const int t = expectAdd();
+        server.send(targetChange(v1::TargetChange::ADD, {t}));
+        server.send(documentChange(doc("a"), 5, {t}));
+        if (c.sendsUnreadable)
+            server.sendBytes(unreadable);
+
+        EXPECT_EQ(expectAdd(), t) << c.name << ": the target again, on a new stream";
+        EXPECT_EQ(server.streamsOpened(), opened + 2) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return offline.size() >= 2; })) << c.name;
+        openWith(t, {{"a", 5}, {"b", 9}});
+        EXPECT_EQ(nextArray(recorder, 1), (Ids{"b", "a"})) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return offline.size() >= 3; })) << c.name;
+        EXPECT_EQ(offline, (std::vector<bool>{false, true, false})) << c.name;
+        EXPECT_EQ(recorder.received.size(), 1u) << c.name;
+        EXPECT_EQ(recorder.errors(), 0u) << c.name;
+    }
+}
