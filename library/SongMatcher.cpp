@@ -390,6 +390,17 @@ std::pair<qsizetype, qsizetype> lengthWindow(qsizetype m, qint64 share) {
 QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, const QString& title,
                                                 const QString& artist, qsizetype limit,
                                                 bool cleanOnly) const {
+    QList<MusicLibraryFile> files;
+    const QList<MatchCandidate> candidates = findCandidates(cache, title, artist, limit, cleanOnly);
+    files.reserve(candidates.size());
+    for (const MatchCandidate& candidate : candidates)
+        files.append(candidate.file);
+    return files;
+}
+
+QList<MatchCandidate> MatchIndex::findCandidates(const MusicLibraryCache& cache, const QString& title,
+                                                 const QString& artist, qsizetype limit,
+                                                 bool cleanOnly) const {
     if (limit <= 0)
         return {};
     const QString requestTitle = normalizeForMatching(title);
@@ -481,11 +492,13 @@ QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, 
             return x.score > y.score;
         return x.index < y.index;
     });
-    QList<MusicLibraryFile> result;
+    QList<MatchCandidate> result;
     const auto count = std::min<qsizetype>(limit, static_cast<qsizetype>(found.size()));
     result.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        result.append(cache.files.at(found[static_cast<std::size_t>(i)].index));
+    for (qsizetype i = 0; i < count; ++i) {
+        const Found& best = found[static_cast<std::size_t>(i)];
+        result.append({cache.files.at(best.index), best.score, best.isClean});
+    }
     return result;
 }
 

@@ -53,6 +53,9 @@ public:
     // At most limit files of `cache` (the one the index was built from), best first.
     QList<MusicLibraryFile> findMatches(const MusicLibraryCache& cache, const QString& title,
                                         const QString& artist, qsizetype limit, bool cleanOnly) const;
+    // The same files with the scores and clean flags that ranked them.
+    QList<MatchCandidate> findCandidates(const MusicLibraryCache& cache, const QString& title,
+                                         const QString& artist, qsizetype limit, bool cleanOnly) const;
 
 private:
     struct Data;
