@@ -19,11 +19,10 @@ namespace {
 
 // White space as the regular expression class \s knows it: tab, line feed, form feed,
 // carriage return and every Unicode separator.
-bool isRegexSpace(QChar ch) {
-    const char16_t code = ch.unicode();
+bool isRegexSpace(char32_t code) {
     if (code == u'\t' || code == u'\n' || code == u'\f' || code == u'\r')
         return true;
-    const QChar::Category category = ch.category();
+    const QChar::Category category = QChar::category(code);
     return category == QChar::Separator_Space || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;
 }
@@ -36,7 +35,59 @@ bool isBlankOrTab(QChar ch) {
 
 bool isKept(QChar ch) {
     const char16_t code = ch.unicode();
-    return (code >= u'a' && code <= u'z') || (code >= u'0' && code <= u'9') || isRegexSpace(ch);
+    return (code >= u'a' && code <= u'z') || (code >= u'0' && code <= u'9') || isRegexSpace(code);
+}
+
+// Kept when every script counts. A mark all scripts share is a diacritic and has been folded
+// away before; the marks left belong to a script and spell its letters.
+bool isKeptInEveryScript(char32_t code) {
+    return QChar::isLetter(code) || QChar::isDigit(code) || QChar::isMark(code) || isRegexSpace(code);
+}
+
+bool isSharedMark(char32_t code) {
+    return QChar::isMark(code) && QChar::script(code) == QChar::Script_Inherited;
+}
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+}
+
+bool hasLatinLetter(const QString& normalised) {
+    return std::any_of(normalised.cbegin(), normalised.cend(),
+                       [](QChar ch) { return ch.unicode() >= u'a' && ch.unicode() <= u'z'; });
+}
+
+bool hasLetter(const QString& text) {
+    const QList<uint> codes = text.toUcs4();
+    return std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); });
+}
+
+QString trimmedBlanksAndTabs(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrTab(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlankOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A text's two normalised forms; an ASCII text has one, as both.
+struct TextForms {
+    QString latin;
+    QString everyScript;
+    bool losesItsLetters = false;
+};
+
+TextForms formsOf(const QString& text) {
+    TextForms forms{normalizeForMatching(text), {}, false};
+    if (isAscii(text)) {
+        forms.everyScript = forms.latin;
+        return forms;
+    }
+    forms.everyScript = normalizeKeepingScripts(text);
+    forms.losesItsLetters = !hasLatinLetter(forms.latin) && hasLetter(forms.everyScript);
+    return forms;
 }
 
 bool containsAny(const QString& haystack, std::initializer_list<const char16_t*> keywords) {
@@ -84,13 +135,31 @@ QString normalizeForMatching(const QString& text) {
         if (isKept(ch))
             kept.append(ch);
     }
-    qsizetype begin = 0;
-    qsizetype end = kept.size();
-    while (begin < end && isBlankOrTab(kept.at(begin)))
-        ++begin;
-    while (end > begin && isBlankOrTab(kept.at(end - 1)))
-        --end;
-    return kept.mid(begin, end - begin);
+    return trimmedBlanksAndTabs(kept);
+}
+
+QString normalizeKeepingScripts(const QString& text) {
+    const QList<uint> decomposed = text.toLower().normalized(QString::NormalizationForm_D).toUcs4();
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const uint code : decomposed) {
+        if (!isSharedMark(code) && isKeptInEveryScript(code))
+            kept.append(QChar::fromUcs4(code));
+    }
+    // Composed again, so that a Hangul syllable is one character, as it was typed.
+    return trimmedBlanksAndTabs(kept.normalized(QString::NormalizationForm_C));
+}
+
+bool losesItsLetters(const QString& text) {
+    return formsOf(text).losesItsLetters;
+}
+
+std::pair<QString, QString> comparedForms(const QString& a, const QString& b) {
+    TextForms x = formsOf(a);
+    TextForms y = formsOf(b);
+    if (x.losesItsLetters || y.losesItsLetters)
+        return {std::move(x.everyScript), std::move(y.everyScript)};
+    return {std::move(x.latin), std::move(y.latin)};
 }
 
 bool isCleanVersion(const MusicLibraryFile& file) {
@@ -101,8 +170,9 @@ bool isExplicitVersion(const MusicLibraryFile& file) {
     return hasKeyword(file, explicitKeywords);
 }
 
-qsizetype levenshteinDistance(const QString& a, const QString& b, qsizetype bound) {
-    // After normalisation every character is one code unit, so code units are characters.
+namespace {
+
+qsizetype distanceOf(const QList<uint>& a, const QList<uint>& b, qsizetype bound) {
     const qsizetype m = a.size();
     const qsizetype n = b.size();
     if (std::abs(m - n) > bound)
@@ -124,17 +194,25 @@ qsizetype levenshteinDistance(const QString& a, const QString& b, qsizetype boun
     return table[m][n];
 }
 
+} // namespace
+
+qsizetype levenshteinDistance(const QString& a, const QString& b, qsizetype bound) {
+    return distanceOf(a.toUcs4(), b.toUcs4(), bound);
+}
+
 double similarity(const QString& a, const QString& b, double threshold) {
     if (a.isEmpty() && b.isEmpty())
         return 1.0;
     if (a.isEmpty() || b.isEmpty())
         return 0.0;
-    const auto longer = static_cast<double>(std::max(a.size(), b.size()));
-    const auto shorter = static_cast<double>(std::min(a.size(), b.size()));
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    const auto longer = static_cast<double>(std::max(x.size(), y.size()));
+    const auto shorter = static_cast<double>(std::min(x.size(), y.size()));
     if (threshold > shorter / longer)
         return 0.0;
     const auto bound = static_cast<qsizetype>((1.0 - threshold) * longer);
-    const qsizetype distance = levenshteinDistance(a, b, bound);
+    const qsizetype distance = distanceOf(x, y, bound);
     if (distance > bound)
         return 0.0;
     return 1.0 - static_cast<double>(distance) / longer;
@@ -153,23 +231,32 @@ void sortCandidates(QList<MatchCandidate>& candidates, bool cleanOnly) {
 
 namespace {
 
-// Character counts of a normalised text in 48 saturating buckets (a-z, 0-9, blank, other
-// white space). Half the L1 distance of two histograms, taken one direction at a time, is
-// a lower bound of the edit distance, which rules out most files without any table.
+// Character counts of a normalised text in 48 saturating buckets (a-z, 0-9, blank, and
+// eleven shared by all other characters). Half the L1 distance of two histograms, taken one
+// direction at a time, is a lower bound of the edit distance, which rules out most files
+// without any table.
 struct Histogram {
     alignas(16) std::array<std::uint8_t, 48> counts{};
 };
 
-Histogram histogramOf(const QString& text) {
+char32_t codeOf(QChar ch) {
+    return ch.unicode();
+}
+
+char32_t codeOf(char32_t code) {
+    return code;
+}
+
+template <typename Characters> Histogram histogramOf(const Characters& text) {
     Histogram histogram;
-    for (QChar ch : text) {
-        const char16_t code = ch.unicode();
-        std::size_t bucket = 37;
-        if (code >= u'a' && code <= u'z')
-            bucket = code - u'a';
-        else if (code >= u'0' && code <= u'9')
-            bucket = 26 + (code - u'0');
-        else if (code == u' ')
+    for (const auto ch : text) {
+        const char32_t code = codeOf(ch);
+        std::size_t bucket = 37 + code % 11;
+        if (code >= U'a' && code <= U'z')
+            bucket = code - U'a';
+        else if (code >= U'0' && code <= U'9')
+            bucket = 26 + (code - U'0');
+        else if (code == U' ')
             bucket = 36;
         if (histogram.counts[bucket] < 255)
             ++histogram.counts[bucket];
@@ -203,7 +290,8 @@ int histogramLowerBound(const Histogram& a, const Histogram& b) {
 
 // The edit distance when it is at most bound, else some value above bound: only the
 // diagonal band |i - j| <= bound can hold such paths.
-qsizetype bandedDistance(const char16_t* a, qsizetype m, const char16_t* b, qsizetype n, qsizetype bound,
+template <typename A, typename B>
+qsizetype bandedDistance(const A* a, qsizetype m, const B* b, qsizetype n, qsizetype bound,
                          std::vector<qsizetype>& previous, std::vector<qsizetype>& current) {
     if (std::abs(m - n) > bound)
         return bound + 1;
@@ -218,7 +306,7 @@ qsizetype bandedDistance(const char16_t* a, qsizetype m, const char16_t* b, qsiz
         current[from - 1] = (from - 1 == 0 && i <= bound) ? i : infinity;
         qsizetype rowMinimum = current[from - 1];
         for (qsizetype j = from; j <= to; ++j) {
-            const qsizetype cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            const qsizetype cost = char32_t(a[i - 1]) == char32_t(b[j - 1]) ? 0 : 1;
             qsizetype value = previous[j - 1] + cost;
             value = std::min(value, previous[j] + 1);
             value = std::min(value, current[j - 1] + 1);
@@ -265,6 +353,37 @@ struct IndexedText {
     Histogram histogram;
 };
 
+// A form that keeps other scripts' letters, as code points: they may lie beyond one code unit.
+struct WideText {
+    QString text;
+    std::u32string characters;
+    Histogram histogram;
+};
+
+WideText wideTextOf(const QString& text) {
+    const QList<uint> codes = text.toUcs4();
+    std::u32string characters(codes.cbegin(), codes.cend());
+    const Histogram histogram = histogramOf(characters);
+    return {text, std::move(characters), histogram};
+}
+
+// A normalised form as a comparison reads it.
+struct FormView {
+    const QString* text;
+    const char32_t* wide; // null: each code unit of text is one character
+    qsizetype size;       // in characters
+    const Histogram* histogram;
+};
+
+FormView viewOf(const IndexedText& form) {
+    return {&form.text, nullptr, form.text.size(), &form.histogram};
+}
+
+FormView viewOf(const WideText& form) {
+    return {&form.text, form.characters.data(), static_cast<qsizetype>(form.characters.size()),
+            &form.histogram};
+}
+
 struct Scratch {
     std::vector<qsizetype> previous;
     std::vector<qsizetype> current;
@@ -273,26 +392,48 @@ struct Scratch {
 // The rules' similarity, the same value bit for bit, with the histogram bound in front.
 // With a cap below the rules' bound, a distance above the cap gives 0 instead of its
 // (small) similarity: callers pass the cap beyond which the file cannot be kept anyway.
-double fastSimilarity(const QString& a, const Histogram& ha, const IndexedText& b, double threshold,
-                      Scratch& scratch, qsizetype cap = std::numeric_limits<qsizetype>::max()) {
-    if (a.isEmpty() && b.text.isEmpty())
+template <typename A, typename B>
+double similarityOf(const A* a, qsizetype m, const Histogram& ha, const B* b, qsizetype n,
+                    const Histogram& hb, double threshold, Scratch& scratch, qsizetype cap) {
+    if (m == 0 && n == 0)
         return 1.0;
-    if (a.isEmpty() || b.text.isEmpty())
+    if (m == 0 || n == 0)
         return 0.0;
-    const auto longer = static_cast<double>(std::max(a.size(), b.text.size()));
-    const auto shorter = static_cast<double>(std::min(a.size(), b.text.size()));
+    const auto longer = static_cast<double>(std::max(m, n));
+    const auto shorter = static_cast<double>(std::min(m, n));
     if (threshold > shorter / longer)
         return 0.0;
     const auto bound = static_cast<qsizetype>((1.0 - threshold) * longer);
     const qsizetype limit = std::min(bound, cap);
-    if (histogramLowerBound(ha, b.histogram) > limit)
+    if (histogramLowerBound(ha, hb) > limit)
         return 0.0;
-    const qsizetype distance = bandedDistance(reinterpret_cast<const char16_t*>(a.utf16()), a.size(),
-                                              reinterpret_cast<const char16_t*>(b.text.utf16()),
-                                              b.text.size(), limit, scratch.previous, scratch.current);
+    const qsizetype distance = bandedDistance(a, m, b, n, limit, scratch.previous, scratch.current);
     if (distance > limit)
         return 0.0;
     return 1.0 - static_cast<double>(distance) / longer;
+}
+
+const char16_t* unitsOf(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+double fastSimilarity(const QString& a, const Histogram& ha, const IndexedText& b, double threshold,
+                      Scratch& scratch, qsizetype cap = std::numeric_limits<qsizetype>::max()) {
+    return similarityOf(unitsOf(a), a.size(), ha, unitsOf(b.text), b.text.size(), b.histogram, threshold,
+                        scratch, cap);
+}
+
+// fastSimilarity of any two forms.
+double formSimilarity(const FormView& a, const FormView& b, double threshold, Scratch& scratch,
+                      qsizetype cap = std::numeric_limits<qsizetype>::max()) {
+    const auto withCharacters = [](const FormView& form, const auto& use) {
+        return form.wide ? use(form.wide) : use(unitsOf(*form.text));
+    };
+    return withCharacters(a, [&](const auto* x) {
+        return withCharacters(b, [&](const auto* y) {
+            return similarityOf(x, a.size, *a.histogram, y, b.size, *b.histogram, threshold, scratch, cap);
+        });
+    });
 }
 
 // At least the rules' similarity, from the lengths and character counts only.
@@ -316,6 +457,49 @@ double similarityUpperBound(const QString& a, const Histogram& ha, const Indexed
 // The unit of the title shares a file may differ by.
 constexpr qint64 shareUnit = 1 << 16;
 
+// A request's texts in both their forms.
+struct RequestForms {
+    IndexedText title; // a-z forms
+    IndexedText artist;
+    WideText wideTitle; // forms keeping other scripts
+    WideText wideArtist;
+    bool titleLosesItsLetters;
+    bool artistLosesItsLetters;
+};
+
+RequestForms requestFormsOf(const QString& title, const QString& artist) {
+    const TextForms titleForms = formsOf(title);
+    const TextForms artistForms = formsOf(artist);
+    return {{titleForms.latin, histogramOf(titleForms.latin)},
+            {artistForms.latin, histogramOf(artistForms.latin)},
+            wideTextOf(titleForms.everyScript),
+            wideTextOf(artistForms.everyScript),
+            titleForms.losesItsLetters,
+            artistForms.losesItsLetters};
+}
+
+struct Found {
+    qsizetype index;
+    double score;
+    bool isClean;
+};
+
+// A file's score by the rules from the forms of its two pairs, once the artists' are known; a
+// file that cannot reach the acceptance may get less than its score.
+double scoreOf(const FormView& requestTitle, const FormView& fileTitle, bool artistsEqual, double artistScore,
+               Scratch& scratch) {
+    if (artistsEqual && *requestTitle.text == *fileTitle.text)
+        return exactScore;
+    const double neededTitle = (acceptance - artistScore * artistWeight) / titleWeight;
+    if (neededTitle > 1.0 + 1e-9)
+        return 0.0;
+    // The most title edits with which that can still be reached, one more as a margin.
+    const auto longer = static_cast<double>(std::max(requestTitle.size, fileTitle.size));
+    const auto cap = static_cast<qsizetype>(std::max(0.0, 1.0 - neededTitle) * longer) + 1;
+    const double titleScore = formSimilarity(requestTitle, fileTitle, titleThreshold, scratch, cap);
+    return artistScore * artistWeight + titleScore * titleWeight;
+}
+
 } // namespace
 
 struct MatchIndex::Data {
@@ -333,8 +517,29 @@ struct MatchIndex::Data {
         bool isExplicit;
     };
     // The files of each distinct artist by title length (then library order): a request
-    // looks only at the titles whose length can be near enough its own.
+    // looks only at the titles whose length can be near enough its own. Only files whose
+    // texts have one normalised form each.
     std::vector<std::vector<Entry>> byArtist;
+    // The files with a text whose form keeping other scripts differs from its a-z form, for
+    // a pass of their own, by artist; those forms, distinct.
+    struct OtherEntry {
+        qsizetype index; // in the library
+        int title;
+        int wideTitle; // in wides; -1: the same as its a-z form
+        bool titleLosesItsLetters;
+        bool isClean;
+        bool isExplicit;
+    };
+    struct OtherGroup {
+        int artist;
+        int wideArtist;
+        bool artistLosesItsLetters;
+        std::vector<OtherEntry> entries;
+    };
+    std::vector<OtherGroup> others;
+    QHash<std::pair<int, int>, std::size_t> otherGroupIds; // by artist and wideArtist
+    std::vector<WideText> wides;
+    QHash<QString, int> wideIds;
 
     static int intern(const QString& text, std::vector<IndexedText>& texts, QHash<QString, int>& ids) {
         auto it = ids.constFind(text);
@@ -345,13 +550,105 @@ struct MatchIndex::Data {
         ids.insert(text, id);
         return id;
     }
+
+    // The forms a pair is compared by: the a-z forms, or where `wide` the forms keeping other
+    // scripts (a file's wide id -1 when that is its a-z form).
+    std::pair<FormView, FormView> pairOf(bool wide, const IndexedText& requestText,
+                                         const WideText& requestWide, const IndexedText& fileText,
+                                         int fileWide) const {
+        if (!wide)
+            return {viewOf(requestText), viewOf(fileText)};
+        return {viewOf(requestWide),
+                fileWide < 0 ? viewOf(fileText) : viewOf(wides[static_cast<std::size_t>(fileWide)])};
+    }
+
+    // The files of one artist, once the forms of the artists' pair are known; titlePair gives the
+    // forms of a file's title pair.
+    template <typename Entries, typename TitlePair>
+    static void matchGroup(const std::pair<FormView, FormView>& artistPair, const Entries& entries,
+                           const TitlePair& titlePair, bool cleanOnly, Scratch& scratch,
+                           std::vector<Found>& found) {
+        const auto& [requestArtist, fileArtist] = artistPair;
+        const bool artistsEqual = *requestArtist.text == *fileArtist.text;
+        const double artistScore = formSimilarity(requestArtist, fileArtist, artistThreshold, scratch);
+        if (!artistsEqual && artistScore * artistWeight + titleWeight < acceptance - 1e-9)
+            return; // even an identical title cannot make up for this artist
+        for (const auto& entry : entries) {
+            if (cleanOnly && entry.isExplicit)
+                continue;
+            const auto [requestTitle, fileTitle] = titlePair(entry);
+            const double score = scoreOf(requestTitle, fileTitle, artistsEqual, artistScore, scratch);
+            if (score >= acceptance)
+                found.push_back({entry.index, score, entry.isClean});
+        }
+    }
+
+    // The files without other forms, for a request with a text that loses its letters: a pair
+    // takes the forms keeping other scripts where the request's text loses its letters.
+    void matchPlainByForms(const RequestForms& request, bool cleanOnly, Scratch& scratch,
+                           std::vector<Found>& found) const {
+        for (std::size_t k = 0; k < byArtist.size(); ++k) {
+            if (byArtist[k].empty())
+                continue;
+            const auto titlePair = [&](const Entry& entry) {
+                return pairOf(request.titleLosesItsLetters, request.title, request.wideTitle,
+                              titles[static_cast<std::size_t>(entry.title)], -1);
+            };
+            matchGroup(
+                pairOf(request.artistLosesItsLetters, request.artist, request.wideArtist, artists[k], -1),
+                byArtist[k], titlePair, cleanOnly, scratch, found);
+        }
+    }
+
+    // The files with other forms, each pair by the forms the rules take for it.
+    void matchOthers(const RequestForms& request, bool cleanOnly, Scratch& scratch,
+                     std::vector<Found>& found) const {
+        for (const OtherGroup& group : others) {
+            const auto titlePair = [&](const OtherEntry& entry) {
+                return pairOf(request.titleLosesItsLetters || entry.titleLosesItsLetters, request.title,
+                              request.wideTitle, titles[static_cast<std::size_t>(entry.title)],
+                              entry.wideTitle);
+            };
+            matchGroup(pairOf(request.artistLosesItsLetters || group.artistLosesItsLetters, request.artist,
+                              request.wideArtist, artists[static_cast<std::size_t>(group.artist)],
+                              group.wideArtist),
+                       group.entries, titlePair, cleanOnly, scratch, found);
+        }
+    }
+
+    int internWide(const TextForms& forms) {
+        if (forms.everyScript == forms.latin)
+            return -1;
+        auto it = wideIds.constFind(forms.everyScript);
+        if (it != wideIds.constEnd())
+            return *it;
+        const int id = static_cast<int>(wides.size());
+        wides.push_back(wideTextOf(forms.everyScript));
+        wideIds.insert(forms.everyScript, id);
+        return id;
+    }
 };
 
 MatchIndex::MatchIndex(const MusicLibraryCache& cache) : data_(std::make_unique<Data>()) {
     for (qsizetype index = 0; index < cache.files.size(); ++index) {
         const MusicLibraryFile& file = cache.files.at(index);
-        const int title = Data::intern(normalizeForMatching(file.title), data_->titles, data_->titleIds);
-        const int artist = Data::intern(normalizeForMatching(file.artist), data_->artists, data_->artistIds);
+        const TextForms titleForms = formsOf(file.title);
+        const TextForms artistForms = formsOf(file.artist);
+        const int title = Data::intern(titleForms.latin, data_->titles, data_->titleIds);
+        const int artist = Data::intern(artistForms.latin, data_->artists, data_->artistIds);
+        const int wideTitle = data_->internWide(titleForms);
+        const int wideArtist = data_->internWide(artistForms);
+        if (wideTitle >= 0 || wideArtist >= 0) {
+            const std::pair<int, int> key{artist, wideArtist};
+            if (!data_->otherGroupIds.contains(key)) {
+                data_->otherGroupIds.insert(key, data_->others.size());
+                data_->others.push_back({artist, wideArtist, artistForms.losesItsLetters, {}});
+            }
+            const std::size_t group = data_->otherGroupIds.value(key);
+            data_->others[group].entries.push_back({index, title, wideTitle, titleForms.losesItsLetters,
+                                                    isCleanVersion(file), isExplicitVersion(file)});
+            continue;
+        }
         const IndexedText& titleText = data_->titles[static_cast<std::size_t>(title)];
         if (static_cast<std::size_t>(artist) >= data_->byArtist.size())
             data_->byArtist.resize(static_cast<std::size_t>(artist) + 1);
@@ -390,27 +687,41 @@ std::pair<qsizetype, qsizetype> lengthWindow(qsizetype m, qint64 share) {
 QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, const QString& title,
                                                 const QString& artist, qsizetype limit,
                                                 bool cleanOnly) const {
+    QList<MusicLibraryFile> files;
+    const QList<MatchCandidate> candidates = findCandidates(cache, title, artist, limit, cleanOnly);
+    files.reserve(candidates.size());
+    for (const MatchCandidate& candidate : candidates)
+        files.append(candidate.file);
+    return files;
+}
+
+QList<MatchCandidate> MatchIndex::findCandidates(const MusicLibraryCache& cache, const QString& title,
+                                                 const QString& artist, qsizetype limit,
+                                                 bool cleanOnly) const {
     if (limit <= 0)
         return {};
-    const QString requestTitle = normalizeForMatching(title);
-    const QString requestArtist = normalizeForMatching(artist);
-    const Histogram titleHistogram = histogramOf(requestTitle);
+    const RequestForms request = requestFormsOf(title, artist);
+    // Copies of its own for the pass below: no call in it can change them, so they stay at hand.
+    const QString requestTitle = request.title.text;
+    const QString requestArtist = request.artist.text;
+    const Histogram titleHistogram = request.title.histogram;
     const std::uint64_t titleBuckets = bucketsOf(titleHistogram);
-    const Histogram artistHistogram = histogramOf(requestArtist);
+    const Histogram artistHistogram = request.artist.histogram;
     const int exactTitle = data_->titleIds.value(requestTitle, -1);
     const int exactArtist = data_->artistIds.value(requestArtist, -1);
     const qsizetype requestLength = requestTitle.size();
     Scratch scratch;
 
-    struct Found {
-        qsizetype index;
-        double score;
-        bool isClean;
-    };
     std::vector<Found> found;
     // Bounds carry a small margin so that rounding can never rule out a file the rules keep.
     constexpr double margin = 1e-9;
-    for (std::size_t k = 0; k < data_->byArtist.size(); ++k) {
+    // The pass below compares a-z forms only, which holds while no text of the request loses its
+    // letters to them.
+    const bool byLatinForms = !request.titleLosesItsLetters && !request.artistLosesItsLetters;
+    if (!byLatinForms)
+        data_->matchPlainByForms(request, cleanOnly, scratch, found);
+    const std::size_t groups = byLatinForms ? data_->byArtist.size() : 0;
+    for (std::size_t k = 0; k < groups; ++k) {
         const std::vector<Data::Entry>& entries = data_->byArtist[k];
         if (entries.empty())
             continue;
@@ -473,6 +784,8 @@ QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, 
         }
     }
 
+    data_->matchOthers(request, cleanOnly, scratch, found);
+
     // The rules' stable sort of the files in library order, with the library order made explicit.
     std::sort(found.begin(), found.end(), [cleanOnly](const Found& x, const Found& y) {
         if (cleanOnly && x.isClean != y.isClean)
@@ -481,11 +794,13 @@ QList<MusicLibraryFile> MatchIndex::findMatches(const MusicLibraryCache& cache, 
             return x.score > y.score;
         return x.index < y.index;
     });
-    QList<MusicLibraryFile> result;
+    QList<MatchCandidate> result;
     const auto count = std::min<qsizetype>(limit, static_cast<qsizetype>(found.size()));
     result.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        result.append(cache.files.at(found[static_cast<std::size_t>(i)].index));
+    for (qsizetype i = 0; i < count; ++i) {
+        const Found& best = found[static_cast<std::size_t>(i)];
+        result.append({cache.files.at(best.index), best.score, best.isClean});
+    }
     return result;
 }
 

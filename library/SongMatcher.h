@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 namespace velmor {
 
@@ -13,7 +14,10 @@ namespace velmor {
 // a-z, digits and white space kept, blanks and tabs trimmed); a file is a candidate when
 // its normalised title and artist both equal the request's (score 1.0) or when
 // 0.4 × artist similarity + 0.6 × title similarity reaches 0.7; with clean-only on,
-// explicit versions are dropped and clean ones come first.
+// explicit versions are dropped and clean ones come first. A pair of texts (the two titles,
+// or the two artists) in which one text loses all its letters to that normalisation while
+// it has letters of other scripts is compared by the forms that keep every script's letters,
+// so that two titles in two other scripts are not both empty, and equal.
 namespace matching {
 
 inline constexpr double titleThreshold = 0.4;
@@ -30,12 +34,21 @@ struct MatchCandidate {
 };
 
 QString normalizeForMatching(const QString& text);
+// The same steps keeping the letters and digits of every script: the marks all scripts share
+// (accents, the kana voicing marks, Arabic vowel points) fold away, a script's own marks (the
+// vowel signs of Indic scripts) stay with its letters, and the result is composed again.
+QString normalizeKeepingScripts(const QString& text);
+// The text has letters and normalizeForMatching keeps none of them.
+bool losesItsLetters(const QString& text);
+// The normalised forms by which a pair of texts is compared, for equality and similarity alike.
+std::pair<QString, QString> comparedForms(const QString& a, const QString& b);
 bool isCleanVersion(const MusicLibraryFile& file);
 bool isExplicitVersion(const MusicLibraryFile& file);
 // 1 − distance / longer length when the distance stays within (1 − threshold) × length,
-// else 0; 1 for two empty texts, 0 when only one is empty.
+// else 0; 1 for two empty texts, 0 when only one is empty. Lengths count code points.
 double similarity(const QString& a, const QString& b, double threshold);
-// The edit distance of two non-empty texts, or bound + 1 once it is sure to exceed bound.
+// The edit distance of two non-empty texts in code points, or bound + 1 once it is sure to
+// exceed bound.
 qsizetype levenshteinDistance(const QString& a, const QString& b, qsizetype bound);
 // Stable: with clean-only on a clean candidate before one that is not, else by score.
 void sortCandidates(QList<MatchCandidate>& candidates, bool cleanOnly);
@@ -53,6 +66,9 @@ public:
     // At most limit files of `cache` (the one the index was built from), best first.
     QList<MusicLibraryFile> findMatches(const MusicLibraryCache& cache, const QString& title,
                                         const QString& artist, qsizetype limit, bool cleanOnly) const;
+    // The same files with the scores and clean flags that ranked them.
+    QList<MatchCandidate> findCandidates(const MusicLibraryCache& cache, const QString& title,
+                                         const QString& artist, qsizetype limit, bool cleanOnly) const;
 
 private:
     struct Data;

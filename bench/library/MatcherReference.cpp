@@ -10,23 +10,62 @@ namespace velmor::bench {
 
 namespace {
 
+QString trimmed(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar ch) { return ch == u'\t' || ch.category() == QChar::Separator_Space; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString normalize(const QString& text) {
     static const QRegularExpression nonWord(u"[^a-z0-9\\s]"_s,
                                             QRegularExpression::UseUnicodePropertiesOption);
     QString folded = text.toLower().normalized(QString::NormalizationForm_D);
     folded.removeIf([](QChar ch) { return ch.category() == QChar::Mark_NonSpacing; });
     folded.remove(nonWord);
-    qsizetype begin = 0;
-    qsizetype end = folded.size();
-    auto blank = [](QChar ch) { return ch == u'\t' || ch.category() == QChar::Separator_Space; };
-    while (begin < end && blank(folded.at(begin)))
-        ++begin;
-    while (end > begin && blank(folded.at(end - 1)))
-        --end;
-    return folded.mid(begin, end - begin);
+    return trimmed(folded);
 }
 
-qsizetype levenshtein(const QString& a, const QString& b, qsizetype bound) {
+// Keeping the letters, marks and digits of every script; the marks all scripts share fold away.
+QString normalizeEveryScript(const QString& text) {
+    static const QRegularExpression other(u"[^\\p{L}\\p{M}\\p{Nd}\\s]"_s,
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    QString folded;
+    for (const uint code : text.toLower().normalized(QString::NormalizationForm_D).toUcs4())
+        if (!QChar::isMark(code) || QChar::script(code) != QChar::Script_Inherited)
+            folded.append(QChar::fromUcs4(code));
+    folded.remove(other);
+    return trimmed(folded.normalized(QString::NormalizationForm_C));
+}
+
+// A text's a-z form and the form keeping every script; it loses its letters when it has
+// letters and keeps none of them in the a-z form.
+struct Forms {
+    QString latin, everyScript;
+    bool loses;
+};
+
+Forms formsOf(const QString& text) {
+    Forms forms{normalize(text), normalizeEveryScript(text), false};
+    const auto latinLetter = [](QChar ch) { return ch >= u'a' && ch <= u'z'; };
+    const QList<uint> codes = forms.everyScript.toUcs4();
+    forms.loses = std::none_of(forms.latin.cbegin(), forms.latin.cend(), latinLetter) &&
+                  std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); });
+    return forms;
+}
+
+// The forms a pair is compared by: every script's where one text loses its letters.
+std::pair<QString, QString> compared(const Forms& a, const Forms& b) {
+    if (a.loses || b.loses)
+        return {a.everyScript, b.everyScript};
+    return {a.latin, b.latin};
+}
+
+qsizetype levenshtein(const QList<uint>& a, const QList<uint>& b, qsizetype bound) {
     const qsizetype m = a.size();
     const qsizetype n = b.size();
     if (std::abs(m - n) > bound)
@@ -49,7 +88,9 @@ qsizetype levenshtein(const QString& a, const QString& b, qsizetype bound) {
     return d[m][n];
 }
 
-double similarity(const QString& a, const QString& b, double threshold) {
+double similarity(const QString& textA, const QString& textB, double threshold) {
+    const QList<uint> a = textA.toUcs4();
+    const QList<uint> b = textB.toUcs4();
     if (a.isEmpty() && b.isEmpty())
         return 1.0;
     if (a.isEmpty() || b.isEmpty())
@@ -87,12 +128,12 @@ QList<MusicLibraryFile> referenceFindMatches(const MusicLibraryCache& cache, con
         double score;
         bool isClean;
     };
-    const QString rt = normalize(title);
-    const QString ra = normalize(artist);
+    const Forms requestTitle = formsOf(title);
+    const Forms requestArtist = formsOf(artist);
     std::vector<Candidate> candidates;
     for (const MusicLibraryFile& file : cache.files) {
-        const QString ft = normalize(file.title);
-        const QString fa = normalize(file.artist);
+        const auto [rt, ft] = compared(requestTitle, formsOf(file.title));
+        const auto [ra, fa] = compared(requestArtist, formsOf(file.artist));
         const bool isClean = hasAny(file, clean);
         const bool isExplicit = hasAny(file, explicitWords);
         if (cleanOnly && isExplicit)

@@ -26,12 +26,10 @@ MusicLibraryFile file(const QString& fileName, const QString& title, const QStri
 // The rules applied file by file, as written: the reference the index must equal.
 QList<MusicLibraryFile> reference(const MusicLibraryCache& cache, const QString& title, const QString& artist,
                                   qsizetype limit, bool cleanOnly) {
-    const QString rt = normalizeForMatching(title);
-    const QString ra = normalizeForMatching(artist);
     QList<MatchCandidate> candidates;
     for (const MusicLibraryFile& f : cache.files) {
-        const QString ft = normalizeForMatching(f.title);
-        const QString fa = normalizeForMatching(f.artist);
+        const auto [rt, ft] = comparedForms(title, f.title);
+        const auto [ra, fa] = comparedForms(artist, f.artist);
         const bool clean = isCleanVersion(f);
         if (cleanOnly && isExplicitVersion(f))
             continue;
@@ -58,8 +56,8 @@ QList<MusicLibraryFile> match(const MusicLibraryCache& cache, const QString& tit
 
 double score(const QString& requestTitle, const QString& requestArtist, const QString& fileTitle,
              const QString& fileArtist) {
-    const QString rt = normalizeForMatching(requestTitle), ra = normalizeForMatching(requestArtist);
-    const QString ft = normalizeForMatching(fileTitle), fa = normalizeForMatching(fileArtist);
+    const auto [rt, ft] = comparedForms(requestTitle, fileTitle);
+    const auto [ra, fa] = comparedForms(requestArtist, fileArtist);
     if (rt == ft && ra == fa)
         return 1.0;
     return similarity(ra, fa, 0.25) * 0.4 + similarity(rt, ft, 0.4) * 0.6;
@@ -84,6 +82,33 @@ TEST(SongMatcherTest, NormalisationTable) {
     for (const auto& [text, normalised] : cases)
         EXPECT_EQ(normalizeForMatching(text), normalised) << text.toStdString();
     EXPECT_EQ(normalizeForMatching(u"Mira Vale & The Tides"_s).size(), 20);
+}
+
+// The forms that keep every script: shared marks (accents, breve, tonos, kana voicing, Arabic vowel
+// points) fold away, a script's own marks (Indic vowel signs, virama) stay, Hangul is composed again.
+// Only a text whose letters all lie outside a-z loses them.
+TEST(SongMatcherTest, EveryScriptForms) {
+    const std::pair<QString, QString> cases[] = {
+        {u"Ёлка Й"_s, u"елка и"_s},
+        {u"ΚΑΛΗΜΈΡΑ"_s, u"καλημερα"_s},
+        {u"حَبِيبِي"_s, u"حبيبي"_s},
+        {u"が ガ"_s, u"か カ"_s},
+        {u"밤하늘"_s, u"밤하늘"_s},
+        {u"नमस्ते"_s, u"नमस्ते"_s},
+        {u" \tЗвезда №2! "_s, u"звезда 2"_s},
+        {u"Café Olé!"_s, u"cafe ole"_s},
+        {u"Straße"_s, u"straße"_s},
+        {u"🎵🎶"_s, QString()},
+    };
+    for (const auto& [text, normalised] : cases)
+        EXPECT_EQ(normalizeKeepingScripts(text).toStdString(), normalised.toStdString());
+    EXPECT_EQ(normalizeKeepingScripts(u"밤하늘"_s).size(), 3);
+    const std::pair<QString, bool> loses[] = {
+        {u"Звезда 2"_s, true}, {u"밤하늘"_s, true}, {u"Golden Hour 夜"_s, false},
+        {u"2"_s, false},       {u"🎵 !!!"_s, false}, {u"Café"_s, false},
+    };
+    for (const auto& [text, expected] : loses)
+        EXPECT_EQ(losesItsLetters(text), expected) << text.toStdString();
 }
 
 // The six worked examples, bit for bit (0.7 exactly is kept).
@@ -153,18 +178,19 @@ TEST(SongMatcherTest, SimilarityEdges) {
     const MusicLibraryCache exact{u"/m"_s, {}, 1, {file(u"f.mp3"_s, u"Song"_s, u"abcdwxyzpqrsefgh"_s)}};
     EXPECT_EQ(match(exact, u"Song"_s, u"abcd"_s).size(), 1);
     EXPECT_LT(similarity(u"a  b"_s, u"a b"_s, 0.4), 1.0);
-    // A request that normalises to nothing matches exactly the files that do too.
+    // A request without letters matches exactly the files without letters.
     const MusicLibraryCache empties{
         u"/m"_s, {}, 2, {file(u"x.mp3"_s, u"!!!"_s, u"???"_s), file(u"y.mp3"_s, u"a"_s, u"b"_s)}};
-    EXPECT_EQ(match(empties, u"Ночь"_s, u"…"_s).size(), 1);
+    EXPECT_EQ(match(empties, u"♪ ♪"_s, u"…"_s).size(), 1);
 }
 
 // The precomputed index gives exactly what the rules give, on a random library.
 TEST(SongMatcherTest, IndexEqualsReference) {
     QRandomGenerator random(42);
-    const QStringList words{u"golden"_s,     u"hour"_s,     u"mira"_s,  u"vale"_s, u"night"_s, u"love"_s,
-                            u"radio edit"_s, u"explicit"_s, u"café"_s,  u"olé"_s,  u"the"_s,   u"tides"_s,
-                            u"a"_s,          u"2"_s,        u"clean"_s, u"東京"_s, u"!!"_s};
+    const QStringList words{u"golden"_s,     u"hour"_s,     u"mira"_s,  u"vale"_s,   u"night"_s, u"love"_s,
+                            u"radio edit"_s, u"explicit"_s, u"café"_s,  u"olé"_s,    u"the"_s,   u"tides"_s,
+                            u"a"_s,          u"2"_s,        u"clean"_s, u"東京"_s,   u"!!"_s,    u"ночь"_s,
+                            u"ноч"_s,        u"밤"_s,       u"तुम"_s,    u"straße"_s, u"νύχτα"_s, u"𠀋夜"_s};
     auto phrase = [&] {
         QStringList parts;
         const int count = 1 + random.bounded(4);
@@ -186,5 +212,115 @@ TEST(SongMatcherTest, IndexEqualsReference) {
         ASSERT_EQ(index.findMatches(cache, title, artist, limit, cleanOnly),
                   reference(cache, title, artist, limit, cleanOnly))
             << title.toStdString() << " / " << artist.toStdString();
+    }
+}
+
+namespace {
+
+// A library of one song in each of six scripts and a few Latin ones: the Cyrillic and Korean songs
+// share their Latin artist, the others carry artists in their own scripts.
+struct ScriptSong {
+    const char* script;
+    MusicLibraryFile file;
+};
+
+const std::vector<ScriptSong>& scriptLibrary() {
+    static const std::vector<ScriptSong> songs = {
+        {"Latin", file(u"01 golden hour.mp3"_s, u"Golden Hour"_s, u"Mira Vale"_s)},
+        {"Latin", file(u"02 golden hours.mp3"_s, u"Golden Hours"_s, u"Mira Vale"_s)},
+        {"Latin", file(u"03 golden hour radio.mp3"_s, u"Golden Hour (Radio Edit)"_s, u"Mira Vale"_s)},
+        {"Latin", file(u"04 night drive.flac"_s, u"Night Drive"_s, u"The Lonely Pilots"_s)},
+        {"Latin", file(u"05 cafe.m4a"_s, u"Café Olé!"_s, u"Mira Vale"_s)},
+        {"Cyrillic", file(u"06 звезда.mp3"_s, u"Звезда по имени Ночь"_s, u"The Lonely Pilots"_s)},
+        {"Korean", file(u"07 밤하늘.wav"_s, u"밤하늘"_s, u"The Lonely Pilots"_s)},
+        {"Japanese", file(u"08 さよならの夏.mp3"_s, u"さよならの夏"_s, u"青い森"_s)},
+        {"Greek", file(u"09 καλημέρα.flac"_s, u"Καλημέρα"_s, u"Νεφέλη"_s)},
+        {"Arabic", file(u"10 حبيبي.m4a"_s, u"حَبِيبِي"_s, u"فرقة النور"_s)},
+        {"Hindi", file(u"11 तुम ही हो.mp3"_s, u"तुम ही हो"_s, u"अनुराग"_s)},
+    };
+    return songs;
+}
+
+MusicLibraryCache scriptCache() {
+    MusicLibraryCache cache{u"/m"_s, {}, 0, {}};
+    for (const ScriptSong& song : scriptLibrary())
+        cache.files.append(song.file);
+    cache.totalFiles = static_cast<int>(cache.files.size());
+    return cache;
+}
+
+const char* scriptOf(const MusicLibraryFile& found) {
+    for (const ScriptSong& song : scriptLibrary())
+        if (song.file == found)
+            return song.script;
+    return "none";
+}
+
+} // namespace
+
+// A request in a non-Latin script finds its own song first and no song of another script, also typed
+// without its accents, vowel points or capitals, or one letter off.
+TEST(SongMatcherTest, NonLatinRequestsKeepToTheirScript) {
+    const MusicLibraryCache cache = scriptCache();
+    const MatchIndex index(cache);
+    struct Case {
+        QString title, artist;
+        const char* script;
+        double score; // of the song found first
+    };
+    const Case cases[] = {
+        {u"Звезда по имени Ночь"_s, u"The Lonely Pilots"_s, "Cyrillic", 1.0},
+        {u"Звзда по имени Ночь"_s, u"The Lonely Pilots"_s, "Cyrillic", 0.4 + (1.0 - 1.0 / 20.0) * 0.6},
+        {u"밤하늘"_s, u"The Lonely Pilots"_s, "Korean", 1.0},
+        {u"さよならの夏"_s, u"青い森"_s, "Japanese", 1.0},
+        {u"ΚΑΛΗΜΕΡΑ"_s, u"Νεφελη"_s, "Greek", 1.0},
+        {u"حبيبي"_s, u"فرقة النور"_s, "Arabic", 1.0},
+        {u"तुम ही हो"_s, u"अनुराग"_s, "Hindi", 1.0},
+    };
+    for (const Case& c : cases) {
+        const QList<MatchCandidate> found = index.findCandidates(cache, c.title, c.artist, 10, false);
+        ASSERT_FALSE(found.isEmpty()) << c.title.toStdString();
+        EXPECT_STREQ(scriptOf(found.first().file), c.script) << c.title.toStdString();
+        EXPECT_EQ(found.first().score, c.score) << c.title.toStdString();
+        for (const MatchCandidate& candidate : found)
+            EXPECT_STREQ(scriptOf(candidate.file), c.script)
+                << c.title.toStdString() << " got " << candidate.file.title.toStdString();
+    }
+}
+
+// Latin requests, also with a word of another script, rank the same files with the same scores as
+// before the other scripts counted.
+TEST(SongMatcherTest, LatinRequestsRankAsBefore) {
+    const MusicLibraryCache cache = scriptCache();
+    const MatchIndex index(cache);
+    struct Case {
+        QString title, artist;
+        std::vector<std::pair<QString, double>> ranked; // file name, score
+    };
+    const Case cases[] = {
+        {u"Golden Hour"_s,
+         u"Mira Vale"_s,
+         {{u"01 golden hour.mp3"_s, 1.0},
+          {u"02 golden hours.mp3"_s, 0.94999999999999996},
+          {u"03 golden hour radio.mp3"_s, 0.69999999999999996}}},
+        {u"Golden Hour 夜"_s,
+         u"Mira Vale"_s,
+         {{u"01 golden hour.mp3"_s, 1.0},
+          {u"02 golden hours.mp3"_s, 0.94999999999999996},
+          {u"03 golden hour radio.mp3"_s, 0.69999999999999996}}},
+        {u"Golden Hour (Radio Edit)"_s,
+         u"Mira Vale"_s,
+         {{u"03 golden hour radio.mp3"_s, 1.0},
+          {u"01 golden hour.mp3"_s, 0.69999999999999996},
+          {u"02 golden hours.mp3"_s, 0.69999999999999996}}},
+        {u"Cafe Ole"_s, u"mira vale"_s, {{u"05 cafe.m4a"_s, 1.0}}},
+        {u"Night Drive"_s, u"The Lonely Pilots"_s, {{u"04 night drive.flac"_s, 1.0}}},
+        {u"Nite Drive"_s, u"Lonely Pilots"_s, {{u"04 night drive.flac"_s, 0.74224598930481278}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<QString, double>> ranked;
+        for (const MatchCandidate& candidate : index.findCandidates(cache, c.title, c.artist, 10, false))
+            ranked.emplace_back(candidate.file.fileName, candidate.score);
+        EXPECT_EQ(ranked, c.ranked) << c.title.toStdString();
     }
 }
