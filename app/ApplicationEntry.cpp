@@ -57,7 +57,8 @@ int runApplication(int argc, char** argv) {
     const int exitCode = app.exec();
     ending = true;
     // However it was asked for, the end: a sign-in still on its way to the keychain, then the
-    // description with what its services leave to write (the match cache's waiting writes).
+    // description with what its services leave to write (the user defaults' and the match
+    // cache's waiting writes).
     description->hostedServices().finish();
     description.reset();
     return exitCode;

@@ -43,10 +43,10 @@ namespace {
 
 // The application state over the hosted services: the keychain-backed sign-in, the
 // standard defaults and one FirestoreService with its callable client.
-MacAppState::Services stateServices(HostedServices& hosted) {
+MacAppState::Services stateServices(HostedServices& hosted, settings::UserDefaults& defaults) {
     MacAppState::Services services;
     services.auth = &hosted.auth();
-    services.defaults = &settings::UserDefaults::standard();
+    services.defaults = &defaults;
     services.makeFirestoreService = [&hosted](std::function<QString()> deviceId) {
         const config::ServiceConfig& config = hosted.config();
         functions::Settings callable;
@@ -94,7 +94,8 @@ VelmorDJHostApp::VelmorDJHostApp() {
     // 6.
     logLine(u"🔥 Hosted services configured for the desktop"_s);
 
-    settings::UserDefaults& defaults = settings::UserDefaults::standard();
+    defaults_ = std::make_unique<settings::UserDefaults>(settings::UserDefaults::standardFilePath());
+    settings::UserDefaults& defaults = *defaults_;
     preferences_ = std::make_unique<UserPreferences>(defaults, QDir::homePath());
     sharedPreferences_ = std::make_unique<SharedInstance<UserPreferences>>(*preferences_);
     scanner_ = std::make_unique<MusicLibraryScanner>(*preferences_, defaults);
@@ -126,17 +127,16 @@ VelmorDJHostApp::VelmorDJHostApp() {
 VelmorDJHostApp::~VelmorDJHostApp() = default;
 
 void VelmorDJHostApp::buildState() {
-    appState_ = std::make_unique<MacAppState>(stateServices(*hosted_));
+    appState_ = std::make_unique<MacAppState>(stateServices(*hosted_, *defaults_));
     sharedAppState_ = std::make_unique<SharedInstance<MacAppState>>(*appState_);
     appleAuth_ =
         std::make_unique<AppleAuth>(AppleAuth::settingsFrom(hosted_->config()), signInServices(*hosted_));
     sharedAppleAuth_ = std::make_unique<SharedInstance<AppleAuth>>(*appleAuth_);
     const config::ServiceConfig& config = hosted_->config();
     preferencesServices_ = std::make_unique<PreferencesServices>(PreferencesServices::Dependencies{
-        settings::UserDefaults::standard(), playlistSources_->http(), hosted_->auth(), *appleAuth_,
-        *preferences_, *scanner_, [hosted = hosted_.get()] { return hosted->firestore(); },
-        config.versionUrl.toString(), config.siteUrl, bundle::shortVersionString(),
-        hosted_->browserOpener()});
+        *defaults_, playlistSources_->http(), hosted_->auth(), *appleAuth_, *preferences_, *scanner_,
+        [hosted = hosted_.get()] { return hosted->firestore(); }, config.versionUrl.toString(),
+        config.siteUrl, bundle::shortVersionString(), hosted_->browserOpener()});
     sharedUpdateService_ =
         std::make_unique<SharedInstance<AppUpdateService>>(preferencesServices_->updateService());
     filePanel_ = std::make_unique<QtAudioFilePanel>();

@@ -24,16 +24,21 @@ class SpotifyClientCredentials;
 class SpotifyImportTokenStore;
 class UserDefaultsActor;
 class UserPreferences;
+namespace settings {
+class UserDefaults;
+}
 template <typename T> class SharedInstance;
 
 // The application description and its one composition root: it builds the services once
 // (in a fixed order: the services' client from the configuration file, the attestation
-// provider factory, the database's persistent cache, the music library, the match cache,
-// the saved choices and the playlist sources), then the scenes (the main window and the
-// settings window), and hands the launch to the delegate. Everything below receives what it
-// works with by reference; the process-wide shared() accessors read what this object built,
-// for as long as it lives. The application state, the sign-in object and the preferences'
-// services come into being with the first scene.
+// provider factory, the database's persistent cache, the user defaults, the music library,
+// the match cache, the saved choices and the playlist sources), then the scenes (the main
+// window and the settings window), and hands the launch to the delegate. Everything below
+// receives what it works with by reference; the process-wide shared() accessors read what
+// this object built, for as long as it lives. The application state, the sign-in object and
+// the preferences' services come into being with the first scene. Destroyed at the
+// program's end, it leaves the user defaults and the match cache with their waiting writes
+// done.
 class VelmorDJHostApp : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +61,7 @@ private:
     // Declared in building order: each goes after everything it works with, and each
     // registration after its object, so that they end the other way round.
     std::unique_ptr<HostedServices> hosted_;
+    std::unique_ptr<settings::UserDefaults> defaults_;
     std::unique_ptr<UserPreferences> preferences_;
     std::unique_ptr<SharedInstance<UserPreferences>> sharedPreferences_;
     std::unique_ptr<MusicLibraryScanner> scanner_;

@@ -16,7 +16,8 @@ inline constexpr char16_t savedSelectionsKey[] = u"SavedExportSelections";
 
 // The serialising store through which the saved file choices are written. It runs on the
 // main thread and none of its operations suspends, so each one, the read-replace-write of
-// a save included, runs whole before any other.
+// a save included, runs whole before any other. The user defaults write their file on a
+// thread of their own: a save hands the write over and does not wait for it.
 class UserDefaultsActor {
 public:
     // The process-wide store (over the standard user defaults): the one the application's

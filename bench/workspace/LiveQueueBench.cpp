@@ -1,7 +1,8 @@
 // The live queue at a busy event: an event of 200 requests over a library of 1 000 files (a
 // third with 50–300 KB of artwork, each request with one to five candidates) is open in the
 // real workspace screen while guests write 20 times a second for a minute (four in five a
-// vote on a random request, one in five a new request replacing the lowest). Measures how
+// vote on a random request, one in five a new request replacing the lowest) and the DJ picks
+// a file or skips a request every three seconds, by the rows' own buttons. Measures how
 // long each write takes to reach the list (its rank and score as written), the main thread's
 // longest block, how far behind the list is when the writes end and how long until it equals
 // the database, the match cache's writes, the program's CPU, and the time from opening the
@@ -10,6 +11,7 @@
 // Needs the test stack's Firestore emulator; bench/workspace/live-queue.sh starts it and runs
 // this, and with a commit beside it, prints the same figures of that commit's code.
 //   live_queue_bench [--seconds 60] [--rate 20] [--requests 200] [--files 1000]
+//                    [--hand 3 (seconds between the DJ's clicks; 0: none)]
 //                    [--out figures.json] [--baseline figures.json]
 // The figures go to the error stream, the program's diagnostics to the output.
 // The guests are a second process (this program with --writer), so their work is not
@@ -18,6 +20,7 @@
 #include "backend/FirestoreService.h"
 #include "bench/support/BenchProbes.h"
 #include "bench/support/Spin.h"
+#include "bench/workspace/DJHand.h"
 #include "bench/workspace/GuestWriter.h"
 #include "bench/workspace/LiveQueueFigures.h"
 #include "bench/workspace/LiveQueueLibrary.h"
@@ -65,6 +68,7 @@ struct Options {
     double rate = 20;
     int requests = 200;
     int files = 1000;
+    double handSeconds = 3;
     QString out;
     QString baseline;
 };
@@ -82,6 +86,8 @@ Options parseOptions(const QStringList& arguments) {
             options.requests = value.toInt();
         else if (name == u"--files"_s)
             options.files = value.toInt();
+        else if (name == u"--hand"_s)
+            options.handSeconds = value.toDouble();
         else if (name == u"--out"_s)
             options.out = value;
         else if (name == u"--baseline"_s)
@@ -287,15 +293,20 @@ int runProgram(const Options& options) {
     guests.setProcessChannelMode(QProcess::ForwardedChannels);
     guests.start(QCoreApplication::applicationFilePath(), {u"--writer"_s, planPath, statesPath});
     ShownQueueSampler sampler(*queue.view()->requestList());
+    DJHand hand(*queue.view()->requestList(),
+                std::chrono::milliseconds(static_cast<qint64>(options.handSeconds * 1000)));
     MainThreadWatch mainThread;
     const qint64 watchedFrom = steadyNs();
     FileWriteCounter cacheWrites(QFile::encodeName(queue.matchCacheFolder()), ".json");
     sampler.start();
+    if (options.handSeconds > 0)
+        hand.start();
     const CpuWatch cpu;
     const qint64 writingFrom = steadyNs();
     QEventLoop waiting;
     QObject::connect(&guests, &QProcess::finished, &waiting, &QEventLoop::quit);
     waiting.exec();
+    hand.stop();
     const double writingSeconds = (steadyNs() - writingFrom) / 1e9;
     const double programCpu = cpu.seconds() - sampler.ownCpuSeconds();
     if (guests.exitCode() != 0)
@@ -322,6 +333,8 @@ int runProgram(const Options& options) {
     std::printf("longest block: %.1f ms, ended at %.6f s of the steady clock\n", figures.longestBlockMs,
                 (watchedFrom + static_cast<qint64>(mainThread.longestBlockAt() * 1e9)) / 1e9);
     figures.cpuPercent = 100.0 * programCpu / writingSeconds;
+    figures.djPicks = hand.picks();
+    figures.djSkips = hand.skips();
     queue.closeEvent(); // the writes the workspace still owed
     figures.matchCacheWrites = cacheWrites.written();
     figures.matchCacheMB = cacheWrites.writtenMB();

@@ -104,6 +104,8 @@ const Row rows[] = {
 
 QJsonObject toJson(const LiveQueueFigures& figures) {
     QJsonObject object{{u"writes"_s, figures.writes},
+                       {u"djPicks"_s, figures.djPicks},
+                       {u"djSkips"_s, figures.djSkips},
                        {u"neverShown"_s, figures.neverShown},
                        {u"behindAtEnd"_s, figures.behindAtEnd},
                        {u"matchCacheWrites"_s, static_cast<qint64>(figures.matchCacheWrites)}};
@@ -115,6 +117,8 @@ QJsonObject toJson(const LiveQueueFigures& figures) {
 LiveQueueFigures liveQueueFiguresFromJson(const QJsonObject& object) {
     LiveQueueFigures figures;
     figures.writes = object.value(u"writes"_s).toInt();
+    figures.djPicks = object.value(u"djPicks"_s).toInt();
+    figures.djSkips = object.value(u"djSkips"_s).toInt();
     figures.neverShown = object.value(u"neverShown"_s).toInt();
     figures.behindAtEnd = object.value(u"behindAtEnd"_s).toInt();
     figures.matchCacheWrites = object.value(u"matchCacheWrites"_s).toInteger();
@@ -140,6 +144,10 @@ void printFigures(std::FILE* out, const LiveQueueFigures& figures,
         std::fprintf(out, "%-52s %14s   %s\n", "figure", "now", "target");
     line("guest writes", QString::number(figures.writes),
          baseline ? QString::number(baseline->writes) : QString(), "");
+    const auto clicks = [](const LiveQueueFigures& f) -> QString {
+        return QString::number(f.djPicks) + u" / "_s + QString::number(f.djSkips);
+    };
+    line("the DJ's picks / skips", clicks(figures), baseline ? clicks(*baseline) : QString(), "");
     for (const Row& row : rows) {
         line(row.label, number(figures.*row.member), baseline ? number((*baseline).*row.member) : QString(),
              row.target);

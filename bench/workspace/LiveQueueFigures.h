@@ -13,6 +13,9 @@ namespace velmor::bench {
 // What a live-queue run found, each against its target.
 struct LiveQueueFigures {
     int writes = 0;
+    // The DJ's clicks meanwhile.
+    int djPicks = 0;
+    int djSkips = 0;
     // From a write's acknowledgement until the list shows its state or a later one.
     double latencyP50Ms = 0;
     double latencyP95Ms = 0;

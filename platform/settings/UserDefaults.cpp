@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace velmor::settings {
 
-UserDefaults::UserDefaults(const QString& filePath) : path_(filePath) {
+UserDefaults::UserDefaults(const QString& filePath, WrittenHandler written)
+    : path_(filePath), written_(std::move(written)) {
     const QFileInfo file(path_);
     if (!file.exists() && !file.isSymLink())
         return;
@@ -26,6 +27,7 @@ UserDefaults::UserDefaults(const QString& filePath) : path_(filePath) {
     unreadable_ = std::move(content.unreadable);
     if (content.faults.isEmpty())
         return;
+    // Nothing is written yet, so the copy is the file as it was read.
     if (files::moveAsideDamaged(path_, content.faults.join(u"; "_s)).isEmpty()) {
         writable_ = false;
         logLine(u"⚠️ Settings changes are kept in memory only in this run: "_s + path_ +
@@ -36,12 +38,6 @@ UserDefaults::UserDefaults(const QString& filePath) : path_(filePath) {
 }
 
 UserDefaults::~UserDefaults() = default;
-
-UserDefaults& UserDefaults::standard() {
-    // Process-wide and never destroyed, like the platform's standard defaults.
-    static auto* instance = new UserDefaults(standardFilePath());
-    return *instance;
-}
 
 QString UserDefaults::standardFilePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -128,6 +124,7 @@ void UserDefaults::remove(const QString& key) {
 bool UserDefaults::keepDamagedCopy(const QString& reason) {
     if (!writable_)
         return false;
+    writer_.flush();
     if (files::moveAsideDamaged(path_, reason).isEmpty() && QFileInfo::exists(path_)) {
         writable_ = false;
         return false;
@@ -136,14 +133,32 @@ bool UserDefaults::keepDamagedCopy(const QString& reason) {
     return true;
 }
 
+void UserDefaults::waitForPendingWrites() {
+    writer_.flush();
+}
+
 void UserDefaults::save() {
     if (!writable_)
         return;
+    // The maps share their contents with the store's until it changes them; a later change
+    // replaces this write while it still waits.
+    writer_.write(
+        path_,
+        [this, values = values_, unreadable = unreadable_](files::CoalescingWriter::Durability) {
+            writeFile(values, unreadable);
+        },
+        files::CoalescingWriter::Durability::onDisk);
+}
+
+void UserDefaults::writeFile(const QMap<QString, QVariant>& values,
+                             const QMap<QString, QJsonValue>& unreadable) const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     const files::WriteResult written =
-        files::writeFileAtomically(path_, UserDefaultsFile::encode(values_, unreadable_));
+        files::writeFileAtomically(path_, UserDefaultsFile::encode(values, unreadable));
     if (!written)
         logLine(u"❌ Failed to save the settings: "_s + written.error + u" ("_s + path_ + u')');
+    if (written_)
+        written_();
 }
 
 } // namespace velmor::settings

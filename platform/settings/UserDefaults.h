@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/CoalescingWriter.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace velmor::settings {
@@ -14,8 +17,14 @@ namespace velmor::settings {
 // The user defaults: a store under the bundle identifier "Halvorn.Pelbrook.Mac" whose
 // values keep their kinds (text, list of texts, bytes, date, boolean, integer, number), so
 // a one-element list reads back as a list and bytes never turn into text. Each typed
-// getter gives nothing when the key is missing or holds another kind. Every setter writes
-// the whole file at once, atomically. Main-thread use.
+// getter gives nothing when the key is missing or holds another kind. Main-thread use.
+//
+// Reads answer from memory. Every change takes effect there at once and hands the whole
+// file's write to a writer's thread of the store's own (files/CoalescingWriter.h): the
+// caller never waits for the disk, whatever else the disk is busy with, and changes made
+// while a write runs collapse into one write of the newest values. Each write replaces the
+// file atomically and is on the disk, name included, before the next begins. Destroying the
+// store writes what still waits.
 //
 // The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
 // file is moved aside as it was and what could be read is written back at once; a key
@@ -24,14 +33,16 @@ namespace velmor::settings {
 // in this run.
 class UserDefaults {
 public:
-    // A store in the given file (tests use a temporary one).
-    explicit UserDefaults(const QString& filePath);
-    ~UserDefaults();
+    // Told of each write of the file once it is done, on the writer's thread (tests).
+    using WrittenHandler = std::function<void()>;
+
+    // A store in the given file: the program's composition root makes the one in
+    // standardFilePath(), tests a temporary one.
+    explicit UserDefaults(const QString& filePath, WrittenHandler written = {});
+    ~UserDefaults(); // writes what waits
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The process-wide standard store, created on first use in standardFilePath().
-    static UserDefaults& standard();
     // $XDG_CONFIG_HOME/Halvorn.Pelbrook.Mac/Halvorn.Pelbrook.Mac.json ($HOME/.config when
     // XDG_CONFIG_HOME is unset or not absolute), worked out when called.
     static QString standardFilePath();
@@ -62,18 +73,30 @@ public:
     // For a reader that finds damage inside a value it owns (an element of a stored array):
     // moves the file aside as it is now and writes it again, before the reader saves over
     // the value. False when no copy could be made: the reader must then not save, and the
-    // store writes nothing more in this run.
+    // store writes nothing more in this run. The writes asked for before it are done first,
+    // so the copy is the file as the store holds it: the one wait for the disk a caller can
+    // meet, and only where damage was found.
     bool keepDamagedCopy(const QString& reason);
+
+    // Blocks until every change made so far is in the file (tests).
+    void waitForPendingWrites();
 
 private:
     template <typename T> std::optional<T> typed(const QString& key, QMetaType::Type type) const;
     void set(const QString& key, const QVariant& value);
+    // Hands the file's write, with the values as they are now, to the writer's thread.
     void save();
+    // On the writer's thread.
+    void writeFile(const QMap<QString, QVariant>& values, const QMap<QString, QJsonValue>& unreadable) const;
 
-    QString path_;
+    const QString path_;
+    const WrittenHandler written_;
     QMap<QString, QVariant> values_;
     QMap<QString, QJsonValue> unreadable_;
     bool writable_ = true;
+    // No spacing: a change goes to the disk as soon as the write before it is done. Declared
+    // last: destroyed first, writing what waits while the rest still exists.
+    files::CoalescingWriter writer_{std::chrono::milliseconds(0)};
 };
 
 } // namespace velmor::settings

@@ -1,12 +1,15 @@
 // The program's end, the program run as a process of its own (offscreen, on the test stack,
 // in a home of its own, signed in through a keychain of its own), with a stand-in for the DJ
 // at its window (tests/app/driven): a termination signal ends it the way File ▸ Quit does,
-// and quitting either way keeps a sign-in still on its way to the keychain.
+// and quitting either way keeps a sign-in still on its way to the keychain and a saved
+// choice still on its way to the settings file.
 #include "platform/auth/KeychainSessionStore.h"
+#include "platform/settings/UserDefaults.h"
 #include "tests/support/DevStack.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/TestHome.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/UserDefaultsActor.h"
 
 #include <QDir>
 #include <QFile>
@@ -255,4 +258,29 @@ TEST(ProgramQuit, SignalWhileTheKeychainIsAwaited) {
         EXPECT_FALSE(program.output().contains(keychainLateLine)) << program.output().toStdString();
         EXPECT_EQ(profile.keptUid().toStdString(), anew.toStdString()) << program.output().toStdString();
     }
+}
+
+// A file chosen for a request just before the program is asked to end: its saved choice,
+// handed to the settings file's writer, is in the file when the program has ended.
+TEST(ProgramQuit, KeepsAPickStillOnItsWayToTheSettingsFile) {
+    PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    SignedInProfile profile;
+    ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
+    DrivenProgram program(profile, u"pick-and-quit"_s);
+    const QString eventId = program.waitForLineStarting(u"🧪 opened event "_s);
+    ASSERT_FALSE(eventId.isEmpty()) << program.output().toStdString();
+    const QString requestId = uniqueId(u"request-"_s);
+    addRequest(eventId, requestId, u"Last Call"_s);
+    const QString picked = program.waitForLineStarting(u"🧪 picked "_s);
+    ASSERT_TRUE(picked.endsWith(u" for "_s + requestId)) << program.output().toStdString();
+
+    EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString() << program.output().toStdString();
+    settings::UserDefaults settingsFile(settings::UserDefaults::standardFilePath());
+    const QList<SavedSelection> kept =
+        UserDefaultsActor(settingsFile).loadSelections(QString::fromUtf16(savedSelectionsKey));
+    ASSERT_EQ(kept.size(), 1) << program.output().toStdString();
+    EXPECT_EQ(kept[0].requestId.toStdString(), requestId.toStdString());
+    EXPECT_EQ(kept[0].eventId.toStdString(), eventId.toStdString());
+    EXPECT_EQ(QString(kept[0].filePath + u" for "_s + requestId).toStdString(), picked.toStdString());
 }

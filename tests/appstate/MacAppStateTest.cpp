@@ -45,6 +45,7 @@ TEST(MacAppState, DeviceIdStableAcrossRestarts) {
     EXPECT_EQ(st.makeState()->deviceId(), first) << "the next start reads the stored id";
     {
         // The store is a file: a fresh reader of it is a new start of the program.
+        st.defaults->waitForPendingWrites();
         settings::UserDefaults reread(st.defaults->filePath());
         EXPECT_EQ(reread.string(u"MacAppDeviceId"_s), first);
     }

@@ -95,6 +95,7 @@ TEST_F(SavedChoices, DamagedStoreKeepsWhatReadsAtTheNextSave) {
             onDisk.setString(key, c.stored.toString());
         else
             onDisk.setData(key, c.stored.toByteArray());
+        onDisk.waitForPendingWrites();
         const QByteArray before = *files::readWholeFile(path);
 
         testing::internal::CaptureStdout();
@@ -104,6 +105,7 @@ TEST_F(SavedChoices, DamagedStoreKeepsWhatReadsAtTheNextSave) {
         EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + path.toStdString()), std::string::npos)
             << c.name;
 
+        onDisk.waitForPendingWrites();
         settings::UserDefaults reread(path);
         QStringList stored;
         for (const SavedSelection& selection : UserDefaultsActor(reread).loadSelections(key))

@@ -13,16 +13,25 @@
 //   sign-in-anew-on-cue:menu, sign-in-anew-on-cue:signal
 //                        prints "🧪 ready to sign in anew", then does the same once a line
 //                        comes on its standard input (the test holds the keychain first).
+//   pick-and-quit        creates an event as open-event does, waits for its first request,
+//                        chooses a file for it as a browsed file's panel does, and once the
+//                        saved choices hold it prints "🧪 picked <path> for <request id>"
+//                        and at once quits by sending the program SIGTERM.
 #include "app/MainWindow.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
 #include "platform/async/CancellationToken.h"
 #include "platform/async/GiveWay.h"
 #include "platform/log/Log.h"
+#include "workspace/EventDetailView.h"
+#include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/UserDefaultsActor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -50,16 +59,24 @@ QAction* quitCommand(MainWindow& window) {
     return nullptr;
 }
 
-QCoro::Task<void> openEvent() {
+// Creates an event as the New Event sheet does, which opens its workspace, and tells its id.
+QCoro::Task<std::optional<QString>> createEvent() {
     MacAppState& state = MacAppState::shared();
     co_await state.createEvent(u"Last Orders"_s, false, std::nullopt);
     const std::optional<SidebarItem> opened = state.sidebarSelection();
     if (!opened || opened->kind() != SidebarItem::Kind::event) {
         logLine(u"🧪 no event opened"_s);
-        co_return;
+        co_return std::nullopt;
     }
-    const QString eventId = opened->eventId();
-    logLine(u"🧪 opened event "_s + eventId);
+    logLine(u"🧪 opened event "_s + opened->eventId());
+    co_return opened->eventId();
+}
+
+QCoro::Task<void> openEvent() {
+    const std::optional<QString> opened = co_await createEvent();
+    if (!opened)
+        co_return;
+    const QString eventId = *opened;
 
     CancellationToken quitting;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [quitting]() mutable { quitting.cancel(); });
@@ -106,6 +123,32 @@ void signInAnewOnCue(MainWindow& window, bool bySignal) {
     logLine(u"🧪 ready to sign in anew"_s);
 }
 
+QCoro::Task<void> pickAndQuit(MainWindow& window) {
+    if (!co_await createEvent())
+        co_return;
+    std::shared_ptr<EventDetailViewModel> viewModel;
+    while (!viewModel || viewModel->songMatches().isEmpty()) {
+        co_await cancellableSleep(std::chrono::milliseconds(50), CancellationToken());
+        if (auto* view = window.findChild<EventDetailView*>())
+            viewModel = view->viewModel();
+    }
+    const SongMatch match = viewModel->songMatches().first();
+    MusicLibraryFile file;
+    file.filePath = QDir::homePath() + u"/Music/Last Call.mp3"_s;
+    file.id = MusicLibraryFile::makeId(file.filePath);
+    file.fileName = QFileInfo(file.filePath).fileName();
+    file.title = match.request.title;
+    file.artist = match.request.artist;
+    viewModel->selectFile(file, match.id);
+    // The choice is saved in a task of its own: quit on the turn it is done.
+    const QString key = QString::fromUtf16(savedSelectionsKey);
+    while (UserDefaultsActor::shared().loadSelections(key).isEmpty())
+        co_await giveWay();
+    logLine(u"🧪 picked "_s + file.filePath + u" for "_s + match.request.id);
+    // By a signal: File ▸ Quit leaves the first-run setup open, which has no way out.
+    ::kill(::getpid(), SIGTERM);
+}
+
 void act(const QString& script, MainWindow& window) {
     if (script == u"open-event"_s) {
         openEvent();
@@ -113,6 +156,8 @@ void act(const QString& script, MainWindow& window) {
         signInAnew(window, script.endsWith(u":signal"_s));
     } else if (script == u"sign-in-anew-on-cue:menu"_s || script == u"sign-in-anew-on-cue:signal"_s) {
         signInAnewOnCue(window, script.endsWith(u":signal"_s));
+    } else if (script == u"pick-and-quit"_s) {
+        pickAndQuit(window);
     } else {
         logLine(u"🧪 unknown stand-in script: "_s + script);
     }

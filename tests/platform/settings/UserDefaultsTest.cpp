@@ -1,10 +1,18 @@
 #include "platform/settings/UserDefaults.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/settings/UserDefaultsFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -35,5 +43,53 @@ TEST(UserDefaultsTest, KindsSurviveReload) {
     EXPECT_FALSE(defaults.stringArray(u"text"_s));
     EXPECT_FALSE(defaults.string(u"missing"_s));
     defaults.remove(u"text"_s);
+    defaults.waitForPendingWrites();
     EXPECT_FALSE(settings::UserDefaults(path).contains(u"text"_s));
+}
+
+// A change made on the main thread returns before its file is written: the write runs on the
+// store's writer thread, reads answer from memory meanwhile, and the changes made while a
+// write runs reach the file together, in one write of the newest values.
+TEST(UserDefaultsTest, ChangesAreWrittenOnTheWritersThreadAfterTheCallReturns) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"defaults.json"_s);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::promise<void> firstWritten;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::thread::id> writers; // the thread of each write, in order
+    settings::UserDefaults defaults(path, [&] {
+        std::unique_lock lock(mutex);
+        writers.push_back(std::this_thread::get_id());
+        if (writers.size() != 1)
+            return;
+        lock.unlock();
+        firstWritten.set_value();
+        // The writer waits here until the test has looked at the file; a write made on the
+        // calling thread does not, so that the test fails instead of hanging.
+        if (std::this_thread::get_id() != mainThread)
+            released.wait();
+    });
+    const auto inFile = [&](const QString& key) {
+        return settings::UserDefaultsFile::decode(files::readWholeFile(path).value_or(QByteArray()))
+            .values.value(key);
+    };
+
+    defaults.setString(u"first"_s, u"held"_s);
+    firstWritten.get_future().wait();
+    for (qint64 pick = 1; pick <= 5; ++pick)
+        defaults.setInteger(u"pick"_s, pick);
+    EXPECT_EQ(defaults.integer(u"pick"_s), 5);
+    EXPECT_FALSE(inFile(u"pick"_s).isValid()) << "written before the call returned";
+
+    release.set_value();
+    defaults.waitForPendingWrites();
+    EXPECT_EQ(inFile(u"pick"_s), QVariant::fromValue<qint64>(5));
+    EXPECT_EQ(inFile(u"first"_s), u"held"_s);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(writers.size(), 2u) << "the first write, then one for the five changes";
+    EXPECT_TRUE(std::none_of(writers.begin(), writers.end(), [&](std::thread::id id) {
+        return id == mainThread;
+    })) << "a write on the main thread";
 }
