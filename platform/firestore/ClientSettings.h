@@ -16,8 +16,9 @@ using Executor = std::function<void(std::function<void()>)>;
 using TokenCallback = std::function<void(std::optional<std::string>)>;
 using TokenSource = std::function<void(TokenCallback)>;
 
-// How long a listen stream may stay silent while one of its targets waits to become current
-// before it is taken for stuck and reopened. A working server answers a new target within a
+// How long a listen stream may stay silent while one of its targets waits for its result (it
+// is not current yet, or holds changes no consistent point has raised) before it is taken for
+// stuck and reopened. A working server answers a new target within a
 // second or two and keeps sending while it builds the result; every response restarts the
 // clock, so a slow network that still delivers is not cut off, while a stream that lost its
 // answer (a server that dropped the target without a word) no longer leaves the listener

@@ -512,9 +512,12 @@ void WatchCore::reconnectLater() {
     });
 }
 
+// A target waits while it is not current, and also while it holds changes that no consistent
+// point has raised yet: a server always follows CURRENT and every change with a global
+// NO_CHANGE at once, so a stream that goes quiet before it has lost its answer as surely.
 bool WatchCore::anyTargetWaiting() const {
     return std::any_of(targets_.begin(), targets_.end(),
-                       [](const auto& entry) { return !entry.second.current; });
+                       [](const auto& entry) { return !entry.second.current || entry.second.changed; });
 }
 
 // Makes sure a check is pending while the open stream has a target waiting to become current.

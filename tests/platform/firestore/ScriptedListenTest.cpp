@@ -345,14 +345,16 @@ TEST_F(ScriptedListen, ReopensAStreamThatStopsBringingTheResult) {
         const auto bytes = documentChange(doc("b"), 9, {1}).SerializeAsString();
         return bytes.substr(0, bytes.size() - 4);
     }();
+    enum class Then { unreadable, silence, currentThenSilence };
     const struct {
         const char* name;
-        bool sendsUnreadable;
+        Then then;
         // Long where the silence must not be what reopens the stream.
         std::chrono::milliseconds silenceLimit;
     } cases[] = {
-        {"a message that does not parse", true, std::chrono::minutes(10)},
-        {"silence after the answer to the added target", false, 1s},
+        {"a message that does not parse", Then::unreadable, std::chrono::minutes(10)},
+        {"silence after the answer to the added target", Then::silence, 1s},
+        {"silence after CURRENT, before the consistent point", Then::currentThenSilence, 1s},
     };
     for (const auto& c : cases) {
         auto settings = emulatorSettings("demo-scripted", std::string("tok"), server.endpoint());
@@ -366,8 +368,10 @@ TEST_F(ScriptedListen, ReopensAStreamThatStopsBringingTheResult) {
         const int t = expectAdd();
         server.send(targetChange(v1::TargetChange::ADD, {t}));
         server.send(documentChange(doc("a"), 5, {t}));
-        if (c.sendsUnreadable)
+        if (c.then == Then::unreadable)
             server.sendBytes(unreadable);
+        if (c.then == Then::currentThenSilence)
+            server.send(targetChange(v1::TargetChange::CURRENT, {t}, "r0"));
 
         EXPECT_EQ(expectAdd(), t) << c.name << ": the target again, on a new stream";
         EXPECT_EQ(server.streamsOpened(), opened + 2) << c.name;
