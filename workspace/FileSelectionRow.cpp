@@ -21,8 +21,8 @@ namespace {
 
 // A text from the file on one line: its whole width where the row has it, else shortened.
 QLabel* elided(const QString& text, style::TextStyle textStyle, const QColor& color, QWidget* parent,
-               std::optional<QFont::Weight> weight = std::nullopt, Qt::TextElideMode mode = Qt::ElideRight) {
-    QLabel* label = style::elidedLabel(text, textStyle, color, parent, weight, mode);
+               std::optional<QFont::Weight> weight = std::nullopt) {
+    QLabel* label = style::elidedLabel(text, textStyle, color, parent, weight);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
@@ -88,13 +88,12 @@ FileSelectionRow::FileSelectionRow(MusicLibraryFile file, bool isSelected, std::
     pathRow->setSpacing(4);
     pathRow->addWidget(
         style::plainLabel(u"Path:"_s, style::TextStyle::Callout, style::color::secondary(), this));
-    QLabel* path =
-        elided(file_.filePath, style::TextStyle::Callout,
-               style::color::withOpacity(style::color::primary(), 0.8 * style::color::primary().alphaF()),
-               this, std::nullopt, Qt::ElideMiddle);
+    // The path does not ask for its full width: it takes what the row has.
+    QLabel* path = style::elidedLabel(
+        file_.filePath, style::TextStyle::Callout,
+        style::color::withOpacity(style::color::primary(), 0.8 * style::color::primary().alphaF()), this,
+        std::nullopt, Qt::ElideMiddle);
     path->setObjectName(u"filePath"_s);
-    // The path must not ask for its full width: it takes what the row has.
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pathRow->addWidget(path, 1);
     details->addLayout(pathRow);
 

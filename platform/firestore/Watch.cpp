@@ -520,7 +520,7 @@ bool WatchCore::anyTargetWaiting() const {
                        [](const auto& entry) { return !entry.second.current || entry.second.changed; });
 }
 
-// Makes sure a check is pending while the open stream has a target waiting to become current.
+// Makes sure a check is pending while the open stream has a target waiting (anyTargetWaiting).
 void WatchCore::watchSilence() {
     if (silenceCheck_ != 0 || !stream_ || !anyTargetWaiting())
         return;
