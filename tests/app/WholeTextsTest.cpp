@@ -1,8 +1,11 @@
 // What the DJ reads in the main window is whole, or visibly shortened: at the minimum, the
-// default and a large window size, the event header and the sidebar show each outside text
-// (an event's name) whole or ending in "…" within its width, with the whole text in its
-// tooltip, and every fixed text, the join code and every control whole.
+// default and a large window size, the event header, the sidebar and the events grid show
+// each outside text (an event's name) whole or ending in "…" within its width (the header
+// and the sidebar with the whole text in its tooltip), and every fixed text, the join code
+// and every control whole.
+#include "app/AllEventsView.h"
 #include "app/DetailView.h"
+#include "app/EventCard.h"
 #include "app/MainWindow.h"
 #include "app/SidebarView.h"
 #include "app/SignedInLayout.h"
@@ -10,6 +13,7 @@
 #include "tests/app/fixtures/ShellFixture.h"
 #include "tests/sources/support/MusicStandIn.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/ShownText.h"
 #include "workspace/CleanFilterToggle.h"
 #include "workspace/EventDetailView.h"
@@ -210,4 +214,85 @@ TEST(WholeTexts, SidebarEventEntries) {
         EXPECT_EQ(labels.at(1)->text().toStdString(), event->id.toStdString());
     }
     EXPECT_EQ(entries, names.size());
+}
+
+namespace {
+
+const QSize windowSizes[] = {{900, 600}, {1000, 700}, {1200, 800}, {1440, 900}};
+
+// A name of one word too long for any card's line.
+const QString oneWordName = u"Donaudampfschifffahrtsgesellschaftsfeste"_s;
+
+QString withoutSpaces(QString text) {
+    text.remove(u' ');
+    return text;
+}
+
+// Every word of the text fits a line of the label's width.
+bool wordsFit(const QLabel* label, const QString& text) {
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return label->fontMetrics().horizontalAdvance(word) <= label->contentsRect().width();
+    });
+}
+
+void resizeWindow(WindowFixture& f, QSize size) {
+    f.window->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return f.window->size() == size; }));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The events grid at every window size: a card shows its event's name over the lines word
+// wrapping gives it, whole where its words fit them; a word too long for a line (a name of
+// 40 letters) is broken and the last line ends in "…". Every line is drawn within the card.
+TEST(WholeTexts, EventCardNames) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    ASSERT_EQ(oneWordName.size(), 40);
+    const QStringList names{oneWordName, shortName, longName, scriptName};
+    for (const QString& name : names) {
+        run(state.createEvent(name, false, std::nullopt));
+        ASSERT_FALSE(state.errorMessage());
+    }
+    ASSERT_TRUE(waitUntil([&] { return state.myEvents().size() == names.size(); }));
+    state.setSidebarSelection(SidebarItem::allEvents());
+    for (const QSize& size : windowSizes) {
+        SCOPED_TRACE("at " + std::to_string(size.width()) + " × " + std::to_string(size.height()));
+        resizeWindow(f, size);
+        auto* grid = qobject_cast<AllEventsView*>(f.layout()->detail()->content());
+        ASSERT_NE(grid, nullptr);
+        const QList<EventCard*> cards = grid->findChildren<EventCard*>();
+        ASSERT_EQ(cards.size(), names.size());
+        for (EventCard* card : cards) {
+            const QString& whole = card->event().name;
+            SCOPED_TRACE(whole.toStdString());
+            QLabel* name = nullptr;
+            for (QLabel* label : card->findChildren<QLabel*>())
+                name = label->text() == whole ? label : name;
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(card->rect().contains(name->geometry()));
+            QString drawn;
+            for (const DrawnText& run : drawnTexts(name)) {
+                EXPECT_GE(run.area.left(), name->contentsRect().left() - 0.5) << run.text.toStdString();
+                EXPECT_LE(run.area.right(), name->contentsRect().right() + 1.5) << run.text.toStdString();
+                EXPECT_GE(run.area.top(), name->contentsRect().top() - 1.5) << run.text.toStdString();
+                EXPECT_LE(run.area.bottom(), name->contentsRect().bottom() + 2.5) << run.text.toStdString();
+                drawn += run.text;
+            }
+            SCOPED_TRACE("drawn \"" + drawn.toStdString() + "\" at width " + std::to_string(name->width()));
+            if (wordsFit(name, whole)) {
+                EXPECT_EQ(withoutSpaces(drawn).toStdString(), withoutSpaces(whole).toStdString());
+            } else {
+                ASSERT_TRUE(drawn.endsWith(u"…"_s));
+                const QString start = withoutSpaces(drawn.chopped(1));
+                EXPECT_FALSE(start.isEmpty());
+                EXPECT_TRUE(withoutSpaces(whole).startsWith(start));
+            }
+            if (whole == oneWordName && (size.width() == 900 || size.width() == 1200)) {
+                EXPECT_FALSE(wordsFit(name, whole)) << "the case the grid must shorten";
+            }
+        }
+    }
 }
