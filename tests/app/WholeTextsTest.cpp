@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -295,4 +296,74 @@ TEST(WholeTexts, EventCardNames) {
             }
         }
     }
+}
+
+// The header's actions take a row of their own below the name and counts where the window is
+// too narrow for them beside those (here below about 1240 wide), and come back when it widens:
+// on a slow resize from 1440 wide to the minimum and back, exactly once each way, at the same
+// width.
+TEST(WholeTexts, HeaderActionsRowOnASlowResize) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    run(state.createEvent(shortName, true, u"Corporate Event"_s));
+    ASSERT_FALSE(state.errorMessage());
+    const QString code = state.sidebarSelection()->eventId();
+    ASSERT_TRUE(waitUntil([&] { return f.workspace() && f.workspace()->event().id == code; }));
+    // Requests and nothing in the library: the longest status line beside the counts.
+    addRequests(code, 12);
+    ASSERT_TRUE(waitUntil([&] {
+        return f.workspace()->header()->statusLabel()->text() == u"0 matched, 12 skipped - Ready to export"_s;
+    }));
+    resizeWindow(f, {1440, 900});
+    QPointer<EventHeaderView> header = f.workspace()->header();
+    // The actions below the event's settings, the lowest of the top row.
+    const auto actionsBelow = [&] {
+        QWidget* settings = header->eventTypePicker();
+        return header->qrCodeButton()->mapTo(header, QPoint()).y() >=
+               settings->mapTo(header, QPoint(0, settings->height())).y();
+    };
+    EXPECT_FALSE(header->actionsOnOwnRow());
+    EXPECT_FALSE(actionsBelow());
+
+    // Every change of the layout, however short, as the events of the resize go by.
+    struct Switch {
+        bool ownRow;
+        int windowWidth;
+    };
+    QList<Switch> switches;
+    struct Watch final : QObject {
+        std::function<void()> look;
+        bool eventFilter(QObject*, QEvent*) override {
+            look();
+            return false;
+        }
+    } watch;
+    bool ownRow = header->actionsOnOwnRow();
+    watch.look = [&] {
+        if (header && header->actionsOnOwnRow() != ownRow) {
+            ownRow = !ownRow;
+            switches.append({ownRow, f.window->width()});
+        }
+    };
+    qApp->installEventFilter(&watch);
+    const int step = 2;
+    for (int width = 1440 - step; width >= 900; width -= step)
+        resizeWindow(f, {width, 900});
+    watch.look();
+    ASSERT_TRUE(header) << "the workspace stayed the same";
+    EXPECT_TRUE(header->actionsOnOwnRow());
+    EXPECT_TRUE(actionsBelow());
+    for (int width = 900 + step; width <= 1440; width += step)
+        resizeWindow(f, {width, 900});
+    watch.look();
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(header) << "the workspace stayed the same";
+    EXPECT_FALSE(header->actionsOnOwnRow());
+    EXPECT_FALSE(actionsBelow());
+
+    ASSERT_EQ(switches.size(), 2);
+    EXPECT_TRUE(switches.at(0).ownRow);
+    EXPECT_FALSE(switches.at(1).ownRow);
+    // Narrowing switches at the first width below the one widening switches back at.
+    EXPECT_EQ(switches.at(1).windowWidth - switches.at(0).windowWidth, step);
 }
