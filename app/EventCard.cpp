@@ -1,5 +1,6 @@
 #include "app/EventCard.h"
 
+#include "app/EventCardName.h"
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -42,9 +43,7 @@ EventCard::EventCard(Event event, QWidget* parent) : style::Card(parent), event_
     }
     column->addLayout(top);
 
-    auto* name = plainLabel(event_.name, TextStyle::Title3, color::primary(), this, QFont::Bold);
-    name->setWordWrap(true);
-    column->addWidget(name);
+    column->addWidget(new EventCardName(event_.name, this));
     column->addWidget(plainLabel(u"Code: "_s + event_.id, monospaced(textFont(TextStyle::Caption)),
                                  color::secondary(), this));
     column->addWidget(

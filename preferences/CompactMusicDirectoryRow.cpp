@@ -31,8 +31,10 @@ CompactMusicDirectoryRow::CompactMusicDirectoryRow(const QUrl& url, UserPreferen
     const QString path = UserPreferences::folderPath(url);
     texts->addWidget(
         elidedLabel(QFileInfo(path).fileName(), TextStyle::Body, color::primary(), this, QFont::DemiBold));
-    // One line: a long path is shortened, the whole of it is in the tool tip.
-    auto* fullPath = elidedLabel(path, TextStyle::Callout, color::secondary(), this);
+    // One line: a long path is shortened in its middle, so that its start and the folder's
+    // parents beside its name stay in sight; the whole of it is in the tool tip.
+    auto* fullPath =
+        elidedLabel(path, TextStyle::Callout, color::secondary(), this, std::nullopt, Qt::ElideMiddle);
     fullPath->setToolTip(path);
     texts->addWidget(fullPath);
     row->addLayout(texts, 1);

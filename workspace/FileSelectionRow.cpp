@@ -27,14 +27,20 @@ QLabel* elided(const QString& text, style::TextStyle textStyle, const QColor& co
     return label;
 }
 
+// How a pair's value takes a row too narrow for every pair: the album gives way, shortened
+// with "…"; a short value (length, BPM) is always whole.
+enum class ValueFit { givesWay, whole };
+
 // "Label: value" in the body style, the label subdued.
-QWidget* labelValue(const QString& label, const QString& value, QWidget* parent) {
+QWidget* labelValue(const QString& label, const QString& value, ValueFit fit, QWidget* parent) {
     auto* pair = new QWidget(parent);
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(style::plainLabel(label, style::TextStyle::Body, style::color::secondary(), pair));
-    row->addWidget(elided(value, style::TextStyle::Body, style::color::primary(), pair));
+    row->addWidget(fit == ValueFit::givesWay
+                       ? elided(value, style::TextStyle::Body, style::color::primary(), pair)
+                       : style::plainLabel(value, style::TextStyle::Body, style::color::primary(), pair));
     pair->setAttribute(Qt::WA_TransparentForMouseEvents);
     return pair;
 }
@@ -77,10 +83,10 @@ FileSelectionRow::FileSelectionRow(MusicLibraryFile file, bool isSelected, std::
     auto* pairs = new QHBoxLayout;
     pairs->setSpacing(16);
     if (file_.album)
-        pairs->addWidget(labelValue(u"Album:"_s, *file_.album, this));
-    pairs->addWidget(labelValue(u"Length:"_s, file_.formattedDuration(), this));
+        pairs->addWidget(labelValue(u"Album:"_s, *file_.album, ValueFit::givesWay, this));
+    pairs->addWidget(labelValue(u"Length:"_s, file_.formattedDuration(), ValueFit::whole, this));
     if (file_.bpm)
-        pairs->addWidget(labelValue(u"BPM:"_s, QString::number(*file_.bpm), this));
+        pairs->addWidget(labelValue(u"BPM:"_s, QString::number(*file_.bpm), ValueFit::whole, this));
     pairs->addStretch(1);
     details->addLayout(pairs);
 

@@ -1,8 +1,11 @@
 // What the DJ reads in the main window is whole, or visibly shortened: at the minimum, the
-// default and a large window size, the event header and the sidebar show each outside text
-// (an event's name) whole or ending in "…" within its width, with the whole text in its
-// tooltip, and every fixed text, the join code and every control whole.
+// default and a large window size, the event header, the sidebar and the events grid show
+// each outside text (an event's name) whole or ending in "…" within its width (the header
+// and the sidebar with the whole text in its tooltip), and every fixed text, the join code
+// and every control whole.
+#include "app/AllEventsView.h"
 #include "app/DetailView.h"
+#include "app/EventCard.h"
 #include "app/MainWindow.h"
 #include "app/SidebarView.h"
 #include "app/SignedInLayout.h"
@@ -10,6 +13,7 @@
 #include "tests/app/fixtures/ShellFixture.h"
 #include "tests/sources/support/MusicStandIn.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/ShownText.h"
 #include "workspace/CleanFilterToggle.h"
 #include "workspace/EventDetailView.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -210,4 +215,155 @@ TEST(WholeTexts, SidebarEventEntries) {
         EXPECT_EQ(labels.at(1)->text().toStdString(), event->id.toStdString());
     }
     EXPECT_EQ(entries, names.size());
+}
+
+namespace {
+
+const QSize windowSizes[] = {{900, 600}, {1000, 700}, {1200, 800}, {1440, 900}};
+
+// A name of one word too long for any card's line.
+const QString oneWordName = u"Donaudampfschifffahrtsgesellschaftsfeste"_s;
+
+QString withoutSpaces(QString text) {
+    text.remove(u' ');
+    return text;
+}
+
+// Every word of the text fits a line of the label's width.
+bool wordsFit(const QLabel* label, const QString& text) {
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return label->fontMetrics().horizontalAdvance(word) <= label->contentsRect().width();
+    });
+}
+
+void resizeWindow(WindowFixture& f, QSize size) {
+    f.window->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return f.window->size() == size; }));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The events grid at every window size: a card shows its event's name over the lines word
+// wrapping gives it, whole where its words fit them; a word too long for a line (a name of
+// 40 letters) is broken and the last line ends in "…". Every line is drawn within the card.
+TEST(WholeTexts, EventCardNames) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    ASSERT_EQ(oneWordName.size(), 40);
+    const QStringList names{oneWordName, shortName, longName, scriptName};
+    for (const QString& name : names) {
+        run(state.createEvent(name, false, std::nullopt));
+        ASSERT_FALSE(state.errorMessage());
+    }
+    ASSERT_TRUE(waitUntil([&] { return state.myEvents().size() == names.size(); }));
+    state.setSidebarSelection(SidebarItem::allEvents());
+    for (const QSize& size : windowSizes) {
+        SCOPED_TRACE("at " + std::to_string(size.width()) + " × " + std::to_string(size.height()));
+        resizeWindow(f, size);
+        auto* grid = qobject_cast<AllEventsView*>(f.layout()->detail()->content());
+        ASSERT_NE(grid, nullptr);
+        const QList<EventCard*> cards = grid->findChildren<EventCard*>();
+        ASSERT_EQ(cards.size(), names.size());
+        for (EventCard* card : cards) {
+            const QString& whole = card->event().name;
+            SCOPED_TRACE(whole.toStdString());
+            QLabel* name = nullptr;
+            for (QLabel* label : card->findChildren<QLabel*>())
+                name = label->text() == whole ? label : name;
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(card->rect().contains(name->geometry()));
+            QString drawn;
+            for (const DrawnText& run : drawnTexts(name)) {
+                EXPECT_GE(run.area.left(), name->contentsRect().left() - 0.5) << run.text.toStdString();
+                EXPECT_LE(run.area.right(), name->contentsRect().right() + 1.5) << run.text.toStdString();
+                EXPECT_GE(run.area.top(), name->contentsRect().top() - 1.5) << run.text.toStdString();
+                EXPECT_LE(run.area.bottom(), name->contentsRect().bottom() + 2.5) << run.text.toStdString();
+                drawn += run.text;
+            }
+            SCOPED_TRACE("drawn \"" + drawn.toStdString() + "\" at width " + std::to_string(name->width()));
+            if (wordsFit(name, whole)) {
+                EXPECT_EQ(withoutSpaces(drawn).toStdString(), withoutSpaces(whole).toStdString());
+            } else {
+                ASSERT_TRUE(drawn.endsWith(u"…"_s));
+                const QString start = withoutSpaces(drawn.chopped(1));
+                EXPECT_FALSE(start.isEmpty());
+                EXPECT_TRUE(withoutSpaces(whole).startsWith(start));
+            }
+            if (whole == oneWordName && (size.width() == 900 || size.width() == 1200)) {
+                EXPECT_FALSE(wordsFit(name, whole)) << "the case the grid must shorten";
+            }
+        }
+    }
+}
+
+// The header's actions take a row of their own below the name and counts where the window is
+// too narrow for them beside those (here below about 1240 wide), and come back when it widens:
+// on a slow resize from 1440 wide to the minimum and back, exactly once each way, at the same
+// width.
+TEST(WholeTexts, HeaderActionsRowOnASlowResize) {
+    WindowFixture f;
+    MacAppState& state = *f.shell.state;
+    run(state.createEvent(shortName, true, u"Corporate Event"_s));
+    ASSERT_FALSE(state.errorMessage());
+    const QString code = state.sidebarSelection()->eventId();
+    ASSERT_TRUE(waitUntil([&] { return f.workspace() && f.workspace()->event().id == code; }));
+    // Requests and nothing in the library: the longest status line beside the counts.
+    addRequests(code, 12);
+    ASSERT_TRUE(waitUntil([&] {
+        return f.workspace()->header()->statusLabel()->text() == u"0 matched, 12 skipped - Ready to export"_s;
+    }));
+    resizeWindow(f, {1440, 900});
+    QPointer<EventHeaderView> header = f.workspace()->header();
+    // The actions below the event's settings, the lowest of the top row.
+    const auto actionsBelow = [&] {
+        QWidget* settings = header->eventTypePicker();
+        return header->qrCodeButton()->mapTo(header, QPoint()).y() >=
+               settings->mapTo(header, QPoint(0, settings->height())).y();
+    };
+    EXPECT_FALSE(header->actionsOnOwnRow());
+    EXPECT_FALSE(actionsBelow());
+
+    // Every change of the layout, however short, as the events of the resize go by.
+    struct Switch {
+        bool ownRow;
+        int windowWidth;
+    };
+    QList<Switch> switches;
+    struct Watch final : QObject {
+        std::function<void()> look;
+        bool eventFilter(QObject*, QEvent*) override {
+            look();
+            return false;
+        }
+    } watch;
+    bool ownRow = header->actionsOnOwnRow();
+    watch.look = [&] {
+        if (header && header->actionsOnOwnRow() != ownRow) {
+            ownRow = !ownRow;
+            switches.append({ownRow, f.window->width()});
+        }
+    };
+    qApp->installEventFilter(&watch);
+    const int step = 2;
+    for (int width = 1440 - step; width >= 900; width -= step)
+        resizeWindow(f, {width, 900});
+    watch.look();
+    ASSERT_TRUE(header) << "the workspace stayed the same";
+    EXPECT_TRUE(header->actionsOnOwnRow());
+    EXPECT_TRUE(actionsBelow());
+    for (int width = 900 + step; width <= 1440; width += step)
+        resizeWindow(f, {width, 900});
+    watch.look();
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(header) << "the workspace stayed the same";
+    EXPECT_FALSE(header->actionsOnOwnRow());
+    EXPECT_FALSE(actionsBelow());
+
+    ASSERT_EQ(switches.size(), 2);
+    EXPECT_TRUE(switches.at(0).ownRow);
+    EXPECT_FALSE(switches.at(1).ownRow);
+    // Narrowing switches at the first width below the one widening switches back at.
+    EXPECT_EQ(switches.at(1).windowWidth - switches.at(0).windowWidth, step);
 }

@@ -230,6 +230,51 @@ TEST(WorkspaceScreen, CandidateFileTextsFitTheirRow) {
     }
 }
 
+// A candidate file's short values, its length and BPM, are always whole where the window puts
+// the workspace beside the sidebar (the window less the sidebar and its divider, 221 wide),
+// from the window's minimum 900 up; a long album gives way, shortened with "…".
+TEST(WorkspaceScreen, CandidateFileLengthAndBPMAreWhole) {
+    ScreenFixture f(test::event(u"K7P2XQ"_s), [](QList<MusicLibraryFile>& files) {
+        for (MusicLibraryFile& file : files) {
+            file.album = u"Greatest Wedding Anthems of All Time, the Complete Deluxe Anniversary Edition"_s;
+            file.duration = 245.0;
+            file.bpm = 128;
+        }
+    });
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    // The value beside a pair's label in a candidate row.
+    const auto valueOf = [](FileSelectionRow* row, const QString& caption) -> QLabel* {
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text() != caption)
+                continue;
+            for (QLabel* value : label->parentWidget()->findChildren<QLabel*>()) {
+                if (value != label)
+                    return value;
+            }
+        }
+        return nullptr;
+    };
+    for (const int windowWidth : {900, 1000, 1200, 1440}) {
+        SCOPED_TRACE("window " + std::to_string(windowWidth) + " wide");
+        view->resize(windowWidth - 221, 700);
+        ASSERT_TRUE(waitUntil([&] { return view->width() == windowWidth - 221; }));
+        QApplication::processEvents();
+        RequestWithMatchRow* a = rowOf(*view, u"a"_s);
+        ASSERT_NE(a, nullptr);
+        QApplication::processEvents();
+        ASSERT_GE(a->fileRows().size(), 2);
+        for (FileSelectionRow* row : a->fileRows()) {
+            expectWhole(valueOf(row, u"Length:"_s));
+            EXPECT_EQ(valueOf(row, u"Length:"_s)->text(), u"4:05"_s);
+            expectWhole(valueOf(row, u"BPM:"_s));
+            EXPECT_EQ(valueOf(row, u"BPM:"_s)->text(), u"128"_s);
+            expectWholeOrElided(valueOf(row, u"Album:"_s), *row->file().album, row);
+        }
+    }
+}
+
 // The header's status line: "1 songs need selection" in orange with Export disabled, then
 // "2 matched, 1 skipped - Ready to export" in green with Export enabled.
 TEST(WorkspaceScreen, HeaderStatusAndExportReadiness) {

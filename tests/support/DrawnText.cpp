@@ -1,0 +1,98 @@
+#include "tests/support/DrawnText.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTextItem>
+#include <QWidget>
+
+namespace velmor::test {
+
+namespace {
+
+// A paint engine that draws nothing and keeps the runs of text it is given.
+class TextRecorder final : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& changed) override {
+        if (changed.state() & QPaintEngine::DirtyTransform)
+            transform_ = changed.transform();
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QRectF advance(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        texts.append({item.text(), transform_.mapRect(advance)});
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+
+    QList<DrawnText> texts;
+
+private:
+    QTransform transform_;
+};
+
+// A device of the widget's size and resolution, so that its fonts measure as on screen.
+class RecordingDevice final : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QWidget* widget) : widget_(widget) {}
+    QPaintEngine* paintEngine() const override { return &recorder; }
+
+    mutable TextRecorder recorder;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return widget_->width();
+        case PdmHeight:
+            return widget_->height();
+        case PdmWidthMM:
+            return widget_->widthMM();
+        case PdmHeightMM:
+            return widget_->heightMM();
+        case PdmNumColors:
+            return widget_->colorCount();
+        case PdmDepth:
+            return widget_->depth();
+        case PdmDpiX:
+            return widget_->logicalDpiX();
+        case PdmDpiY:
+            return widget_->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return widget_->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return widget_->physicalDpiY();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    const QWidget* widget_;
+};
+
+} // namespace
+
+QList<DrawnText> drawnTexts(QWidget* widget) {
+    RecordingDevice device(widget);
+    widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return device.recorder.texts;
+}
+
+} // namespace velmor::test
