@@ -244,7 +244,12 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
     }
     for (SongMatch& match : fresh) {
         if (const SongMatch* earlier = decided.value(match.id)) {
-            match.selectedFile = earlier->selectedFile;
+            // The same file proposed afresh (the DJ's saved pick) comes with the library's
+            // own record of it, newer than the one decided on.
+            const bool sameFile = earlier->selectedFile && match.selectedFile &&
+                                  earlier->selectedFile->filePath == match.selectedFile->filePath;
+            if (!sameFile)
+                match.selectedFile = earlier->selectedFile;
             match.isSkipped = earlier->isSkipped;
         }
     }
