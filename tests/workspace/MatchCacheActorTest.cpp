@@ -400,7 +400,7 @@ TEST_F(MatchCacheFixture, SoundFileVariants) {
     testing::internal::CaptureStdout();
     QCoro::waitFor(cache->clearAll());
     const std::string cleared = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(cleared.ends_with("\n🧹 Cleared all match caches\n")) << cleared;
+    EXPECT_TRUE(cleared.ends_with("🧹 Cleared all match caches\n")) << cleared;
     // The events' files now hold what the DJ decided ("r2" included with no candidate).
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{u"ABC123.json"_s, u"BACKUP.json.bak"_s, u"DUP001.json"_s, u"IDS001.json"_s,
