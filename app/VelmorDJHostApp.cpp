@@ -114,7 +114,8 @@ VelmorDJHostApp::VelmorDJHostApp() {
     sharedSpotifyGrant_ =
         std::make_unique<SharedInstance<SpotifyClientCredentials>>(playlistSources_->spotifyGrant());
 
-    // Matches made against an older library are worthless once a scan completes.
+    // Matches made against an older library no longer serve once a scan completes; the DJ's
+    // decisions on them are kept for the matching afresh.
     scanner_->setScanCompletedHandler([matchCache = matchCache_.get()] { return matchCache->clearAll(); });
 
     appDelegate_ = std::make_unique<AppDelegate>(applicationWindows(), &hosted_->auth(), [this] {

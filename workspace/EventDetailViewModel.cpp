@@ -7,6 +7,7 @@
 #include "platform/log/Log.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/SongMatchChoice.h"
 #include "workspace/UserDefaultsActor.h"
 
 #include <QDateTime>
@@ -128,10 +129,11 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
     std::optional<MatchCacheActor::Entry> entry = co_await lookup;
     if (entry)
         entry->matches = withSavedPicksChosen(std::move(entry->matches));
-    // Candidates found with another clean-only setting do not serve this event: every
-    // request is matched afresh, but what the DJ decided on those matches stays.
+    // Candidates found in an older library, or with another clean-only setting, do not serve
+    // this event: every request is matched afresh, but what the DJ decided on those matches
+    // stays.
     QList<SongMatch> decidedBefore;
-    if (entry && entry->cleanOnly.value_or(false) != event_.cleanOnly) {
+    if (entry && (entry->libraryChanged || entry->cleanOnly.value_or(false) != event_.cleanOnly)) {
         decidedBefore = std::move(entry->matches);
         entry.reset();
     }
@@ -235,15 +237,6 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
                                                         const QList<SongMatch>& before) {
     if (before.isEmpty())
         return fresh;
-    // What matching alone makes of a match's own candidates: the first proposed, or a skip
-    // when there are none. Anything else is the DJ's doing: a skip, a file picked among the
-    // candidates or browsed for, a request included again.
-    const auto decidedByDJ = [](const SongMatch& match) {
-        if (match.potentialMatches.isEmpty())
-            return !match.isSkipped;
-        return match.isSkipped || !match.selectedFile ||
-               match.selectedFile->filePath != match.potentialMatches.first().filePath;
-    };
     QHash<QString, const SongMatch*> decided;
     for (const SongMatch& match : before) {
         if (decidedByDJ(match) && !decided.contains(match.id))
@@ -251,7 +244,12 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
     }
     for (SongMatch& match : fresh) {
         if (const SongMatch* earlier = decided.value(match.id)) {
-            match.selectedFile = earlier->selectedFile;
+            // The same file proposed afresh (the DJ's saved pick) comes with the library's
+            // own record of it, newer than the one decided on.
+            const bool sameFile = earlier->selectedFile && match.selectedFile &&
+                                  earlier->selectedFile->filePath == match.selectedFile->filePath;
+            if (!sameFile)
+                match.selectedFile = earlier->selectedFile;
             match.isSkipped = earlier->isSkipped;
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/log/Log.h"
 #include "workspace/LiftedArtwork.h"
 #include "workspace/MatchCacheFileText.h"
+#include "workspace/SongMatchChoice.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,12 +73,14 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
 
 void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                                      const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                                     files::AtomicFileWriter::Durability durability) const {
+                                     files::AtomicFileWriter::Durability durability,
+                                     bool libraryChanged) const {
     const QString path = filePathOf(eventId);
     files::AtomicFileWriter file(path, durability);
     // Written a match at a time, so its text never exists whole in memory.
     QByteArray text;
-    matchcachetext::appendOpening(text, eventId, requestIds, cleanOnly, QDateTime::currentDateTimeUtc());
+    matchcachetext::appendOpening(text, eventId, requestIds, cleanOnly, libraryChanged,
+                                  QDateTime::currentDateTimeUtc());
     bool ok = file.write(text);
     for (qsizetype i = 0; ok && i < matches.size(); ++i) {
         text.resize(0);
@@ -175,7 +178,8 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
     writer_.write(
         eventId,
         [this, eventId, entry](files::AtomicFileWriter::Durability written) {
-            writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly, written);
+            writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly, written,
+                           entry.libraryChanged);
             if (written_)
                 written_(eventId, written);
         },
@@ -230,21 +234,46 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
 
 QCoro::Task<void> MatchCacheActor::clearAll() {
     QFuture<void> clearing = QtConcurrent::run(&storePool_, [this] {
-        cache_.clear();
+        // The DJ's decisions on every event live in these entries, also on events not read
+        // yet in this run.
+        loadFromDisk();
+        // Whole in memory, so that a choice made before the next matching finds its match;
+        // on disk only what the next matching takes over, or nothing.
+        QHash<QString, Entry> decided;
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            it->libraryChanged = true;
+            Entry kept{{}, {}, it->cleanOnly, true};
+            for (const SongMatch& match : std::as_const(it->matches)) {
+                if (decidedByDJ(match)) {
+                    kept.requestIds.insert(match.id);
+                    kept.matches.append(match);
+                }
+            }
+            if (!kept.matches.isEmpty())
+                decided.insert(it.key(), std::move(kept));
+        }
         keptDamaged_.clear(); // their files go with the others
-        // Waiting writes are of entries now gone; the deletions run after the write in
-        // flight, so no earlier write can bring a file back. The store waits for them so no
-        // lookup reads a file the clearing is about to delete.
+        // Waiting writes are of entries that no longer serve; the clearing runs after the
+        // write in flight, so no earlier write can bring a file back. The store waits for it so
+        // no lookup reads a file the clearing is about to replace or delete.
         writer_.discardWaiting();
-        std::promise<void> deleted;
-        writer_.run([this, &deleted] {
+        std::promise<void> cleared;
+        writer_.run([this, &decided, &cleared] {
             bool listed = false;
             const QStringList names = listJsonFiles(&listed);
-            for (const QString& name : names)
-                QFile::remove(cacheDirectory() + u'/' + name); // a failure is ignored
-            deleted.set_value();
+            for (const QString& name : names) {
+                if (!decided.contains(*eventIdOfFileName(name)))
+                    QFile::remove(cacheDirectory() + u'/' + name); // a failure is ignored
+            }
+            for (auto it = decided.cbegin(); it != decided.cend(); ++it) {
+                constexpr auto durability = files::AtomicFileWriter::Durability::onDisk;
+                writeCacheFile(it.key(), it->requestIds, it->matches, it->cleanOnly, durability, true);
+                if (written_)
+                    written_(it.key(), durability);
+            }
+            cleared.set_value();
         });
-        deleted.get_future().wait();
+        cleared.get_future().wait();
         logLine(u"🧹 Cleared all match caches"_s);
     });
     co_await clearing;

@@ -56,6 +56,9 @@ public:
         // The clean-only setting the matches were made with; absent for entries written
         // before it was remembered.
         std::optional<bool> cleanOnly;
+        // A scan has completed since the matches were made: they no longer serve, and are
+        // kept only for the DJ's decisions on them, which a fresh matching takes over.
+        bool libraryChanged = false;
     };
 
     static constexpr std::chrono::milliseconds defaultWriteSpacing{30'000};
@@ -89,9 +92,12 @@ public:
     // The event's waiting write, if any, starts without waiting out the spacing (its
     // workspace closes).
     QCoro::Task<void> writeSoon(QString eventId);
-    // Empties the memory and deletes every "*.json" file of the folder after the write in
-    // flight (waiting writes are dropped: their entries are gone); then logs "🧹 Cleared all
-    // match caches".
+    // A scan completed: every event's entry is marked as made against an older library, in
+    // memory and in its file, so that its requests are matched afresh with the DJ's decisions
+    // kept. The folder is read first if it was not yet. An event's file is rewritten holding
+    // only the matches the DJ decided, or deleted when there are none, as are files that
+    // hold no entry; after the write in flight, and waited for (waiting writes are dropped:
+    // their entries no longer serve). Then logs "🧹 Cleared all match caches".
     QCoro::Task<void> clearAll();
 
     // Whether the folder was read into memory this run.
@@ -109,7 +115,7 @@ public:
     // File access and conversions; they touch no state of the store, any thread.
     void writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                         const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                        files::AtomicFileWriter::Durability durability) const;
+                        files::AtomicFileWriter::Durability durability, bool libraryChanged) const;
     // What the event's file holds. A file that did not read whole has been moved aside
     // when this returns; `damage` then tells so, and whether the move succeeded.
     enum class Damage { none, movedAside, notMoved };

@@ -199,7 +199,8 @@ std::optional<SongMatch> MatchCacheActor::songMatchFromDictionary(const QJsonObj
 QByteArray MatchCacheActor::encodeCacheFile(const QString& eventId, const Entry& entry,
                                             const QDateTime& cachedAt) {
     QByteArray out;
-    matchcachetext::appendOpening(out, eventId, entry.requestIds, entry.cleanOnly, cachedAt);
+    matchcachetext::appendOpening(out, eventId, entry.requestIds, entry.cleanOnly, entry.libraryChanged,
+                                  cachedAt);
     for (qsizetype i = 0; i < entry.matches.size(); ++i)
         matchcachetext::appendMatch(out, entry.matches[i], i == 0);
     matchcachetext::appendClosing(out, !entry.matches.isEmpty());
@@ -250,6 +251,15 @@ std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const Lif
         entry.cleanOnly = cleanOnly.toBool();
     else if (!cleanOnly.isUndefined())
         found.append(u"\"cleanOnly\" unreadable"_s);
+    // Absent in files of current matches. When it cannot be read the matches are taken as
+    // made against an older library: matching them afresh keeps every decision of the DJ's,
+    // trusting them could keep candidates a scan has replaced.
+    if (const QJsonValue changed = root.value(u"libraryChanged"_s); changed.isBool()) {
+        entry.libraryChanged = changed.toBool();
+    } else if (!changed.isUndefined()) {
+        entry.libraryChanged = true;
+        found.append(u"\"libraryChanged\" unreadable"_s);
+    }
 
     if (!found.isEmpty()) {
         // Every stored request has its match, so the matches read tell which requests are

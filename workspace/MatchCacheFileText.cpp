@@ -98,7 +98,7 @@ void appendRequest(QByteArray& out, const RequestItem& request, int level) {
 } // namespace
 
 void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>& requestIds,
-                   std::optional<bool> cleanOnly, const QDateTime& cachedAt) {
+                   std::optional<bool> cleanOnly, bool libraryChanged, const QDateTime& cachedAt) {
     QStringList ids(requestIds.begin(), requestIds.end());
     ids.sort();
     out.append("{\n    \"eventId\": ");
@@ -107,6 +107,8 @@ void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>&
     appendString(out, strictjson::internetDateText(cachedAt));
     if (cleanOnly)
         out.append(*cleanOnly ? ",\n    \"cleanOnly\": true" : ",\n    \"cleanOnly\": false");
+    if (libraryChanged)
+        out.append(",\n    \"libraryChanged\": true");
     out.append(",\n    \"requestIds\": [");
     for (qsizetype i = 0; i < ids.size(); ++i) {
         out.append(i == 0 ? "\n        " : ",\n        ");

@@ -16,8 +16,9 @@
 // document first.
 namespace velmor::matchcachetext {
 
+// "libraryChanged" is written only when true, so files of current matches read as before.
 void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>& requestIds,
-                   std::optional<bool> cleanOnly, const QDateTime& cachedAt);
+                   std::optional<bool> cleanOnly, bool libraryChanged, const QDateTime& cachedAt);
 // `first`: the first match of the file (the others follow a comma).
 void appendMatch(QByteArray& out, const SongMatch& match, bool first);
 void appendClosing(QByteArray& out, bool anyMatch);

@@ -1,12 +1,15 @@
 #include "workspace/EventDetailViewModel.h"
 
+#include "AudioFixtures.h"
 #include "platform/async/MainThread.h"
 #include "platform/files/AtomicFile.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/MatchCacheActor.h"
+#include "workspace/PlaylistExportService.h"
 #include "workspace/SongMatchChoice.h"
 #include "workspace/UserDefaultsActor.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -102,9 +105,10 @@ protected:
 
     // Sends a list and waits until the view model shows its matches, in the list's order,
     // with no matching in hand (the list itself is published before its matching starts).
-    void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list) {
+    void deliver(const std::shared_ptr<EventDetailViewModel>& viewModel, RequestList list,
+                 const RequestFeed* through = nullptr) {
         const QList<RequestItem> before = viewModel->requests();
-        feed.send(std::move(list));
+        (through ? *through : feed).send(std::move(list));
         ASSERT_TRUE(waitUntil([&] {
             QStringList requestIds;
             for (const RequestItem& request : viewModel->requests())
@@ -540,6 +544,102 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
         EXPECT_FALSE(matches[2].isSkipped);
     }
     EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
+}
+
+// A completed scan matches every event's requests afresh against the new library, but what the
+// DJ decided stands, in the event open during the scan and in the others, after a restart too:
+// a skip keeps the request out of the export, a request included again stays so; a request
+// skipped only for want of a candidate takes the new library's file.
+TEST_F(Workspace, RescanKeepsTheDJsDecisionsInEveryEventAlsoAfterARestart) {
+    const QString music = home.musicFolder();
+    const auto song = [&](const QString& title, const QString& version = {}) -> QString {
+        return music + u"/Band - "_s + title + version + u".mp3"_s;
+    };
+    const auto writeSong = [&](const QString& title, const QString& version = {}) {
+        return fixtures::writeTaggedAudio(QFile::encodeName(song(title, version)), fixtures::AudioKind::mp3,
+                                          {title, u"Band"_s, {}, {}});
+    };
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(writeSong(songTitle(i)));
+    MusicLibraryScanner& scanner = library->scanner;
+    // As the application wires it.
+    scanner.setScanCompletedHandler([this] { return matchCache->clearAll(); });
+    QCoro::waitFor(scanner.scanLibrary(music));
+    ASSERT_EQ(scanner.cache()->files.size(), 3);
+
+    // "s" is skipped by the DJ, "i" skipped and included again, "n" has no file in the
+    // library yet, "f" is left to the matcher; a vote lifts "f" to the top.
+    const auto list = [](const QString& eventId, qint64 fScore) {
+        return RequestList{request(u"s"_s, songTitle(1), u"Band"_s, 4, eventId),
+                           request(u"i"_s, songTitle(2), u"Band"_s, 3, eventId),
+                           request(u"n"_s, songTitle(4), u"Band"_s, 2, eventId),
+                           request(u"f"_s, songTitle(3), u"Band"_s, fScore, eventId)};
+    };
+    // EVT001 stays open through the scan; EVT003 is first opened again after the restart.
+    const QStringList events{u"EVT001"_s, u"EVT002"_s, u"EVT003"_s};
+    std::vector<std::unique_ptr<RequestFeed>> feeds;
+    std::vector<std::shared_ptr<EventDetailViewModel>> workspaces;
+    for (const QString& eventId : events) {
+        feeds.push_back(std::make_unique<RequestFeed>());
+        workspaces.push_back(open(event(eventId), *feeds.back()));
+        workspaces.back()->startListening();
+        deliver(workspaces.back(), list(eventId, 1), feeds.back().get());
+        workspaces.back()->toggleSkip(u"s"_s);
+        workspaces.back()->toggleSkip(u"i"_s);
+        workspaces.back()->toggleSkip(u"i"_s);
+        ASSERT_EQ(PlaylistExportService::chosenFiles(workspaces.back()->songMatches()).size(), 1);
+    }
+    for (std::size_t e = 1; e < workspaces.size(); ++e)
+        workspaces[e]->stopListening();
+
+    // The library changes: a second version of "s" and a file for "n".
+    ASSERT_TRUE(writeSong(songTitle(1), u" (Remastered)"_s));
+    ASSERT_TRUE(writeSong(songTitle(4)));
+    QCoro::waitFor(scanner.scanLibrary(music));
+    ASSERT_EQ(scanner.cache()->files.size(), 5);
+
+    const auto expectDecisionsKept = [&](const QList<SongMatch>& matches) {
+        ASSERT_EQ(matchIds(matches), (QStringList{u"f"_s, u"s"_s, u"i"_s, u"n"_s}));
+        EXPECT_EQ(matches[1].potentialMatches.size(), 2) << "matched afresh against the new library";
+        EXPECT_TRUE(matches[1].isSkipped) << "the skip stands";
+        EXPECT_FALSE(matches[1].selectedFile);
+        EXPECT_FALSE(matches[2].isSkipped) << "the include stands";
+        EXPECT_FALSE(matches[2].selectedFile);
+        ASSERT_EQ(matches[3].potentialMatches.size(), 1);
+        EXPECT_FALSE(matches[3].isSkipped) << "the new file is proposed";
+        std::vector<std::string> exported;
+        for (const MusicLibraryFile& file : PlaylistExportService::chosenFiles(matches))
+            exported.push_back(file.filePath.toStdString());
+        EXPECT_EQ(exported,
+                  (std::vector{song(songTitle(3)).toStdString(), song(songTitle(4)).toStdString()}));
+    };
+    {
+        SCOPED_TRACE("the event open during the scan");
+        deliver(workspaces[0], list(events[0], 9), feeds[0].get());
+        expectDecisionsKept(workspaces[0]->songMatches());
+    }
+    {
+        SCOPED_TRACE("an event closed during the scan");
+        RequestFeed again;
+        auto reopened = open(event(events[1]), again);
+        reopened->startListening();
+        deliver(reopened, list(events[1], 9), &again);
+        expectDecisionsKept(reopened->songMatches());
+    }
+
+    workspaces.clear();
+    stopAll();
+    QCoro::waitFor(matchCache->waitForPendingWrites());
+    matchCache.reset();
+    matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
+    for (const QString& eventId : events) {
+        SCOPED_TRACE("after a restart: " + eventId.toStdString());
+        RequestFeed afterRestart;
+        auto restarted = open(event(eventId), afterRestart);
+        restarted->startListening();
+        deliver(restarted, list(eventId, 9), &afterRestart);
+        expectDecisionsKept(restarted->songMatches());
+    }
 }
 
 // Ordering by requests takes each request's first match, passes over requests without one and

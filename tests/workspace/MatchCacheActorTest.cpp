@@ -314,6 +314,14 @@ TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
          {u"r1"_s, u"r2"_s}},
         {"CUTOFF", sound.left(sound.lastIndexOf("\"potentialMatches\"")), {u"r1:2:a.mp3:kept"_s}, {u"r1"_s}},
         {"BROKEN", "{ not json", {u"<none>"_s}, {}},
+        {"CHANGE",
+         [] {
+             QJsonObject root = entryObject();
+             root.insert(u"libraryChanged"_s, u"yes"_s);
+             return bytesOf(root);
+         }(),
+         {u"r1:2:a.mp3:kept"_s, u"r2:0:-:kept"_s},
+         {u"r1"_s, u"r2"_s}},
     };
     for (const auto& c : cases)
         writeFile(QString::fromLatin1(c.event) + u".json"_s, c.damaged);
@@ -344,6 +352,11 @@ TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
             EXPECT_FALSE(QFile::exists(path)) << c.event;
         }
     }
+
+    // A mark of an older library that does not read counts as one: matching afresh keeps the
+    // DJ's decisions, trusting the matches could keep candidates a scan replaced.
+    EXPECT_TRUE(QCoro::waitFor(cache->cachedEntry(u"CHANGE"_s)).value().libraryChanged);
+    EXPECT_FALSE(QCoro::waitFor(cache->cachedEntry(u"SIZE01"_s)).value().libraryChanged);
 
     // The next save of an event and the next start: the copies stay, nothing is moved again.
     QCoro::waitFor(cache->updateMatchChoice(u"FRAC01"_s, u"r2"_s, libraryFile(u"z.mp3"_s), false));
@@ -386,9 +399,14 @@ TEST_F(MatchCacheFixture, SoundFileVariants) {
 
     testing::internal::CaptureStdout();
     QCoro::waitFor(cache->clearAll());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "🧹 Cleared all match caches\n");
+    const std::string cleared = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(cleared.ends_with("🧹 Cleared all match caches\n")) << cleared;
+    // The events' files now hold what the DJ decided ("r2" included with no candidate).
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{u"BACKUP.json.bak"_s, u"UPPER1.JSON"_s}));
+              (QStringList{u"ABC123.json"_s, u"BACKUP.json.bak"_s, u"DUP001.json"_s, u"IDS001.json"_s,
+                           u"UPPER1.JSON"_s}));
+    EXPECT_EQ(files::readWholeFile(folder + u"/UPPER1.JSON"_s), bytes(entryObject()));
+    EXPECT_EQ(files::readWholeFile(folder + u"/BACKUP.json.bak"_s), bytes(entryObject()));
 }
 
 // An empty folder loads nothing; a missing one says so once and is not listed again.
@@ -415,20 +433,59 @@ TEST_F(MatchCacheFixture, EmptyAndMissingFolder) {
     EXPECT_TRUE(QCoro::waitFor(cache.cachedEntry(u"E1"_s)));
 }
 
-// After clearAll nothing is found and no file is read again; a store afterwards is written again.
-TEST_F(MatchCacheFixture, ClearAllThenStore) {
+// A completed scan's clearing marks every event's entry as made against an older library: whole
+// in memory, so that a choice made before the next matching finds its match; in its file only
+// the matches the DJ decided (also of an event not read before the clearing), or no file when
+// there are none. No file is read again; an entry stored afterwards is current again.
+TEST_F(MatchCacheFixture, ClearingKeepsTheDJsDecisionsMarkedAsOfAnOlderLibrary) {
+    const QList<MusicLibraryFile> two{libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)};
+    const QList<SongMatch> decided{
+        SongMatch(request(u"proposed"_s), two),
+        SongMatch(u"picked"_s, request(u"picked"_s), two, libraryFile(u"b.mp3"_s), false),
+        SongMatch(u"skipped"_s, request(u"skipped"_s), two, std::nullopt, true),
+        SongMatch(request(u"none"_s), {}),
+        SongMatch(u"included"_s, request(u"included"_s), {}, std::nullopt, false)};
+    const QStringList decisions{u"picked:2:b.mp3:kept"_s, u"skipped:2:-:skipped"_s, u"included:0:-:kept"_s};
+    const auto ids = [](const QList<SongMatch>& matches) {
+        QSet<QString> set;
+        for (const SongMatch& match : matches)
+            set.insert(match.id);
+        return set;
+    };
+    {
+        auto cache = actor();
+        QCoro::waitFor(cache->storeMatches(u"E1"_s, ids(decided), decided, true));
+        QCoro::waitFor(cache->storeMatches(u"E2"_s, {u"proposed"_s}, {decided[0]}));
+        QCoro::waitFor(cache->waitForPendingWrites());
+    }
     auto cache = actor();
-    QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"r1"_s}, {SongMatch(request(u"r1"_s), {})}));
     QCoro::waitFor(cache->clearAll());
-    EXPECT_FALSE(QCoro::waitFor(cache->cachedEntry(u"E1"_s)));
-    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s));
-    QCoro::waitFor(cache->storeMatches(u"E2"_s, {}, {}));
-    QCoro::waitFor(cache->waitForPendingWrites());
-    EXPECT_TRUE(QFile::exists(folder + u"/E2.json"_s));
+    const auto e1 = QCoro::waitFor(cache->cachedEntry(u"E1"_s));
+    ASSERT_TRUE(e1);
+    EXPECT_TRUE(e1->libraryChanged);
+    EXPECT_EQ(kept(e1), (QStringList{u"proposed:2:a.mp3:kept"_s, decisions[0], decisions[1],
+                                     u"none:0:-:skipped"_s, decisions[2]}));
+    EXPECT_TRUE(QCoro::waitFor(cache->cachedEntry(u"E2"_s)).value().libraryChanged);
+    EXPECT_FALSE(QFile::exists(folder + u"/E2.json"_s));
+    const auto file = fileEntry(u"E1"_s);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->libraryChanged);
+    EXPECT_EQ(file->cleanOnly, true);
+    EXPECT_EQ(kept(file), decisions);
+    EXPECT_EQ(sortedIds(file), (QStringList{u"included"_s, u"picked"_s, u"skipped"_s}));
+
+    // The next run finds only the decisions, still of an older library.
     auto next = actor();
-    const auto empty = QCoro::waitFor(next->cachedEntry(u"E2"_s));
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->matches.isEmpty());
+    const auto reread = QCoro::waitFor(next->cachedEntry(u"E1"_s));
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->libraryChanged);
+    EXPECT_EQ(kept(reread), decisions);
+    EXPECT_FALSE(QCoro::waitFor(next->cachedEntry(u"E2"_s)));
+    QCoro::waitFor(next->storeMatches(u"E1"_s, {u"proposed"_s}, {decided[0]}));
+    EXPECT_FALSE(QCoro::waitFor(next->cachedEntry(u"E1"_s)).value().libraryChanged);
+    QCoro::waitFor(next->waitForPendingWrites());
+    EXPECT_FALSE(files::readWholeFile(folder + u"/E1.json"_s).value().contains("libraryChanged"));
+    EXPECT_FALSE(fileEntry(u"E1"_s).value().libraryChanged);
 }
 
 // A burst of 30 stores of one event costs one or two writes, and the file holds the last.
@@ -669,8 +726,8 @@ TEST_F(ScanWiringFixture, CompletedScanClearsMatchCaches) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_LT(log.find("🧹 Cleared all match caches"), log.find("✅ Scan complete: 0 files cached"));
     EXPECT_EQ(scanner->cache()->totalFiles, 0);
-    EXPECT_FALSE(QCoro::waitFor(matchCache->cachedEntry(u"E1"_s)));
-    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s));
+    EXPECT_TRUE(QCoro::waitFor(matchCache->cachedEntry(u"E1"_s)).value().libraryChanged);
+    EXPECT_FALSE(QFile::exists(folder + u"/E1.json"_s)) << "it holds no decision of the DJ's";
     EXPECT_TRUE(QFile::exists(home.filePath(u"app/MusicLibraryCache.json"_s)));
 }
 
@@ -684,6 +741,8 @@ TEST_F(ScanWiringFixture, MissingFolderKeepsMatchCaches) {
     storeOne();
     QCoro::waitFor(scanner->scanLibrary(home.filePath(u"Unplugged Drive"_s)));
     EXPECT_EQ(scanner->cache()->files.size(), 1);
-    EXPECT_TRUE(QCoro::waitFor(matchCache->cachedEntry(u"E1"_s)));
+    const auto entry = QCoro::waitFor(matchCache->cachedEntry(u"E1"_s));
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->libraryChanged);
     EXPECT_TRUE(QFile::exists(folder + u"/E1.json"_s));
 }

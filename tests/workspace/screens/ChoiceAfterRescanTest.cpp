@@ -70,7 +70,7 @@ TEST(ChoiceAfterRescan, BrowsedFileForAnUnmatchedRequestIsStillChosen) {
         [&] { return !f.savedChoices->loadSelections(QString::fromUtf16(savedSelectionsKey)).isEmpty(); }));
 
     QCoro::waitFor(scanner.scanLibrary(music));
-    ASSERT_FALSE(QCoro::waitFor(matchCache->cachedEntry(f.event.id)));
+    ASSERT_TRUE(QCoro::waitFor(matchCache->cachedEntry(f.event.id)).value().libraryChanged);
     // A vote lifts the request to the top: the list is matched afresh.
     f.feed.send(requests(9));
     ASSERT_TRUE(waitUntil([&] {
