@@ -251,15 +251,17 @@ TEST_F(FileChoicesWhileWritesFail, ASkipAndAPickAreWrittenWhenTheWorkspaceCloses
     ASSERT_TRUE(refusingCache.accept() && refusingSettings.accept());
     viewModel->stopListening();
     // Its line is logged once the file is in place: the attempt is told after that.
-    EXPECT_TRUE(waitUntil([&] {
+    const bool cacheWritten = waitUntil([&] {
         return cacheFile() == QStringList{u"a:-:skipped"_s, u"b:Band - Alpha Storm (Live).mp3"_s} &&
                attempts == before + 3;
-    })) << cacheFile().join(u", "_s).toStdString();
-    EXPECT_TRUE(waitUntil([&] {
-        return settingsFile() == QStringList{u"b:Band - Alpha Storm (Live).mp3"_s};
-    })) << settingsFile().join(u", "_s).toStdString();
+    });
+    const bool settingsWritten =
+        waitUntil([&] { return settingsFile() == QStringList{u"b:Band - Alpha Storm (Live).mp3"_s}; });
 
+    // The capture holds the test's own failures until it ends.
     const QString output = log.text();
+    EXPECT_TRUE(cacheWritten) << cacheFile().join(u", "_s).toStdString();
+    EXPECT_TRUE(settingsWritten) << settingsFile().join(u", "_s).toStdString();
     EXPECT_EQ(output.count(u"❌ Failed to save match cache: "_s), 1) << output.toStdString();
     EXPECT_EQ(output.count(u"❌ Failed to save the settings: "_s), 1) << output.toStdString();
     EXPECT_EQ(output.count(u"💾 Saved match cache for event EVT001"_s), 1) << output.toStdString();

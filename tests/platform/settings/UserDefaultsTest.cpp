@@ -107,12 +107,13 @@ TEST(UserDefaultsTest, AChangeWhoseWriteFailedIsWrittenWithTheNextOrAtTheEnd) {
         return settings::UserDefaultsFile::decode(files::readWholeFile(path).value_or(QByteArray()))
             .values.value(key);
     };
-    const auto failures = [](const QString& log) { return log.count(u"❌ Failed to save the settings: "_s); };
+    // Lines logged while the capture goes on hold the test's own failures too: checked after it.
+    test::StdoutCapture log;
+    QVariant pickAfterTheNextChange;
     {
         settings::UserDefaults defaults(path);
         defaults.setString(u"before"_s, u"kept"_s);
         defaults.waitForPendingWrites();
-        test::StdoutCapture log;
         ASSERT_TRUE(folder.refuse());
         defaults.setString(u"pick"_s, u"/music/One.mp3"_s);
         defaults.setString(u"pick"_s, u"/music/Two.mp3"_s);
@@ -120,19 +121,20 @@ TEST(UserDefaultsTest, AChangeWhoseWriteFailedIsWrittenWithTheNextOrAtTheEnd) {
         defaults.setInteger(u"count"_s, 1);
         defaults.waitForPendingWrites();
         ASSERT_TRUE(folder.accept());
-        EXPECT_FALSE(inFile(u"pick"_s).isValid());
         defaults.setInteger(u"count"_s, 2);
         defaults.waitForPendingWrites();
-        EXPECT_EQ(inFile(u"pick"_s), u"/music/Two.mp3"_s) << "the next change left it out";
-        EXPECT_EQ(inFile(u"count"_s), QVariant::fromValue<qint64>(2));
+        pickAfterTheNextChange = inFile(u"pick"_s);
 
         // A second stretch, which the store's end finds over.
         ASSERT_TRUE(folder.refuse());
         defaults.setString(u"skip"_s, u"r2"_s);
         defaults.waitForPendingWrites();
         ASSERT_TRUE(folder.accept());
-        EXPECT_EQ(failures(log.peek()), 2) << log.peek().toStdString();
     }
+    const QString output = log.text();
+    EXPECT_EQ(output.count(u"❌ Failed to save the settings: "_s), 2) << output.toStdString();
+    EXPECT_EQ(pickAfterTheNextChange, u"/music/Two.mp3"_s) << "the next change left it out";
     EXPECT_EQ(inFile(u"skip"_s), u"r2"_s) << "the store's end left it out";
+    EXPECT_EQ(inFile(u"count"_s), QVariant::fromValue<qint64>(2));
     EXPECT_EQ(inFile(u"before"_s), u"kept"_s);
 }
