@@ -105,7 +105,9 @@ QCoro::Task<void> EventDetailViewModel::listenForRequests(std::shared_ptr<EventD
         co_await self->handleList(std::move(*list));
     }
     token.removeCallback(callbackId);
-    // The workspace closes: what its matching left for the event's file is written now.
+    // The workspace closes: what its matching left for the event's file is written now, and
+    // a saved choice whose write failed is tried again.
+    self->savedChoices_->retryFailedSave();
     auto written = self->matchCache_->writeSoon(self->event_.id);
     co_await written;
 }

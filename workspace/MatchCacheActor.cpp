@@ -71,10 +71,10 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
     return cacheDirectory() + u'/' + eventId + u".json"_s;
 }
 
-void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
+bool MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                                      const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                                     files::AtomicFileWriter::Durability durability,
-                                     bool libraryChanged) const {
+                                     files::AtomicFileWriter::Durability durability, bool libraryChanged,
+                                     bool lastFailed) const {
     const QString path = filePathOf(eventId);
     files::AtomicFileWriter file(path, durability);
     // Written a match at a time, so its text never exists whole in memory.
@@ -93,8 +93,9 @@ void MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>
         ok && file.write(text) ? file.commit() : files::WriteResult{false, file.errorString()};
     if (written)
         logLine(u"💾 Saved match cache for event "_s + eventId);
-    else
+    else if (!lastFailed)
         logLine(u"❌ Failed to save match cache: "_s + written.error + u" ("_s + path + u")"_s);
+    return written.ok;
 }
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QString& eventId,
@@ -174,14 +175,15 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
     if (keptDamaged_.contains(eventId))
         return; // its damaged file is still in place: never written over
     // Copies of the values at the time of the store; the write runs off the store and
-    // replaces the event's write still waiting, if any.
+    // replaces the event's write still waiting, if any. One that fails waits for the next.
     writer_.write(
         eventId,
-        [this, eventId, entry](files::AtomicFileWriter::Durability written) {
-            writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly, written,
-                           entry.libraryChanged);
+        [this, eventId, entry](const files::CoalescingWriter::Attempt& attempt) {
+            const bool written = writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly,
+                                                attempt.durability, entry.libraryChanged, attempt.lastFailed);
             if (written_)
-                written_(eventId, written);
+                written_(eventId, attempt.durability);
+            return written;
         },
         files::AtomicFileWriter::Durability::onDisk);
 }

@@ -38,10 +38,12 @@ class LiftedArtwork;
 // written after every store: at most one write of it runs and one waits, the waiting one
 // holding the newest entry, and it is written at most once per `writeSpacing`. The DJ's own
 // choices (a pick, a skip) and a closing workspace (writeSoon) send the newest entry without
-// waiting out the spacing; the store's destruction writes what waits. Each write is on the
-// disk, content and name, when it ends, on the writer's thread: the DJ's skips live only in
-// these files, so no version that a crash could still lose may take the place of one that a
-// crash cannot.
+// waiting out the spacing; the store's destruction writes what waits. A write that fails (a
+// full disk) keeps waiting: it goes with the event's next write, its workspace's close and
+// the store's destruction, at most once per spacing while it fails, logged once until one
+// succeeds. Each write is on the disk, content and name, when it ends, on the writer's
+// thread: the DJ's skips live only in these files, so no version that a crash could still
+// lose may take the place of one that a crash cannot.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -113,9 +115,12 @@ public:
     void setWrittenHandler(WrittenHandler handler) { written_ = std::move(handler); }
 
     // File access and conversions; they touch no state of the store, any thread.
-    void writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
+    // False when the file could not be written; the failure is logged unless the event's
+    // last write failed too.
+    bool writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
                         const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                        files::AtomicFileWriter::Durability durability, bool libraryChanged) const;
+                        files::AtomicFileWriter::Durability durability, bool libraryChanged,
+                        bool lastFailed = false) const;
     // What the event's file holds. A file that did not read whole has been moved aside
     // when this returns; `damage` then tells so, and whether the move succeeded.
     enum class Damage { none, movedAside, notMoved };

@@ -39,4 +39,8 @@ void UserDefaultsActor::replaceSelection(const SavedSelection& selection, const 
     saveSelections(selections, key);
 }
 
+void UserDefaultsActor::retryFailedSave() {
+    defaults_.retryFailedWrite();
+}
+
 } // namespace velmor

@@ -37,6 +37,8 @@ public:
     // settings file is first kept as a damaged copy (and nothing is written without one),
     // so an element that could not be read is never lost to the save.
     void replaceSelection(const SavedSelection& selection, const QString& key);
+    // A save whose write failed (a full disk) is tried again now: its workspace closes.
+    void retryFailedSave();
 
 private:
     DecodedSelections readSelections(const QString& key) const;

@@ -1,5 +1,7 @@
 #include "platform/files/CoalescingWriter.h"
 
+#include <algorithm>
+
 namespace velmor::files {
 
 namespace {
@@ -18,6 +20,7 @@ CoalescingWriter::~CoalescingWriter() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        ++rounds_;
     }
     changed_.notify_all();
     thread_.join();
@@ -30,6 +33,7 @@ void CoalescingWriter::write(const QString& file, Write job, Durability durabili
         if (it != waiting_.end()) {
             it->job = std::move(job);
             it->durability = moreDurable(it->durability, durability);
+            it->failed = false;
         } else {
             waiting_.insert(file, Waiting{std::move(job), durability, false});
             order_.push_back(file);
@@ -45,6 +49,7 @@ void CoalescingWriter::writeSoon(const QString& file) {
         if (it == waiting_.end())
             return;
         it->soon = true;
+        it->failed = false;
     }
     changed_.notify_all();
 }
@@ -53,6 +58,7 @@ void CoalescingWriter::discardWaiting() {
     std::lock_guard lock(mutex_);
     waiting_.clear();
     order_.clear();
+    ++discards_;
 }
 
 void CoalescingWriter::run(Job job) {
@@ -65,26 +71,39 @@ void CoalescingWriter::run(Job job) {
 
 void CoalescingWriter::flush() {
     std::unique_lock lock(mutex_);
+    const std::uint64_t round = ++rounds_;
     ++flushers_;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return order_.empty() && jobs_.empty() && !busy_; });
+    changed_.wait(lock, [&] { return jobs_.empty() && !busy_ && onlyFailedSince(round); });
     --flushers_;
 }
 
-bool CoalescingWriter::takeDue(Job& job, QString& file, Clock::time_point& wakeAt) {
+bool CoalescingWriter::onlyFailedSince(std::uint64_t round) const {
+    return std::all_of(waiting_.cbegin(), waiting_.cend(), [round](const Waiting& waiting) {
+        return waiting.failed && waiting.failedInRound >= round;
+    });
+}
+
+bool CoalescingWriter::takeDue(Waiting& write, QString& file, Clock::time_point& wakeAt) {
     const Clock::time_point now = Clock::now();
     wakeAt = Clock::time_point::max();
     const bool allAtOnce = stopping_ || flushers_ > 0;
     for (auto it = order_.begin(); it != order_.end(); ++it) {
         const Waiting& waiting = waiting_[*it];
         Clock::time_point due = now;
-        const auto last = lastStart_.constFind(*it);
-        if (!allAtOnce && !waiting.soon && last != lastStart_.constEnd())
-            due = std::max(now, *last + spacing_);
+        if (waiting.failed) {
+            // Not on its own: once by each flush (or the destruction) begun since it failed.
+            if (!allAtOnce || waiting.failedInRound == rounds_)
+                continue;
+        } else if (!allAtOnce) {
+            const auto last = lastStart_.constFind(*it);
+            const bool spaced = !waiting.soon || failing_.contains(*it);
+            if (spaced && last != lastStart_.constEnd())
+                due = std::max(now, *last + spacing_);
+        }
         if (due <= now) {
             file = *it;
-            Waiting taken = waiting_.take(file);
-            job = [write = std::move(taken.job), durability = taken.durability] { write(durability); };
+            write = waiting_.take(file);
             order_.erase(it);
             return true;
         }
@@ -93,18 +112,42 @@ bool CoalescingWriter::takeDue(Job& job, QString& file, Clock::time_point& wakeA
     return false;
 }
 
+void CoalescingWriter::settle(const QString& file, Waiting write, bool written,
+                              std::uint64_t discardsBefore) {
+    if (written) {
+        failing_.remove(file);
+        return;
+    }
+    failing_.insert(file);
+    if (discards_ != discardsBefore)
+        return; // its entry is gone
+    const auto newer = waiting_.find(file);
+    if (newer != waiting_.end()) {
+        // A newer write of the file stands for this one too.
+        newer->durability = moreDurable(newer->durability, write.durability);
+        return;
+    }
+    write.soon = false;
+    write.failed = true;
+    write.failedInRound = rounds_;
+    waiting_.insert(file, std::move(write));
+    order_.push_back(file);
+}
+
 void CoalescingWriter::loop() {
     std::unique_lock lock(mutex_);
     while (true) {
         Job job;
+        Waiting write;
         QString file;
         Clock::time_point wakeAt;
         if (!jobs_.empty()) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
-        } else if (takeDue(job, file, wakeAt)) {
+        } else if (takeDue(write, file, wakeAt)) {
             lastStart_.insert(file, Clock::now());
-        } else if (order_.empty()) {
+        } else if (wakeAt == Clock::time_point::max()) {
+            // Nothing waits, or only failed writes that wait for a reason to be tried.
             if (stopping_)
                 return;
             changed_.wait(lock);
@@ -114,9 +157,18 @@ void CoalescingWriter::loop() {
             continue;
         }
         busy_ = true;
-        lock.unlock();
-        job();
-        lock.lock();
+        if (job) {
+            lock.unlock();
+            job();
+            lock.lock();
+        } else {
+            const Attempt attempt{write.durability, failing_.contains(file)};
+            const std::uint64_t discards = discards_;
+            lock.unlock();
+            const bool written = write.job(attempt);
+            lock.lock();
+            settle(file, std::move(write), written, discards);
+        }
         busy_ = false;
         changed_.notify_all();
     }

@@ -3,9 +3,11 @@
 #include "platform/files/AtomicFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -22,14 +24,26 @@ namespace velmor::files {
 // stands for, so a change that must survive a power cut is not handed over because a later
 // one replaced it.
 //
+// A write that fails (a full disk, an I/O error) stays waiting, but does not start again on
+// its own: it goes with the next write asked for of its file (which replaces it), with
+// writeSoon, and once with each flush and with the destruction. While a file's writes keep
+// failing it is tried at most once per spacing, writeSoon or not, so a full disk costs one
+// attempt per spacing however busy the file is.
+//
 // Jobs that are not writes (a clearing of the folder) run after the write in flight and
 // before the writes still waiting. Destroying the writer runs every waiting write at once.
 class CoalescingWriter {
 public:
     using Job = std::function<void()>;
     using Durability = AtomicFileWriter::Durability;
-    // A file's write, told the durability to write it with.
-    using Write = std::function<void(Durability)>;
+    // What a file's write is told.
+    struct Attempt {
+        Durability durability;
+        // The file's last write failed too: a failure that goes on is reported once.
+        bool lastFailed = false;
+    };
+    // A file's write; true when the file was written.
+    using Write = std::function<bool(const Attempt&)>;
 
     explicit CoalescingWriter(std::chrono::milliseconds spacing);
     ~CoalescingWriter();
@@ -41,11 +55,13 @@ public:
     void write(const QString& file, Write job, Durability durability);
     // The file's waiting write starts without waiting out the spacing.
     void writeSoon(const QString& file);
-    // Forgets every waiting write; the one in flight ends as it would.
+    // Forgets every waiting write, the failed ones too; the one in flight ends as it would,
+    // and is not kept should it fail.
     void discardWaiting();
     // Runs `job` after the write in flight and before the writes still waiting.
     void run(Job job);
-    // Blocks until every write asked for so far has run (waiting ones start at once).
+    // Blocks until every write asked for so far has run (waiting ones start at once); a
+    // failed write is tried once, and stays waiting if it fails again.
     void flush();
 
     std::chrono::milliseconds spacing() const { return spacing_; }
@@ -56,11 +72,18 @@ private:
         Write job;
         Durability durability;
         bool soon = false;
+        // Failed, and waits for the next write of its file, a writeSoon or a flush.
+        bool failed = false;
+        std::uint64_t failedInRound = 0; // the value of rounds_ when it failed
     };
 
     void loop();
     // The next waiting write that may start now, or how long until one may.
-    bool takeDue(Job& job, QString& file, Clock::time_point& wakeAt);
+    bool takeDue(Waiting& write, QString& file, Clock::time_point& wakeAt);
+    // After a write of `file` ended.
+    void settle(const QString& file, Waiting write, bool written, std::uint64_t discardsBefore);
+    // No waiting write but failed ones tried since the given round.
+    bool onlyFailedSince(std::uint64_t round) const;
 
     const std::chrono::milliseconds spacing_;
     std::mutex mutex_;
@@ -68,9 +91,12 @@ private:
     std::deque<QString> order_; // files with a waiting write, oldest first
     QHash<QString, Waiting> waiting_;
     QHash<QString, Clock::time_point> lastStart_;
+    QSet<QString> failing_; // files whose last write failed
     std::deque<Job> jobs_;
     bool busy_ = false;
-    int flushers_ = 0; // callers of flush() waiting
+    int flushers_ = 0;           // callers of flush() waiting
+    std::uint64_t rounds_ = 0;   // flushes begun, and the destruction: each tries a failed write once
+    std::uint64_t discards_ = 0; // calls of discardWaiting()
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -127,10 +127,15 @@ bool UserDefaults::keepDamagedCopy(const QString& reason) {
     writer_.flush();
     if (files::moveAsideDamaged(path_, reason).isEmpty() && QFileInfo::exists(path_)) {
         writable_ = false;
+        writer_.discardWaiting(); // a failed write still waiting would save over it
         return false;
     }
     save();
     return true;
+}
+
+void UserDefaults::retryFailedWrite() {
+    writer_.writeSoon(path_);
 }
 
 void UserDefaults::waitForPendingWrites() {
@@ -144,21 +149,22 @@ void UserDefaults::save() {
     // replaces this write while it still waits.
     writer_.write(
         path_,
-        [this, values = values_, unreadable = unreadable_](files::CoalescingWriter::Durability) {
-            writeFile(values, unreadable);
+        [this, values = values_, unreadable = unreadable_](const files::CoalescingWriter::Attempt& attempt) {
+            return writeFile(values, unreadable, attempt.lastFailed);
         },
         files::CoalescingWriter::Durability::onDisk);
 }
 
-void UserDefaults::writeFile(const QMap<QString, QVariant>& values,
-                             const QMap<QString, QJsonValue>& unreadable) const {
+bool UserDefaults::writeFile(const QMap<QString, QVariant>& values,
+                             const QMap<QString, QJsonValue>& unreadable, bool lastFailed) const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     const files::WriteResult written =
         files::writeFileAtomically(path_, UserDefaultsFile::encode(values, unreadable));
-    if (!written)
+    if (!written && !lastFailed)
         logLine(u"❌ Failed to save the settings: "_s + written.error + u" ("_s + path_ + u')');
     if (written_)
         written_();
+    return written.ok;
 }
 
 } // namespace velmor::settings

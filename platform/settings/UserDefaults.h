@@ -23,8 +23,9 @@ namespace velmor::settings {
 // file's write to a writer's thread of the store's own (files/CoalescingWriter.h): the
 // caller never waits for the disk, whatever else the disk is busy with, and changes made
 // while a write runs collapse into one write of the newest values. Each write replaces the
-// file atomically and is on the disk, name included, before the next begins. Destroying the
-// store writes what still waits.
+// file atomically and is on the disk, name included, before the next begins. A write that
+// fails (a full disk) waits and is tried again with the next change, logged once until one
+// succeeds. Destroying the store writes what still waits, a failed write once more.
 //
 // The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
 // file is moved aside as it was and what could be read is written back at once; a key
@@ -78,6 +79,10 @@ public:
     // meet, and only where damage was found.
     bool keepDamagedCopy(const QString& reason);
 
+    // A write that failed and still waits is tried again now (the screen that made the
+    // change closes), without waiting for the next change.
+    void retryFailedWrite();
+
     // Blocks until every change made so far is in the file (tests).
     void waitForPendingWrites();
 
@@ -86,8 +91,10 @@ private:
     void set(const QString& key, const QVariant& value);
     // Hands the file's write, with the values as they are now, to the writer's thread.
     void save();
-    // On the writer's thread.
-    void writeFile(const QMap<QString, QVariant>& values, const QMap<QString, QJsonValue>& unreadable) const;
+    // On the writer's thread; false when the file could not be written. A failure is logged
+    // unless the last write failed too.
+    bool writeFile(const QMap<QString, QVariant>& values, const QMap<QString, QJsonValue>& unreadable,
+                   bool lastFailed) const;
 
     const QString path_;
     const WrittenHandler written_;

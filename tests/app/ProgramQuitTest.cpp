@@ -2,10 +2,14 @@
 // in a home of its own, signed in through a keychain of its own), with a stand-in for the DJ
 // at its window (tests/app/driven): a termination signal ends it the way File ▸ Quit does,
 // and quitting either way keeps a sign-in still on its way to the keychain and a saved
-// choice still on its way to the settings file.
+// choice still on its way to the settings file, or one whose write failed.
+#include "library/MusicLibraryCache.h"
 #include "platform/auth/KeychainSessionStore.h"
+#include "platform/files/ApplicationFolder.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/RefusingFolder.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/TestHome.h"
 #include "workspace/MatchCacheActor.h"
@@ -13,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -141,6 +146,28 @@ void addRequest(const QString& eventId, const QString& requestId, const QString&
                             {{u"title"_s, QJsonObject{{u"stringValue"_s, title}}},
                              {u"artist"_s, QJsonObject{{u"stringValue"_s, u"The Closers"_s}}},
                              {u"score"_s, QJsonObject{{u"integerValue"_s, u"3"_s}}}});
+}
+
+// The DJ's library as a completed scan left it: a studio and a live take of each title, by
+// the artist of addRequest.
+void writeLibrary(const QStringList& titles) {
+    MusicLibraryCache library{QDir::homePath() + u"/Music"_s, QDateTime::currentDateTimeUtc(), 0, {}};
+    for (const QString& title : titles) {
+        for (const QString& take : QStringList{title, title + u" (Live)"_s}) {
+            MusicLibraryFile file;
+            file.filePath = library.libraryPath + u"/The Closers - "_s + take + u".mp3"_s;
+            file.id = MusicLibraryFile::makeId(file.filePath);
+            file.fileName = QFileInfo(file.filePath).fileName();
+            file.title = take;
+            file.artist = u"The Closers"_s;
+            file.fileSize = 1000;
+            file.lastModified = library.lastScanned;
+            library.files.append(file);
+        }
+    }
+    library.totalFiles = library.files.size();
+    const QString path = files::ensureApplicationFolder() + u"/MusicLibraryCache.json"_s;
+    ASSERT_TRUE(files::writeFileAtomically(path, encodeMusicLibraryCache(library).value_or(QByteArray())));
 }
 
 } // namespace
@@ -283,4 +310,66 @@ TEST(ProgramQuit, KeepsAPickStillOnItsWayToTheSettingsFile) {
     EXPECT_EQ(kept[0].requestId.toStdString(), requestId.toStdString());
     EXPECT_EQ(kept[0].eventId.toStdString(), eventId.toStdString());
     EXPECT_EQ(QString(kept[0].filePath + u" for "_s + requestId).toStdString(), picked.toStdString());
+}
+
+// A skip and a pick made while the disk refuses writes (the match cache's folder and the
+// settings file's folder swapped for plain files): their writes fail, each logged once, and
+// once the disk accepts writes again quitting writes them: the event's file holds the skip and
+// the pick, the settings file the saved choice.
+TEST(ProgramQuit, WritesASkipAndAPickWhoseWritesFailed) {
+    PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    SignedInProfile profile;
+    ASSERT_FALSE(profile.uid.isEmpty()) << "signed in through the keychain";
+    writeLibrary({u"Last Call"_s, u"Closing Time"_s});
+    DrivenProgram program(profile, u"skip-and-pick-on-cue"_s);
+    const QString eventId = program.waitForLineStarting(u"🧪 opened event "_s);
+    ASSERT_FALSE(eventId.isEmpty()) << program.output().toStdString();
+    addRequest(eventId, uniqueId(u"request-"_s), u"Last Call"_s);
+    addRequest(eventId, uniqueId(u"request-"_s), u"Closing Time"_s);
+    ASSERT_TRUE(program.waitForLine(u"🧪 ready to skip and pick"_s)) << program.output().toStdString();
+
+    const QString cacheFolder = files::applicationFolderPath() + u"/MatchCache"_s;
+    RefusingFolder refusingCache(cacheFolder);
+    RefusingFolder refusingSettings(QFileInfo(settings::UserDefaults::standardFilePath()).path());
+    ASSERT_TRUE(refusingCache.refuse() && refusingSettings.refuse());
+    program.cue();
+    // "<skipped id>, picked <path> for <picked id>"
+    const QString told = program.waitForLineStarting(u"🧪 skipped "_s);
+    const QString skippedId = told.section(u", picked "_s, 0, 0);
+    const QString pickedPath = told.section(u", picked "_s, 1).section(u" for "_s, 0, 0);
+    const QString pickedId = told.section(u" for "_s, -1);
+    ASSERT_FALSE(skippedId.isEmpty() || pickedPath.isEmpty() || pickedId.isEmpty())
+        << program.output().toStdString();
+    ASSERT_FALSE(program.waitForLineStarting(u"❌ Failed to save match cache: "_s).isEmpty())
+        << program.output().toStdString();
+    ASSERT_FALSE(program.waitForLineStarting(u"❌ Failed to save the settings: "_s).isEmpty())
+        << program.output().toStdString();
+    ASSERT_TRUE(refusingCache.accept() && refusingSettings.accept());
+    program.cue();
+
+    EXPECT_TRUE(program.endsCleanly()) << program.exitText().toStdString() << program.output().toStdString();
+    EXPECT_EQ(program.output().count(u"❌ Failed to save match cache: "_s), 1)
+        << program.output().toStdString();
+    EXPECT_EQ(program.output().count(u"❌ Failed to save the settings: "_s), 1)
+        << program.output().toStdString();
+    const std::optional<QByteArray> bytes = files::readWholeFile(cacheFolder + u'/' + eventId + u".json"_s);
+    const std::optional<MatchCacheActor::Entry> written =
+        bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+    ASSERT_TRUE(written) << program.output().toStdString();
+    QStringList kept;
+    for (const SongMatch& match : written->matches) {
+        kept.append(match.id + u':' + (match.selectedFile ? match.selectedFile->filePath : u"-"_s) +
+                    (match.isSkipped ? u":skipped"_s : QString()));
+    }
+    kept.sort();
+    QStringList expected{pickedId + u':' + pickedPath, skippedId + u":-:skipped"_s};
+    expected.sort();
+    EXPECT_EQ(kept.join(u", "_s).toStdString(), expected.join(u", "_s).toStdString());
+    settings::UserDefaults settingsFile(settings::UserDefaults::standardFilePath());
+    const QList<SavedSelection> saved =
+        UserDefaultsActor(settingsFile).loadSelections(QString::fromUtf16(savedSelectionsKey));
+    ASSERT_EQ(saved.size(), 1) << program.output().toStdString();
+    EXPECT_EQ(saved[0].requestId.toStdString(), pickedId.toStdString());
+    EXPECT_EQ(saved[0].filePath.toStdString(), pickedPath.toStdString());
 }

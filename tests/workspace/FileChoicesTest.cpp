@@ -1,8 +1,14 @@
+#include "platform/files/AtomicFile.h"
+#include "platform/settings/UserDefaultsFile.h"
+#include "tests/support/RefusingFolder.h"
+#include "tests/support/StdoutCapture.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"
 
+#include <QFileInfo>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -36,9 +42,11 @@ protected:
         files = {libraryFile(home.musicFolder(), u"Band - Alpha Storm.mp3"_s, u"Alpha Storm"_s, u"Band"_s),
                  libraryFile(home.musicFolder(), u"Band - Alpha Storm (Live).mp3"_s, u"Alpha Storm Live"_s,
                              u"Band"_s)};
-        library = std::make_unique<TestLibrary>(home.path(), files);
+        library = std::make_unique<TestLibrary>(home.path() + settingsFolder, files);
         savedChoices = std::make_unique<UserDefaultsActor>(library->defaults);
-        matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
+        matchCache = std::make_unique<MatchCacheActor>(home.path() + cacheFolder, writeSpacing);
+        if (written)
+            matchCache->setWrittenHandler(written);
         EventDetailViewModel::Collaborators collaborators{.scanner = library->scanner,
                                                           .matchCache = *matchCache,
                                                           .savedChoices = *savedChoices,
@@ -63,6 +71,12 @@ protected:
     }
 
     TemporaryHome home;
+    // Below the home: the folder of the settings file (and the library's), that of the match
+    // cache, how far apart the cache writes an event's file, and who hears of each write.
+    QString settingsFolder;
+    QString cacheFolder = u"/app/MatchCache"_s;
+    std::chrono::milliseconds writeSpacing = MatchCacheActor::defaultWriteSpacing;
+    MatchCacheActor::WrittenHandler written;
     QList<MusicLibraryFile> files;
     std::unique_ptr<TestLibrary> library;
     std::unique_ptr<UserDefaultsActor> savedChoices;
@@ -169,4 +183,86 @@ TEST_F(FileChoices, BrowseForFileBuildsARecordFromThePath) {
             << output;
         EXPECT_EQ(viewModel->songMatches()[0].selectedFile, files[0]);
     }
+}
+
+namespace {
+
+// The same workspace over a settings file and a match cache in folders of their own, which
+// the test makes refuse writes as a full disk does; each event's file is tried at most once
+// per spacing while its writes fail, a short one here.
+class FileChoicesWhileWritesFail : public FileChoices {
+protected:
+    FileChoicesWhileWritesFail() {
+        settingsFolder = u"/settings"_s;
+        cacheFolder = u"/cache/MatchCache"_s;
+        writeSpacing = 200ms;
+        written = [this](const QString&, files::AtomicFileWriter::Durability) { ++attempts; };
+    }
+
+    // The event's matches as its file holds them: "<request id>:<selected file name or ->",
+    // with ":skipped" for a skip.
+    QStringList cacheFile() const {
+        const std::optional<QByteArray> bytes =
+            files::readWholeFile(home.path() + cacheFolder + u"/EVT001.json"_s);
+        const std::optional<MatchCacheActor::Entry> entry =
+            bytes ? MatchCacheActor::decodeCacheFile(*bytes) : std::nullopt;
+        QStringList kept;
+        for (const SongMatch& match : entry ? entry->matches : QList<SongMatch>()) {
+            kept.append(match.id + u':' + (match.selectedFile ? match.selectedFile->fileName : u"-"_s) +
+                        (match.isSkipped ? u":skipped"_s : QString()));
+        }
+        return kept;
+    }
+    // The saved choices as the settings file holds them: "<request id>:<file name>".
+    QStringList settingsFile() const {
+        const std::optional<QByteArray> bytes = files::readWholeFile(library->defaults.filePath());
+        const QByteArray stored = settings::UserDefaultsFile::decode(bytes.value_or(QByteArray()))
+                                      .values.value(QString::fromUtf16(savedSelectionsKey))
+                                      .toByteArray();
+        QStringList kept;
+        for (const SavedSelection& selection : decodeSavedSelections(stored).selections)
+            kept.append(selection.requestId + u':' + QFileInfo(selection.filePath).fileName());
+        return kept;
+    }
+
+    std::atomic<int> attempts = 0;
+};
+
+} // namespace
+
+// A skip and a pick whose writes failed reach the event's file and the settings file when the
+// workspace closes after the disk accepts writes again; each failure is logged once, however
+// often it was tried.
+TEST_F(FileChoicesWhileWritesFail, ASkipAndAPickAreWrittenWhenTheWorkspaceClosesOnceTheDiskAcceptsAgain) {
+    library->defaults.waitForPendingWrites();
+    RefusingFolder refusingCache(home.path() + cacheFolder);
+    RefusingFolder refusingSettings(home.path() + settingsFolder);
+    ASSERT_EQ(cacheFile(), (QStringList{u"a:Band - Alpha Storm.mp3"_s, u"b:-:skipped"_s}));
+    StdoutCapture log;
+    ASSERT_TRUE(refusingCache.refuse() && refusingSettings.refuse());
+    const int before = attempts;
+
+    viewModel->toggleSkip(u"a"_s);
+    ASSERT_TRUE(waitUntil([&] { return attempts == before + 1; }));
+    viewModel->selectFile(files[1], u"b"_s);
+    ASSERT_TRUE(waitUntil([&] { return attempts == before + 2 && !stored().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return log.peek().contains(u"❌ Failed to save the settings: "_s); }));
+
+    ASSERT_TRUE(refusingCache.accept() && refusingSettings.accept());
+    viewModel->stopListening();
+    // Its line is logged once the file is in place: the attempt is told after that.
+    const bool cacheWritten = waitUntil([&] {
+        return cacheFile() == QStringList{u"a:-:skipped"_s, u"b:Band - Alpha Storm (Live).mp3"_s} &&
+               attempts == before + 3;
+    });
+    const bool settingsWritten =
+        waitUntil([&] { return settingsFile() == QStringList{u"b:Band - Alpha Storm (Live).mp3"_s}; });
+
+    // The capture holds the test's own failures until it ends.
+    const QString output = log.text();
+    EXPECT_TRUE(cacheWritten) << cacheFile().join(u", "_s).toStdString();
+    EXPECT_TRUE(settingsWritten) << settingsFile().join(u", "_s).toStdString();
+    EXPECT_EQ(output.count(u"❌ Failed to save match cache: "_s), 1) << output.toStdString();
+    EXPECT_EQ(output.count(u"❌ Failed to save the settings: "_s), 1) << output.toStdString();
+    EXPECT_EQ(output.count(u"💾 Saved match cache for event EVT001"_s), 1) << output.toStdString();
 }

@@ -17,6 +17,12 @@
 //                        chooses a file for it as a browsed file's panel does, and once the
 //                        saved choices hold it prints "🧪 picked <path> for <request id>"
 //                        and at once quits by sending the program SIGTERM.
+//   skip-and-pick-on-cue creates an event as open-event does, waits for two requests with
+//                        their matches and prints "🧪 ready to skip and pick"; on a line on
+//                        its standard input it skips the second request and chooses the first
+//                        one's last candidate, and once the saved choices hold it prints
+//                        "🧪 skipped <request id>, picked <path> for <request id>"; on the
+//                        next line it quits by sending the program SIGTERM.
 #include "app/MainWindow.h"
 #include "appstate/AppleAuth.h"
 #include "appstate/MacAppState.h"
@@ -35,6 +41,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 
@@ -111,27 +119,52 @@ void signInAnew(MainWindow& window, bool bySignal) {
     apple.signOut();
 }
 
-void signInAnewOnCue(MainWindow& window, bool bySignal) {
+// Runs `then` once a line comes on the standard input (the test's cue).
+void onCue(std::function<void()> then) {
     auto* cue = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
-    QObject::connect(cue, &QSocketNotifier::activated, qApp, [cue, &window, bySignal] {
+    QObject::connect(cue, &QSocketNotifier::activated, qApp, [cue, then = std::move(then)] {
         cue->setEnabled(false);
         cue->deleteLater();
         char line[64];
         [[maybe_unused]] const ssize_t taken = ::read(STDIN_FILENO, line, sizeof line);
-        signInAnew(window, bySignal);
+        then();
     });
+}
+
+QCoro::Task<void> cue() {
+    auto cued = std::make_shared<bool>(false);
+    onCue([cued] { *cued = true; });
+    while (!*cued)
+        co_await cancellableSleep(std::chrono::milliseconds(50), CancellationToken());
+}
+
+void signInAnewOnCue(MainWindow& window, bool bySignal) {
+    onCue([&window, bySignal] { signInAnew(window, bySignal); });
     logLine(u"🧪 ready to sign in anew"_s);
+}
+
+// The open workspace's view model once it shows `count` matches, matching done.
+QCoro::Task<std::shared_ptr<EventDetailViewModel>> workspaceShowing(MainWindow& window, qsizetype count) {
+    std::shared_ptr<EventDetailViewModel> viewModel;
+    while (!viewModel || viewModel->songMatches().size() < count || viewModel->isMatching()) {
+        co_await cancellableSleep(std::chrono::milliseconds(50), CancellationToken());
+        if (auto* view = window.findChild<EventDetailView*>())
+            viewModel = view->viewModel();
+    }
+    co_return viewModel;
+}
+
+// Until the saved choices hold one (a choice is saved in a task of its own).
+QCoro::Task<void> choiceSaved() {
+    const QString key = QString::fromUtf16(savedSelectionsKey);
+    while (UserDefaultsActor::shared().loadSelections(key).isEmpty())
+        co_await giveWay();
 }
 
 QCoro::Task<void> pickAndQuit(MainWindow& window) {
     if (!co_await createEvent())
         co_return;
-    std::shared_ptr<EventDetailViewModel> viewModel;
-    while (!viewModel || viewModel->songMatches().isEmpty()) {
-        co_await cancellableSleep(std::chrono::milliseconds(50), CancellationToken());
-        if (auto* view = window.findChild<EventDetailView*>())
-            viewModel = view->viewModel();
-    }
+    const std::shared_ptr<EventDetailViewModel> viewModel = co_await workspaceShowing(window, 1);
     const SongMatch match = viewModel->songMatches().first();
     MusicLibraryFile file;
     file.filePath = QDir::homePath() + u"/Music/Last Call.mp3"_s;
@@ -140,12 +173,31 @@ QCoro::Task<void> pickAndQuit(MainWindow& window) {
     file.title = match.request.title;
     file.artist = match.request.artist;
     viewModel->selectFile(file, match.id);
-    // The choice is saved in a task of its own: quit on the turn it is done.
-    const QString key = QString::fromUtf16(savedSelectionsKey);
-    while (UserDefaultsActor::shared().loadSelections(key).isEmpty())
-        co_await giveWay();
+    // Quit on the turn the choice is saved.
+    co_await choiceSaved();
     logLine(u"🧪 picked "_s + file.filePath + u" for "_s + match.request.id);
     // By a signal: File ▸ Quit leaves the first-run setup open, which has no way out.
+    ::kill(::getpid(), SIGTERM);
+}
+
+QCoro::Task<void> skipAndPickOnCue(MainWindow& window) {
+    if (!co_await createEvent())
+        co_return;
+    const std::shared_ptr<EventDetailViewModel> viewModel = co_await workspaceShowing(window, 2);
+    logLine(u"🧪 ready to skip and pick"_s);
+    co_await cue();
+    const SongMatch picked = viewModel->songMatches().at(0);
+    const SongMatch skipped = viewModel->songMatches().at(1);
+    if (picked.potentialMatches.isEmpty()) {
+        logLine(u"🧪 no candidate to pick"_s);
+        co_return;
+    }
+    const MusicLibraryFile file = picked.potentialMatches.last();
+    viewModel->toggleSkip(skipped.id);
+    viewModel->selectFile(file, picked.id);
+    co_await choiceSaved();
+    logLine(u"🧪 skipped "_s + skipped.id + u", picked "_s + file.filePath + u" for "_s + picked.id);
+    co_await cue();
     ::kill(::getpid(), SIGTERM);
 }
 
@@ -158,6 +210,8 @@ void act(const QString& script, MainWindow& window) {
         signInAnewOnCue(window, script.endsWith(u":signal"_s));
     } else if (script == u"pick-and-quit"_s) {
         pickAndQuit(window);
+    } else if (script == u"skip-and-pick-on-cue"_s) {
+        skipAndPickOnCue(window);
     } else {
         logLine(u"🧪 unknown stand-in script: "_s + script);
     }

@@ -2,6 +2,8 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaultsFile.h"
+#include "tests/support/RefusingFolder.h"
+#include "tests/support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,4 +94,47 @@ TEST(UserDefaultsTest, ChangesAreWrittenOnTheWritersThreadAfterTheCallReturns) {
     EXPECT_TRUE(std::none_of(writers.begin(), writers.end(), [&](std::thread::id id) {
         return id == mainThread;
     })) << "a write on the main thread";
+}
+
+// A change whose write fails (its folder refuses writes, as a full disk does) is kept waiting:
+// the next change writes it with its own, and the store's end writes what is left once the
+// folder accepts again. The failure is logged once per failing stretch, not per attempt.
+TEST(UserDefaultsTest, AChangeWhoseWriteFailedIsWrittenWithTheNextOrAtTheEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"settings/defaults.json"_s);
+    test::RefusingFolder folder(dir.filePath(u"settings"_s));
+    const auto inFile = [&](const QString& key) {
+        return settings::UserDefaultsFile::decode(files::readWholeFile(path).value_or(QByteArray()))
+            .values.value(key);
+    };
+    // Lines logged while the capture goes on hold the test's own failures too: checked after it.
+    test::StdoutCapture log;
+    QVariant pickAfterTheNextChange;
+    {
+        settings::UserDefaults defaults(path);
+        defaults.setString(u"before"_s, u"kept"_s);
+        defaults.waitForPendingWrites();
+        ASSERT_TRUE(folder.refuse());
+        defaults.setString(u"pick"_s, u"/music/One.mp3"_s);
+        defaults.setString(u"pick"_s, u"/music/Two.mp3"_s);
+        defaults.waitForPendingWrites();
+        defaults.setInteger(u"count"_s, 1);
+        defaults.waitForPendingWrites();
+        ASSERT_TRUE(folder.accept());
+        defaults.setInteger(u"count"_s, 2);
+        defaults.waitForPendingWrites();
+        pickAfterTheNextChange = inFile(u"pick"_s);
+
+        // A second stretch, which the store's end finds over.
+        ASSERT_TRUE(folder.refuse());
+        defaults.setString(u"skip"_s, u"r2"_s);
+        defaults.waitForPendingWrites();
+        ASSERT_TRUE(folder.accept());
+    }
+    const QString output = log.text();
+    EXPECT_EQ(output.count(u"❌ Failed to save the settings: "_s), 2) << output.toStdString();
+    EXPECT_EQ(pickAfterTheNextChange, u"/music/Two.mp3"_s) << "the next change left it out";
+    EXPECT_EQ(inFile(u"skip"_s), u"r2"_s) << "the store's end left it out";
+    EXPECT_EQ(inFile(u"count"_s), QVariant::fromValue<qint64>(2));
+    EXPECT_EQ(inFile(u"before"_s), u"kept"_s);
 }
