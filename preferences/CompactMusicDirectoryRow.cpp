@@ -4,6 +4,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -33,7 +34,7 @@ CompactMusicDirectoryRow::CompactMusicDirectoryRow(const QUrl& url, UserPreferen
         elidedLabel(QFileInfo(path).fileName(), TextStyle::Body, color::primary(), this, QFont::DemiBold));
     // One line: a long path is shortened, the whole of it is in the tool tip.
     auto* fullPath = elidedLabel(path, TextStyle::Callout, color::secondary(), this);
-    fullPath->setToolTip(path);
+    fullPath->setToolTip(plainToolTip(path));
     texts->addWidget(fullPath);
     row->addLayout(texts, 1);
     remove_ = new QPushButton(this);
