@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +150,12 @@ DrawnEllipsis drawnEllipsis(QLabel* label) {
     if (beginsWithEllipsis(image, ink, patches, dots, Qt::RightEdge))
         return DrawnEllipsis::right;
     return DrawnEllipsis::none;
+}
+
+void PrintTo(DrawnEllipsis ellipsis, std::ostream* out) {
+    *out << (ellipsis == DrawnEllipsis::left    ? "\"…\" at the left"
+             : ellipsis == DrawnEllipsis::right ? "\"…\" at the right"
+                                                : "no whole \"…\"");
 }
 
 QString toolTipReads(const QString& tip) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <iosfwd>
 
 class QLabel;
 class QWidget;
@@ -31,5 +32,7 @@ void expectWhole(const QLabel* label);
 // draws them, the outermost ink at that end, none of them cut by the label's edge.
 enum class DrawnEllipsis { none, left, right };
 DrawnEllipsis drawnEllipsis(QLabel* label);
+// Its name, in a failed check's message.
+void PrintTo(DrawnEllipsis ellipsis, std::ostream* out);
 
 } // namespace velmor::test
