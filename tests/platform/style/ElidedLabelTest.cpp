@@ -72,7 +72,8 @@ TEST(ElidedLabel, ShortenedTextEndsInAWholeEllipsisAtItsOwnEnd) {
     }
 }
 
-// Whole, every name is drawn as Qt's plain label draws it, at the label's leading edge.
+// Whole, every name is drawn as Qt's plain label draws it, from its own start (the right end for a
+// right-to-left name).
 TEST(ElidedLabel, WholeTextDrawnAsAPlainLabel) {
     for (const QString& name : {arabic, hebrew, latin, cyrillic}) {
         SCOPED_TRACE(name.toStdString());
