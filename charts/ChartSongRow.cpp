@@ -2,6 +2,7 @@
 
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
@@ -92,9 +93,9 @@ void ChartSongRow::setEntry(int rank, const TopSong& song) {
     style::setTextColor(rankLabel_, look_.rankColor(rank));
     artwork_->setArtwork(std::nullopt, song.artworkURL);
     title_->setText(song.title);
-    title_->setToolTip(song.title);
+    title_->setToolTip(style::plainToolTip(song.title));
     artist_->setText(song.artist);
-    artist_->setToolTip(song.artist);
+    artist_->setToolTip(style::plainToolTip(song.artist));
     votes_->setText(QString::number(song.totalVotes));
     requests_->setText(look_.requestCountText(song.requestCount));
 }

@@ -3,6 +3,7 @@
 #include "charts/TopSongsExportViewModel.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
@@ -109,9 +110,9 @@ void TopSongMatchRow::setMatch(const TopSongMatch& match) {
     match_ = match;
     check_->setChecked(match_.isSelected);
     title_->setText(match_.topSong.title);
-    title_->setToolTip(match_.topSong.title);
+    title_->setToolTip(style::plainToolTip(match_.topSong.title));
     artist_->setText(match_.topSong.artist);
-    artist_->setToolTip(match_.topSong.artist);
+    artist_->setToolTip(style::plainToolTip(match_.topSong.artist));
     votes_->setText(QString::number(match_.topSong.totalVotes));
     if (candidatesChanged)
         rebuildCandidates();

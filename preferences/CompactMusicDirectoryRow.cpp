@@ -4,6 +4,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -35,7 +36,7 @@ CompactMusicDirectoryRow::CompactMusicDirectoryRow(const QUrl& url, UserPreferen
     // parents beside its name stay in sight; the whole of it is in the tool tip.
     auto* fullPath =
         elidedLabel(path, TextStyle::Callout, color::secondary(), this, std::nullopt, Qt::ElideMiddle);
-    fullPath->setToolTip(path);
+    fullPath->setToolTip(plainToolTip(path));
     texts->addWidget(fullPath);
     row->addLayout(texts, 1);
     remove_ = new QPushButton(this);

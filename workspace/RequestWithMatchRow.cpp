@@ -4,6 +4,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
@@ -131,7 +132,7 @@ void RequestWithMatchRow::refreshHeader() {
     refreshPosition();
     score_->setText(QString::number(match_.request.score));
     title_->setText(match_.request.title);
-    title_->setToolTip(match_.request.title);
+    title_->setToolTip(style::plainToolTip(match_.request.title));
     artist_->setText(match_.request.artist);
     const RequestStatus status = requestStatus(match_);
     status_->setSymbol(status.symbol, status.color);

@@ -4,6 +4,7 @@
 #include "library/ScanProgress.h"
 #include "library/setup/SetupLayout.h"
 #include "platform/style/Colors.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -95,7 +96,7 @@ void ScanningView::refresh() {
     // One line: a long name is cut at the end rather than wrapped.
     currentFile_->setText(
         currentFile_->fontMetrics().elidedText(progress.currentFile, Qt::ElideMiddle, currentFile_->width()));
-    currentFile_->setToolTip(progress.currentFile);
+    currentFile_->setToolTip(style::plainToolTip(progress.currentFile));
     currentFile_->setVisible(!progress.currentFile.isEmpty());
 }
 

@@ -1,11 +1,13 @@
 #include "platform/style/ElidedLabel.h"
 
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextOption>
 #include <QToolTip>
 
 namespace velmor::style {
@@ -59,7 +61,20 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(paren
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), mode_, contentsRect().width());
+    const QFontMetrics metrics = fontMetrics();
+    const int room = contentsRect().width();
+    QString shown = metrics.elidedText(text(), mode_, room);
+    // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
+    // text can be wider (a joining letter before the "…", the "…" taken from another script's
+    // font), so it is cut again until it really fits.
+    for (int width = room; shown != text() && !shown.isEmpty();) {
+        const int over = metrics.horizontalAdvance(shown) - room;
+        if (over <= 0)
+            break;
+        width -= over;
+        shown = metrics.elidedText(text(), mode_, width);
+    }
+    return shown;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -74,7 +89,7 @@ bool ElidedLabel::event(QEvent* event) {
     // The whole text as tooltip only while it is shortened; a tooltip set by the owner wins.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (isElided())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
         else
             QToolTip::hideText();
         return true;
@@ -86,8 +101,14 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    painter.drawText(contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())),
-                     shownText());
+    // As Qt's plain label draws a text: in the text's own direction, whatever the label's, and
+    // from the text's own start, so a right-to-left name reads from the right and, shortened,
+    // ends in its "…" at the left.
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextOption option(QStyle::visualAlignment(direction, alignment()));
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(contentsRect()), shownText(), option);
 }
 
 } // namespace velmor::style

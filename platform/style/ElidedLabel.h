@@ -10,7 +10,9 @@ namespace velmor::style {
 
 // A one-line label that shortens its text with "…" (at its end, or in its middle for paths and
 // file names) to the width it is given instead of growing its row, and then shows the whole
-// text in its tooltip. text() stays the whole text; shownText() is what it draws. By default
+// text in its tooltip, as written. It draws as a plain label does, in the text's own direction
+// (a shortened right-to-left text ends in its "…" at the left). text() stays the whole text;
+// shownText() is what it draws, never wider than the label. By default
 // it takes the width its row gives it; with a preferred width policy it asks for its whole
 // text's width and takes less when the row has no more.
 class ElidedLabel : public QLabel {
@@ -19,7 +21,7 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
-    // The text, or its shortened form that fits the width: whole glyphs, ending in "…".
+    // The text, or its shortened form that fits the width as drawn: whole glyphs, ending in "…".
     QString shownText() const;
     bool isElided() const { return shownText() != text(); }
 

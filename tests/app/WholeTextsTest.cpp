@@ -94,6 +94,8 @@ const QString ringName = u"Sofia & Jonas Wedding 💍"_s;
 const QString longName = u"Sofia & Jonas — Rehearsal Dinner, Ceremony and the Whole Night's Reception 💍"_s;
 const QString scriptName = u"Свадьба Анны и Михаила · 山田家と佐藤家の結婚披露宴 🎉"_s;
 const QString sidebarName = u"Garden Wedding (from Apple Music)"_s;
+const QString arabicName = u"حفل زفاف سارة ويوسف في قاعة الأندلس الكبرى"_s;
+const QString hebrewName = u"החתונה של שרה ויוסף באולם הגדול בתל אביב"_s;
 
 } // namespace
 
@@ -182,39 +184,52 @@ TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
     }
 }
 
-// The sidebar's event entries: each name whole or shortened with "…" (the whole name in its
-// tooltip), each code whole, at the sidebar's fixed width.
+// The sidebar's event entries at every window size: each name whole or shortened with "…" (the
+// whole name in its tooltip) within the room the list gives it, a shortened one drawn in its own
+// direction with its "…" whole at its end (the left end for a right-to-left name), each code whole.
 TEST(WholeTexts, SidebarEventEntries) {
     WindowFixture f;
     MacAppState& state = *f.shell.state;
-    const QStringList names{sidebarName, shortName, ringName, longName, scriptName};
+    const QStringList names{sidebarName, shortName, ringName, longName, scriptName, arabicName, hebrewName};
     for (const QString& name : names) {
         run(state.createEvent(name, false, std::nullopt));
         ASSERT_FALSE(state.errorMessage());
     }
     ASSERT_TRUE(waitUntil([&] { return state.myEvents().size() == names.size(); }));
-    f.window->resize(900, 600);
-    ASSERT_TRUE(waitUntil([&] { return f.window->size() == QSize(900, 600); }));
-    QListWidget* list = f.layout()->sidebar()->list();
-    QApplication::processEvents();
-    int entries = 0;
-    for (int i = 0; i < list->count(); ++i) {
-        const std::optional<SidebarItem> value = SidebarView::itemValue(list->item(i));
-        if (!value || value->kind() != SidebarItem::Kind::event)
-            continue;
-        ++entries;
-        QWidget* cell = list->itemWidget(list->item(i));
-        ASSERT_NE(cell, nullptr);
-        const QList<QLabel*> labels = cell->findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 2);
-        const auto event = std::find_if(state.myEvents().begin(), state.myEvents().end(),
-                                        [&](const Event& e) { return e.id == value->eventId(); });
-        ASSERT_NE(event, state.myEvents().end());
-        expectWholeOrElided(labels.at(0), event->name, list->viewport());
-        expectWhole(labels.at(1));
-        EXPECT_EQ(labels.at(1)->text().toStdString(), event->id.toStdString());
+    for (const QSize& size : {QSize(900, 600), QSize(1000, 700), QSize(1200, 800), QSize(1440, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " × " + std::to_string(size.height()));
+        f.window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return f.window->size() == size; }));
+        QListWidget* list = f.layout()->sidebar()->list();
+        QApplication::processEvents();
+        int entries = 0;
+        for (int i = 0; i < list->count(); ++i) {
+            const std::optional<SidebarItem> value = SidebarView::itemValue(list->item(i));
+            if (!value || value->kind() != SidebarItem::Kind::event)
+                continue;
+            ++entries;
+            QWidget* cell = list->itemWidget(list->item(i));
+            ASSERT_NE(cell, nullptr);
+            const QList<QLabel*> labels = cell->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(labels.size(), 2);
+            const auto event = std::find_if(state.myEvents().begin(), state.myEvents().end(),
+                                            [&](const Event& e) { return e.id == value->eventId(); });
+            ASSERT_NE(event, state.myEvents().end());
+            QLabel* name = labels.at(0);
+            expectWholeOrElided(name, event->name, list->viewport());
+            EXPECT_TRUE(list->viewport()->rect().contains(
+                QRect(name->mapTo(list->viewport(), QPoint()), name->size())))
+                << event->name.toStdString();
+            if (shownText(name) != event->name) {
+                EXPECT_EQ(drawnEllipsis(name),
+                          event->name.isRightToLeft() ? DrawnEllipsis::left : DrawnEllipsis::right)
+                    << event->name.toStdString();
+            }
+            expectWhole(labels.at(1));
+            EXPECT_EQ(labels.at(1)->text().toStdString(), event->id.toStdString());
+        }
+        EXPECT_EQ(entries, names.size());
     }
-    EXPECT_EQ(entries, names.size());
 }
 
 namespace {

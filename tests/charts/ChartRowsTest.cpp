@@ -3,6 +3,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "tests/charts/fixtures/ChartsStack.h"
+#include "tests/support/ShownText.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -60,6 +61,18 @@ TEST(ChartRows, EventTypeTopSongRow) {
         EXPECT_EQ(textColor(row.votesLabel()), style::color::primary());
         EXPECT_EQ(row.votesSymbol()->symbol(), u"arrow.up"_s);
     }
+}
+
+// A song's title and artist that look like markup show in the row's tool tips as the guests
+// wrote them.
+TEST(ChartRows, MarkupShowsAsWrittenInTheToolTips) {
+    const QString title = u"<b>hi</b>"_s;
+    const QString artist = u"<table width=3000>"_s;
+    TopSongRow row(1, chartSong(title, artist, 3), nullptr);
+    row.resize(600, row.sizeHint().height());
+    row.show();
+    expectToolTipAsWritten(row.titleLabel(), title);
+    expectToolTipAsWritten(row.artistLabel(), artist);
 }
 
 // Artwork: the placeholder without an address, for one that is no valid URL and for one that is not

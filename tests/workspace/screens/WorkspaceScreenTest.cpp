@@ -275,6 +275,30 @@ TEST(WorkspaceScreen, CandidateFileLengthAndBPMAreWhole) {
     }
 }
 
+// A guest's title and artist that look like markup show in the row's tool tips as the guest
+// wrote them: the title's always, the shortened artist's over it.
+TEST(WorkspaceScreen, GuestsMarkupShowsAsWrittenInTheRowsToolTips) {
+    const QString artist =
+        u"<i>DJ</i> & the <table width=3000> Band"_s + u" featuring everyone"_s.repeated(8);
+    const QString titles[] = {u"<b>hi</b>"_s, u"<table width=3000>"_s, u"&lt;b&gt; Song"_s};
+    RequestList requests;
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(request(QString::number(i), titles[i], artist, 3 - i, u"K7P2XQ"_s, i));
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->resize(900, 700);
+    view->show();
+    ASSERT_TRUE(f.send(requests, 3));
+    for (int i = 0; i < 3; ++i) {
+        RequestWithMatchRow* row = rowOf(*view, QString::number(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(shownText(row->titleLabel()).toStdString(), titles[i].toStdString());
+        expectToolTipAsWritten(row->titleLabel(), titles[i]);
+        ASSERT_NE(shownText(row->artistLabel()), artist);
+        expectToolTipAsWritten(row->artistLabel(), artist);
+    }
+}
+
 // The header's status line: "1 songs need selection" in orange with Export disabled, then
 // "2 matched, 1 skipped - Ready to export" in green with Export enabled.
 TEST(WorkspaceScreen, HeaderStatusAndExportReadiness) {
