@@ -23,21 +23,22 @@ bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Branch-free, so that a block of characters is checked a vector at a time.
-bool isBase64(unsigned char c) {
+// 1 for a character of the Base64 alphabet, else 0; without branches, so that a block of
+// characters is checked a vector at a time.
+unsigned char isBase64(unsigned char c) {
     const auto letter = static_cast<unsigned char>(c | 0x20);
-    return static_cast<unsigned char>(letter - 'a') < 26 || static_cast<unsigned char>(c - '/') < 11 ||
-           c == '+';
+    return static_cast<unsigned char>((static_cast<unsigned char>(letter - 'a') < 26) |
+                                      (static_cast<unsigned char>(c - '/') < 11) | (c == '+'));
 }
 
 // The first character from `p` on that is not of the Base64 alphabet, or `end`.
 const char* base64Run(const char* p, const char* end) {
-    constexpr qsizetype block = 32;
+    constexpr qsizetype block = 64;
     while (end - p >= block) {
-        unsigned outside = 0;
+        unsigned char inside = 1;
         for (qsizetype i = 0; i < block; ++i)
-            outside |= isBase64(static_cast<unsigned char>(p[i])) ? 0U : 1U;
-        if (outside != 0)
+            inside &= isBase64(static_cast<unsigned char>(p[i]));
+        if (!inside)
             break;
         p += block;
     }
