@@ -1,7 +1,8 @@
 // The first lookup of a run, which reads every past event's match-cache file before it
 // answers: over 1, 10 and 40 files of 40–70 MB (bench/workspace/PastEvents.h), from a warm
 // disk cache. Gives the time per MB besides the time, the CPU time of the whole process
-// (every thread) and what was read from the storage meanwhile (0 when the cache was warm).
+// (every thread), what was read from the storage meanwhile (0 when the cache was warm) and
+// the most memory the lookup took on top of what the process held before it.
 //
 // Run: first_lookup_bench [benchmark options]. VELMOR_BENCH_DIR (default /tmp/velmor-bench)
 // holds the files (2.2 GB), made on the first run and kept for the next; remove its
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -76,8 +78,11 @@ void BM_FirstLookup(benchmark::State& state) {
     double seconds = 0;
     double cpuSeconds = 0;
     double storageMB = 0;
+    double heldMB = 0;
     for (auto _ : state) {
         auto store = std::make_unique<MatchCacheActor>(events->folder);
+        const double anonBefore = bench::MemoryWatch::anonMB();
+        const bench::MemoryWatch memory;
         const bench::CpuWatch cpu;
         QElapsedTimer timer;
         timer.start();
@@ -91,6 +96,7 @@ void BM_FirstLookup(benchmark::State& state) {
         seconds += elapsed;
         cpuSeconds += cpu.seconds();
         storageMB += cpu.storageReadMB();
+        heldMB = std::max(heldMB, memory.peakAnonMB() - anonBefore);
         if (!entry || entry->matches.size() != bench::pastEventRequests) {
             state.SkipWithError("the lookup did not find the event's matches");
             return;
@@ -106,6 +112,7 @@ void BM_FirstLookup(benchmark::State& state) {
     state.counters["ms_per_MB"] = seconds * 1000 / runs / events->megabytes;
     state.counters["cpu_s"] = cpuSeconds / runs;
     state.counters["storage_MB"] = storageMB / runs;
+    state.counters["peak_anon_MB"] = heldMB;
 }
 BENCHMARK(BM_FirstLookup)
     ->Arg(1)
