@@ -19,6 +19,7 @@ namespace {
 constexpr qsizetype minimumLifted = 256;
 constexpr char key[] = "\"artworkData\"";
 constexpr qsizetype keyLength = sizeof key - 1;
+
 bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
