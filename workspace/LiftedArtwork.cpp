@@ -2,8 +2,12 @@
 
 #include "platform/files/MappedFile.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -16,95 +20,283 @@ constexpr qsizetype minimumLifted = 256;
 constexpr char key[] = "\"artworkData\"";
 constexpr qsizetype keyLength = sizeof key - 1;
 
-// The closing quote of a string whose content starts at `from`, or null.
-const char* stringEnd(const char* from, const char* end) {
-    while (from < end) {
-        const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
-        if (!quote)
-            return nullptr;
-        // An odd number of backslashes before it escapes it.
-        const char* backslashes = quote;
-        while (backslashes > from && backslashes[-1] == '\\')
-            --backslashes;
-        if ((quote - backslashes) % 2 == 0)
-            return quote;
-        from = quote + 1;
-    }
-    return nullptr;
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-const char* skipSpace(const char* p, const char* end) {
-    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+// 1 for a character of the Base64 alphabet, else 0; without branches, so that a block of
+// characters is checked a vector at a time.
+unsigned char isBase64(unsigned char c) {
+    const auto letter = static_cast<unsigned char>(c | 0x20);
+    return static_cast<unsigned char>((static_cast<unsigned char>(letter - 'a') < 26) |
+                                      (static_cast<unsigned char>(c - '/') < 11) | (c == '+'));
+}
+
+// The first character from `p` on that is not of the Base64 alphabet, or `end`.
+const char* base64Run(const char* p, const char* end) {
+    constexpr qsizetype block = 64;
+    while (end - p >= block) {
+        unsigned char inside = 1;
+        for (qsizetype i = 0; i < block; ++i)
+            inside &= isBase64(static_cast<unsigned char>(p[i]));
+        if (!inside)
+            break;
+        p += block;
+    }
+    while (p < end && isBase64(static_cast<unsigned char>(*p)))
         ++p;
     return p;
 }
 
+unsigned sextet(char c) {
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned>(c - 'A');
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned>(c - 'a' + 26);
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0' + 52);
+    return c == '+' ? 62 : 63;
+}
+
+// The text a standard encoder writes ends in a character whose bits beyond the data are
+// zero: 4 of them before two "=", 2 before one.
+bool isCanonical(char last, qsizetype padding) {
+    const unsigned unused = padding == 2 ? 0x0F : padding == 1 ? 0x03 : 0;
+    return (sextet(last) & unused) == 0;
+}
+
+bool readAt(int descriptor, char* into, qint64 length, qint64 offset) {
+    while (length > 0) {
+        const ssize_t got = ::pread(descriptor, into, static_cast<size_t>(length), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        length -= got;
+        offset += got;
+    }
+    return true;
+}
+
 } // namespace
+
+// Where the text comes from, a piece at a time: the whole of it at once from memory, or a
+// file through a buffer that is used again for every piece.
+class LiftedArtwork::Source {
+public:
+    explicit Source(QByteArrayView memory) : memory_(memory), size_(memory.size()) {}
+    Source(int descriptor, qint64 size, qint64 pieceSize)
+        : descriptor_(descriptor), size_(size),
+          buffer_(std::max<qint64>(1, std::min(pieceSize, size)), Qt::Uninitialized) {}
+
+    // The next piece: empty at the end, nothing when it cannot be read.
+    std::optional<QByteArrayView> next() {
+        if (offset_ >= size_)
+            return QByteArrayView();
+        if (descriptor_ < 0) {
+            offset_ = size_;
+            return memory_;
+        }
+        const qint64 length = std::min<qint64>(buffer_.size(), size_ - offset_);
+        if (!readAt(descriptor_, buffer_.data(), length, offset_))
+            return std::nullopt;
+        offset_ += length;
+        return QByteArrayView(buffer_.constData(), length);
+    }
+
+    // Appends a part already passed once more (an artwork text that is not lifted after all).
+    bool appendAgain(qint64 offset, qint64 length, QByteArray& out) const {
+        if (descriptor_ < 0) {
+            out.append(memory_.sliced(offset, length));
+            return true;
+        }
+        const qsizetype start = out.size();
+        out.resize(start + length);
+        if (readAt(descriptor_, out.data() + start, length, offset))
+            return true;
+        out.resize(start);
+        return false;
+    }
+
+private:
+    QByteArrayView memory_;
+    int descriptor_ = -1;
+    qint64 size_ = 0;
+    qint64 offset_ = 0;
+    QByteArray buffer_;
+};
 
 LiftedArtwork LiftedArtwork::of(const QByteArray& text) {
     LiftedArtwork lifted;
     lifted.source_ = text;
-    lifted.lift(text);
+    Source source{QByteArrayView(text)};
+    lifted.lift(source);
+    if (lifted.spans_.isEmpty())
+        lifted.text_ = text; // the same bytes, shared
     return lifted;
 }
 
-LiftedArtwork LiftedArtwork::of(std::shared_ptr<const files::MappedFile> file) {
+std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pieceSize) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
     LiftedArtwork lifted;
-    lifted.file_ = std::move(file);
-    lifted.lift(lifted.file_->bytes());
+    // The mapping and the reading are of the one file that is open, whatever replaces it meanwhile.
+    lifted.file_ = files::MappedFile::ofDescriptor(file.handle(), files::MappedFile::Descriptor::closed);
+    if (!lifted.file_)
+        return std::nullopt;
+    Source source(file.handle(), lifted.file_->size(), pieceSize);
+    if (!lifted.lift(source))
+        return std::nullopt;
     return lifted;
 }
 
-void LiftedArtwork::lift(QByteArrayView source) {
+bool LiftedArtwork::lift(Source& source) {
     // A control character can only stand in a JSON text escaped, and no writer of these files
     // writes one before a random tag: a mark cannot be mistaken for a stored text.
     const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
     mark_ = QChar(1) + tag + u':';
     const QByteArray markText = "\\u0001" + tag.toLatin1() + ':';
 
-    const char* begin = source.data();
-    const char* end = begin + source.size();
-    const char* copied = begin;
-    const char* p = begin;
-    while (p < end) {
-        const char* open = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
-        if (!open)
+    // The text is passed over string by string. Every string is copied as it is, except the
+    // text of an "artworkData" member, which is held back until its end shows whether it
+    // is lifted.
+    enum class State {
+        text,       // between strings
+        string,     // in a string
+        key,        // after the string "artworkData", before a colon
+        colon,      // after that colon, before a string
+        artwork,    // in the text of an "artworkData" member, Base64 so far
+        otherValue, // in it, no longer Base64
+    };
+    State state = State::text;
+    bool escaped = false;   // in a string, after a backslash that escapes what follows
+    qint64 stringStart = 0; // of the opening quote of the current string
+    qint64 valueStart = 0;  // of the first character of the artwork text
+    qsizetype padding = 0;  // its "=" at the end so far
+    char last = 0;          // its last character before them
+    qint64 offset = 0;      // of the piece
+    while (true) {
+        const std::optional<QByteArrayView> piece = source.next();
+        if (!piece)
+            return false;
+        if (piece->isEmpty())
             break;
-        const char* close = stringEnd(open + 1, end);
-        if (!close)
-            break;
-        p = close + 1;
-        if (close + 1 - open != keyLength || std::memcmp(open, key, keyLength) != 0)
-            continue;
-        const char* value = skipSpace(close + 1, end);
-        if (value == end || *value != ':')
-            continue;
-        value = skipSpace(value + 1, end);
-        if (value == end || *value != '"')
-            continue;
-        const char* valueEnd = stringEnd(value + 1, end);
-        if (!valueEnd)
-            break;
-        p = valueEnd + 1;
-        const QByteArrayView base64(value + 1, valueEnd - value - 1);
-        if (base64.size() < minimumLifted)
-            continue;
-        // Only what reads whole and as a standard encoder writes it: anything else takes the
-        // ordinary way, and its fault is told there.
-        const Base64Check check = checkBase64(base64);
-        if (!check.valid || !check.canonical)
-            continue;
-        text_.append(copied, value + 1 - copied);
-        text_.append(markText);
-        text_.append(QByteArray::number(spans_.size()));
-        copied = valueEnd;
-        spans_.append(Span{value + 1 - begin, base64.size(), check.size});
+        const char* const begin = piece->data();
+        const char* const end = begin + piece->size();
+        const char* p = begin;
+        const char* copied = begin; // in this piece, what is not yet in the text
+        const auto at = [&](const char* q) { return offset + (q - begin); };
+        const auto endValue = [&](const char* close, bool base64) {
+            const qint64 length = at(close) - valueStart;
+            if (base64 && length >= minimumLifted && length % 4 == 0 && isCanonical(last, padding)) {
+                text_.append(markText);
+                text_.append(QByteArray::number(spans_.size()));
+                spans_.append(Span{valueStart, length, length / 4 * 3 - padding});
+            } else if (valueStart >= offset) {
+                text_.append(begin + (valueStart - offset), length);
+            } else if (!source.appendAgain(valueStart, length, text_)) {
+                return false;
+            }
+            copied = close; // the closing quote goes with the text after it
+            return true;
+        };
+        const auto stringEnd = [&] {
+            for (; p < end; ++p) {
+                if (escaped)
+                    escaped = false;
+                else if (*p == '\\')
+                    escaped = true;
+                else if (*p == '"')
+                    return true;
+            }
+            return false;
+        };
+        while (p < end) {
+            switch (state) {
+            case State::text:
+                p = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+                if (!p) {
+                    p = end;
+                    break;
+                }
+                stringStart = at(p++);
+                escaped = false;
+                state = State::string;
+                break;
+            case State::string:
+                if (!stringEnd())
+                    break;
+                ++p;
+                state = State::text;
+                if (at(p) - stringStart == keyLength) {
+                    text_.append(copied, p - copied);
+                    copied = p;
+                    if (text_.endsWith(QByteArrayView(key, keyLength)))
+                        state = State::key;
+                }
+                break;
+            case State::key:
+            case State::colon:
+                while (p < end && isBlank(*p))
+                    ++p;
+                if (p == end)
+                    break;
+                if (state == State::key && *p == ':') {
+                    ++p;
+                    state = State::colon;
+                } else if (state == State::colon && *p == '"') {
+                    ++p;
+                    text_.append(copied, p - copied);
+                    valueStart = at(p);
+                    padding = 0;
+                    state = State::artwork;
+                } else {
+                    state = State::text;
+                }
+                break;
+            case State::artwork:
+                if (padding == 0) {
+                    const char* run = base64Run(p, end);
+                    if (run > p)
+                        last = run[-1];
+                    p = run;
+                    if (p == end)
+                        break;
+                }
+                if (*p == '=' && padding < 2) {
+                    ++padding;
+                    ++p;
+                } else if (*p == '"') {
+                    if (!endValue(p, true))
+                        return false;
+                    ++p;
+                    state = State::text;
+                } else {
+                    // Anything else ends it as a string does, escapes and all.
+                    escaped = false;
+                    state = State::otherValue;
+                }
+                break;
+            case State::otherValue:
+                if (!stringEnd())
+                    break;
+                if (!endValue(p, false))
+                    return false;
+                ++p;
+                state = State::text;
+                break;
+            }
+        }
+        if (state != State::artwork && state != State::otherValue)
+            text_.append(copied, end - copied);
+        offset += piece->size();
     }
-    if (spans_.isEmpty()) {
-        text_ = source.toByteArray();
-        return;
-    }
-    text_.append(copied, end - copied);
+    // An artwork text the file ends in stays as it was.
+    if (state == State::artwork || state == State::otherValue)
+        return source.appendAgain(valueStart, offset - valueStart, text_);
+    return true;
 }
 
 std::optional<ArtworkData> LiftedArtwork::artworkOf(const QString& value) const {

@@ -16,14 +16,19 @@ namespace velmor {
 // which a document parser would copy every byte twice; here each artwork text that is valid
 // Base64 is replaced by a short mark naming where it lies, so parsing costs what the other
 // few hundred kilobytes cost. Anything else (a damaged artwork text, short ones) stays in
-// the text as it was.
+// the text as it was. The file is passed over once, piece by piece: the artwork is checked
+// as Base64 in the same pass that finds where it ends.
 class LiftedArtwork {
 public:
     // A file in memory: its artwork is decoded from there when lifted.
     static LiftedArtwork of(const QByteArray& text);
-    // A mapped file: its artwork stays in the file (ArtworkData::inCacheText) until a row
-    // shows it, and what the file's reading touches is just what it checks.
-    static LiftedArtwork of(std::shared_ptr<const files::MappedFile> file);
+    // The file at `path`, mapped, so that its artwork stays in it (ArtworkData::inCacheText)
+    // until a row shows it, and read once through a small buffer rather than through the
+    // mapping: a page first touched through a mapping costs far more than one copied by a
+    // read. Nothing when the file cannot be opened, mapped or read whole. `pieceSize`: what
+    // is read at a time (tests make it small, so that every kind of place meets a piece's end).
+    static constexpr qint64 defaultPieceSize = 256 * 1024;
+    static std::optional<LiftedArtwork> read(const QString& path, qint64 pieceSize = defaultPieceSize);
 
     // The JSON text, marks in place of the lifted artwork.
     const QByteArray& text() const { return text_; }
@@ -36,9 +41,11 @@ private:
         qsizetype length = 0;
         qsizetype size = 0; // of the image
     };
+    class Source;
 
     LiftedArtwork() = default;
-    void lift(QByteArrayView source);
+    // False when the source could not be read.
+    bool lift(Source& source);
 
     QByteArray text_;
     QByteArray source_;

@@ -3,10 +3,9 @@
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
-#include "platform/files/MappedFile.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
-#include "workspace/LiftedArtwork.h"
+#include "workspace/MatchCacheFileReading.h"
 #include "workspace/MatchCacheFileText.h"
 #include "workspace/SongMatchChoice.h"
 
@@ -31,6 +30,15 @@ QString faultSummary(const QStringList& faults) {
     if (faults.size() > faultsNamed)
         summary += u"; and "_s + QString::number(faults.size() - faultsNamed) + u" more"_s;
     return summary;
+}
+
+// A file that did not read whole is moved aside.
+MatchCacheActor::Damage moveAsideIfDamaged(const QString& path, const QStringList& faults) {
+    if (faults.isEmpty())
+        return MatchCacheActor::Damage::none;
+    return files::moveAsideDamaged(path, faultSummary(faults)).isEmpty()
+               ? MatchCacheActor::Damage::notMoved
+               : MatchCacheActor::Damage::movedAside;
 }
 
 // The event id of a listed entry whose extension is exactly "json", else nothing.
@@ -100,25 +108,12 @@ bool MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QString& eventId,
                                                                      Damage* damage) const {
-    if (damage)
-        *damage = Damage::none;
     const QString path = filePathOf(eventId);
-    // Mapped: the artwork, nearly all of the file, stays in it until a row shows it. Files
-    // are replaced whole and never written in place, so the mapping always reads whole.
-    const std::shared_ptr<const files::MappedFile> mapped =
-        files::MappedFile::open(path, files::MappedFile::Descriptor::closed);
-    QStringList faults;
-    std::optional<Entry> entry;
-    if (mapped)
-        entry = decodeCacheFile(LiftedArtwork::of(mapped), &faults);
-    else if (QFileInfo::exists(path))
-        faults.append(u"the file cannot be read"_s);
-    if (faults.isEmpty())
-        return entry;
-    const bool moved = !files::moveAsideDamaged(path, faultSummary(faults)).isEmpty();
+    matchcachefiles::FileReading reading = matchcachefiles::readFile(path);
+    const Damage found = moveAsideIfDamaged(path, reading.faults);
     if (damage)
-        *damage = moved ? Damage::movedAside : Damage::notMoved;
-    return entry;
+        *damage = found;
+    return std::move(reading.entry);
 }
 
 QStringList MatchCacheActor::listJsonFiles(bool* listed) const {
@@ -148,15 +143,26 @@ void MatchCacheActor::loadFromDisk() {
         logLine(u"📂 No match cache directory found"_s);
         return;
     }
+    QStringList eventIds;
+    QStringList paths;
     for (const QString& name : names) {
         const QString eventId = *eventIdOfFileName(name);
         // An entry stored in this run before the first lookup is newer than any file.
         if (cache_.contains(eventId))
             continue;
-        Damage damage = Damage::none;
-        std::optional<Entry> entry = readCacheFile(eventId, &damage);
+        eventIds.append(eventId);
+        paths.append(filePathOf(eventId));
+    }
+    // Read side by side; what they hold is taken in listing order, as if they had been read
+    // one after another.
+    std::vector<matchcachefiles::FileReading> readings = matchcachefiles::readFiles(paths);
+    for (qsizetype i = 0; i < eventIds.size(); ++i) {
+        const QString& eventId = eventIds[i];
+        matchcachefiles::FileReading& reading = readings[static_cast<std::size_t>(i)];
+        const Damage damage = moveAsideIfDamaged(paths[i], reading.faults);
         if (damage == Damage::notMoved)
             keptDamaged_.insert(eventId);
+        std::optional<Entry>& entry = reading.entry;
         if (!entry)
             continue;
         const auto count = entry->matches.size();

@@ -10,9 +10,10 @@
 // VELMOR_BENCH_DIR (default /tmp/velmor-bench) holds the library and the cache (tens of GB at
 // 100 000 files); VELMOR_BENCH_FILES sets the size.
 #include "BenchLibrary.h"
-#include "bench/support/BenchProbes.h"
 #include "MatcherReference.h"
 #include "ReferenceTagLoop.h"
+#include "bench/support/BenchFolder.h"
+#include "bench/support/BenchProbes.h"
 #include "library/AudioFileWalk.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/SongMatcher.h"
@@ -43,18 +44,13 @@ using namespace velmor;
 
 namespace {
 
-QString benchFolder() {
-    const QByteArray set = qgetenv("VELMOR_BENCH_DIR");
-    return set.isEmpty() ? QDir::tempPath() + u"/velmor-bench"_s : QString::fromLocal8Bit(set);
-}
-
 int libraryFiles() {
     const int set = qEnvironmentVariableIntValue("VELMOR_BENCH_FILES");
     return set > 0 ? set : 100'000;
 }
 
-const QString folder = benchFolder() + u"/library-"_s + QString::number(libraryFiles());
-const QString home = benchFolder() + u"/home"_s;
+const QString folder = bench::benchFolder() + u"/library-"_s + QString::number(libraryFiles());
+const QString home = bench::benchFolder() + u"/home"_s;
 const QString appFolder = home + u"/app"_s;
 const QString cachePath = appFolder + u"/MusicLibraryCache.json"_s;
 const int threads = std::max(1, QThread::idealThreadCount() - 1);
@@ -79,8 +75,10 @@ struct Figures {
     int matcherIdentical = -1;
 } figures;
 
-const QString statePath = benchFolder() + u"/figures-"_s + QString::number(libraryFiles()) + u".json"_s;
-const QString digestsPath = benchFolder() + u"/digests-"_s + QString::number(libraryFiles()) + u".bin"_s;
+const QString statePath =
+    bench::benchFolder() + u"/figures-"_s + QString::number(libraryFiles()) + u".json"_s;
+const QString digestsPath =
+    bench::benchFolder() + u"/digests-"_s + QString::number(libraryFiles()) + u".bin"_s;
 
 #define VELMOR_BENCH_FIGURES(X)                                                                              \
     X(tagLoop)                                                                                               \

@@ -3,6 +3,7 @@
 // incremental matching (the matcher over the whole library) and the publication.
 
 #include "backend/FirestoreService.h"
+#include "bench/support/Phrases.h"
 #include "bench/support/Spin.h"
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
@@ -33,25 +34,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
+using velmor::bench::phrase;
 using velmor::bench::spinUntil;
 namespace stack = velmor::test::devstack;
 
 namespace {
 
 constexpr int libraryFiles = 50'000;
-
-const QStringList words{u"midnight"_s, u"river"_s,   u"golden"_s, u"echo"_s,   u"storm"_s,   u"dancing"_s,
-                        u"velvet"_s,   u"neon"_s,    u"summer"_s, u"shadow"_s, u"harbor"_s,  u"electric"_s,
-                        u"crystal"_s,  u"thunder"_s, u"paper"_s,  u"lunar"_s,  u"highway"_s, u"wild"_s,
-                        u"silver"_s,   u"fire"_s,    u"ocean"_s,  u"broken"_s, u"heart"_s,   u"city"_s};
-
-QString phrase(QRandomGenerator& random, int count) {
-    QStringList parts;
-    for (int i = 0; i < count; ++i)
-        parts.append(words.at(random.bounded(static_cast<int>(words.size()))));
-    parts.first()[0] = parts.first()[0].toUpper();
-    return parts.join(u' ');
-}
 
 QList<MusicLibraryFile> generateLibrary(const QString& folder) {
     QRandomGenerator random(2026);

@@ -17,20 +17,12 @@ if [ "${1:-}" = "--before" ]; then
     shift 2
 fi
 
-build_bench() { # build_bench TREE BUILD
-    [ -f "$1/devstack/node_modules/.velmor-lock" ] || "$1/scripts/setup.sh" >/dev/null
-    VELMOR_BUILD_DIR="$2" "$1/scripts/build.sh" live_queue_bench >/dev/null
-}
-
+source "$root/bench/support/bench-trees.sh"
 build="${VELMOR_BUILD_DIR:-$root/build}"
-build_bench "$root" "$build"
+velmor_build_bench "$root" "$build" live_queue_bench
 if [ -n "$before" ]; then
-    commit="$(git -C "$root" rev-parse --short "$before")"
-    tree="$bench_dir/before-$commit"
-    [ -d "$tree" ] || git -C "$root" worktree add --detach "$tree" "$commit" >/dev/null
-    git -C "$tree" checkout -q -- bench
-    cp -r "$root/bench/support" "$root/bench/workspace" "$tree/bench/"
-    build_bench "$tree" "$tree/build"
+    tree="$(velmor_before_tree "$root" "$before" "$bench_dir")"
+    velmor_build_bench "$tree" "$tree/build" live_queue_bench
 fi
 
 "$root/devstack/stack.sh" start test >/dev/null

@@ -1,12 +1,16 @@
-// The match cache file's reader: whatever it accepts writes back readable, and what it
+// The match cache file's reader: a file read from the disk a few bytes at a time reads as
+// its text does whole in memory; whatever it accepts writes back readable, and what it
 // wrote once reads back and writes again unchanged.
 // fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
 // fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp
 // fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp platform/json/JsonText.cpp
 // fuzz-sources: workspace/LiftedArtwork.cpp workspace/MatchCacheFileText.cpp
 // fuzz-libraries: QCoro6::Core
+#include "workspace/LiftedArtwork.h"
 #include "workspace/MatchCacheActor.h"
 
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTimeZone>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +32,44 @@ QByteArray written(const MatchCacheActor::Entry& entry) {
     std::abort();
 }
 
+// Where the parser stopped is told in the text it read, whose marks differ from one reading
+// to the next.
+QStringList withoutOffsets(QStringList faults) {
+    static const QRegularExpression offset(u" at \\d+\\)"_s);
+    for (QString& fault : faults)
+        fault.replace(offset, u")"_s);
+    return faults;
+}
+
+void readsAsWhole(const QByteArray& input, const std::optional<MatchCacheActor::Entry>& whole,
+                  const QStringList& wholeFaults) {
+    // Made once, removed when the run ends.
+    static QTemporaryFile file;
+    if (!(file.isOpen() || file.open()) || !file.resize(0) || !file.seek(0) ||
+        file.write(input) != input.size() || !file.flush())
+        fail("the input cannot be written to a file");
+    const QString path = file.fileName();
+    const std::optional<velmor::LiftedArtwork> lifted =
+        velmor::LiftedArtwork::read(path, 1 + input.size() % 61);
+    if (!lifted)
+        fail("the file cannot be read");
+    QStringList faults;
+    const std::optional<MatchCacheActor::Entry> read = MatchCacheActor::decodeCacheFile(*lifted, &faults);
+    if (withoutOffsets(faults) != withoutOffsets(wholeFaults))
+        fail("read in pieces, the file has other faults:", faults);
+    if (read.has_value() != whole.has_value() ||
+        (read && (read->requestIds != whole->requestIds || read->matches != whole->matches ||
+                  read->cleanOnly != whole->cleanOnly)))
+        fail("read in pieces, the file reads otherwise");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const std::optional<MatchCacheActor::Entry> entry = MatchCacheActor::decodeCacheFile(input);
+    QStringList wholeFaults;
+    const std::optional<MatchCacheActor::Entry> entry = MatchCacheActor::decodeCacheFile(input, &wholeFaults);
+    readsAsWhole(input, entry, wholeFaults);
     if (!entry)
         return 0;
     QStringList faults;

@@ -37,11 +37,11 @@ QThreadPool& releasePool() {
 
 } // namespace
 
-std::shared_ptr<const MappedFile> MappedFile::ofDescriptor(int descriptor) {
+std::shared_ptr<const MappedFile> MappedFile::ofDescriptor(int descriptor, Descriptor descriptorKept) {
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return nullptr;
-    return mapOwn(own, Descriptor::kept);
+    return mapOwn(own, descriptorKept);
 }
 
 std::shared_ptr<const MappedFile> MappedFile::open(const QString& path, Descriptor kept) {

@@ -20,7 +20,8 @@ public:
     static std::shared_ptr<const MappedFile> open(const QString& path,
                                                   Descriptor descriptor = Descriptor::kept);
     // The file behind an open descriptor, which stays the caller's; it must be readable.
-    static std::shared_ptr<const MappedFile> ofDescriptor(int descriptor);
+    static std::shared_ptr<const MappedFile> ofDescriptor(int descriptor,
+                                                          Descriptor descriptorKept = Descriptor::kept);
 
     // Releasing the last holder of a removed file frees its space on the disk, which takes
     // a while for a large one: from the main thread that is handed to a worker.

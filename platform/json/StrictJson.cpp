@@ -131,11 +131,20 @@ std::optional<QDateTime> internetDateFromText(const QString& text) {
         if (pattern[i] == u'd' ? (c < u'0' || c > u'9') : c != pattern[i])
             return std::nullopt;
     }
-    QDateTime date = QDateTime::fromString(text.chopped(1), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (!date.isValid())
+    const auto number = [&text](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        return value;
+    };
+    // Read as UTC from the start: a time read as local first fails in the hour a clock
+    // change skips, and costs a look at the system's zone for every date of a large file.
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!day.isValid() || !time.isValid())
         return std::nullopt;
-    date.setTimeZone(QTimeZone::utc());
-    return date;
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime(day, time, utc);
 }
 
 QDateTime internetDate(const QJsonObject& object, const QString& key, bool& ok) {

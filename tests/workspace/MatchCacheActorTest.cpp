@@ -7,11 +7,13 @@
 #include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/WaitUntil.h"
+#include "workspace/LiftedArtwork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <functional>
@@ -366,6 +368,180 @@ TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
     EXPECT_EQ(kept(QCoro::waitFor(next->cachedEntry(u"FRAC01"_s))), QStringList{u"r2:0:z.mp3:kept"_s});
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("Moved aside"), std::string::npos);
     EXPECT_EQ(QDir(folder).entryList({u"*.damaged-*"_s}, QDir::Files).size(), std::size(cases));
+}
+
+namespace {
+
+// An event's file as the program writes it: `count` matches, each with a cover of real size
+// on its candidate and its chosen file, so that the file is read in several pieces.
+QByteArray coverOf(const QString& eventId) {
+    QByteArray cover(150'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < cover.size(); ++i)
+        cover[i] = static_cast<char>((i * 7919 + eventId.at(0).unicode()) % 251);
+    return cover;
+}
+
+QByteArray eventFile(const QString& eventId, int count) {
+    MusicLibraryFile file = libraryFile(u"cover.mp3"_s);
+    file.artworkData = coverOf(eventId);
+    MatchCacheActor::Entry entry;
+    for (int i = 0; i < count; ++i) {
+        const QString id = eventId + u'-' + QString::number(i);
+        entry.requestIds.insert(id);
+        entry.matches.append(SongMatch(request(id), {file}));
+    }
+    return MatchCacheActor::encodeCacheFile(eventId, entry, QDateTime::currentDateTimeUtc());
+}
+
+// The loading's lines of a log, in order, a moved-aside line without its reason.
+QStringList loadingLines(const std::string& log) {
+    QStringList lines;
+    for (const QString& line : QString::fromStdString(log).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"📂"_s))
+            lines.append(line);
+        else if (line.startsWith(u"⚠️"_s))
+            lines.append(line.left(line.indexOf(u" ("_s)));
+    }
+    return lines;
+}
+
+} // namespace
+
+// The first lookup reads every file of the folder and takes what they hold in listing order,
+// damaged ones among sound ones: the entries and log lines of one file read after another,
+// each damaged file moved aside just before its own line, and the file of an event stored
+// before the lookup not read at all.
+TEST_F(MatchCacheFixture, FirstLookupTakesEveryFileInListingOrder) {
+    const QByteArray cutOff = eventFile(u"D00004"_s, 2);
+    const auto moved = [&](const char* event) -> QString {
+        return u"⚠️ Moved aside a damaged file: "_s + folder + u'/' + QString::fromLatin1(event) +
+               u".json"_s;
+    };
+    const struct {
+        const char* event;
+        QByteArray text;
+        QStringList lines; // what the loading logs of it
+        qsizetype matches; // kept; -1 for no entry
+    } cases[] = {
+        {"A00001", eventFile(u"A00001"_s, 3), {u"📂 Loaded cache for event A00001 with 3 matches"_s}, 3},
+        {"B00002", "{ not json", {moved("B00002")}, -1},
+        {"C00003", eventFile(u"C00003"_s, 2), {u"📂 Loaded cache for event C00003 with 2 matches"_s}, 2},
+        // Cut off in the second match's cover.
+        {"D00004",
+         cutOff.left(cutOff.indexOf("\"artworkData\"", cutOff.indexOf("\"D00004-1\",\n")) + 90'000),
+         {moved("D00004"), u"📂 Loaded cache for event D00004 with 1 matches"_s},
+         1},
+        {"E00005", eventFile(u"E00005"_s, 0), {u"📂 Loaded cache for event E00005 with 0 matches"_s}, 0},
+        {"F00006", "{ stored in this run before the first lookup", {}, 1},
+    };
+    for (const auto& c : cases)
+        writeFile(QString::fromLatin1(c.event) + u".json"_s, c.text);
+
+    auto cache = actor();
+    QCoro::waitFor(cache->storeMatches(u"F00006"_s, {u"f"_s}, {SongMatch(request(u"f"_s), {})}));
+    testing::internal::CaptureStdout();
+    QCoro::waitFor(cache->cachedEntry(u"A00001"_s));
+    const std::string log = testing::internal::GetCapturedStdout();
+    QStringList expected;
+    for (const auto& c : cases)
+        expected.append(c.lines);
+    expected.append(u"📂 Loaded 5 cached match sets from disk"_s);
+    EXPECT_EQ(loadingLines(log), expected);
+    for (const auto& c : cases) {
+        const QString event = QString::fromLatin1(c.event);
+        const auto entry = QCoro::waitFor(cache->cachedEntry(event));
+        EXPECT_EQ(entry ? entry->matches.size() : -1, c.matches) << c.event;
+        const QStringList copies = QDir(folder).entryList({event + u".json.damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(copies.size(), c.lines.value(0).startsWith(u"⚠️"_s) ? 1 : 0) << c.event;
+        if (!copies.isEmpty()) {
+            EXPECT_EQ(files::readWholeFile(folder + u'/' + copies[0]), c.text) << c.event;
+        }
+    }
+    // Covers of real size come back byte for byte, the chosen files' as well.
+    const auto sound = QCoro::waitFor(cache->cachedEntry(u"C00003"_s));
+    ASSERT_TRUE(sound && sound->matches.size() == 2);
+    EXPECT_EQ(sound->matches[1].potentialMatches[0].artworkData->bytes(), coverOf(u"C00003"_s));
+    EXPECT_EQ(sound->matches[1].selectedFile->artworkData->bytes(), coverOf(u"C00003"_s));
+}
+
+// A file read a piece at a time reads as its whole text in memory does, wherever the pieces
+// end: in a key, between a key and its value, in a cover's text or its padding, in one that
+// turns out not to be Base64 or not as an encoder writes it, in one the file ends in. The
+// covers that read whole as Base64 stay where they lie in the file.
+TEST_F(MatchCacheFixture, AFileReadInPiecesReadsAsItsWholeText) {
+    const auto withCover = [](const QString& name, qsizetype size) {
+        MusicLibraryFile file = libraryFile(name);
+        QByteArray cover(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            cover[i] = static_cast<char>(i * 31 % 256 ^ size);
+        file.artworkData = cover;
+        return file;
+    };
+    // Padded with two "=", with one, and not at all; too short to lift; and three that the
+    // damaged text spoils.
+    const QList<MusicLibraryFile> candidates{withCover(u"two.mp3"_s, 3001),  withCover(u"one.mp3"_s, 3002),
+                                             withCover(u"none.mp3"_s, 3003), withCover(u"short.mp3"_s, 30),
+                                             withCover(u"star.mp3"_s, 2000), withCover(u"loose.mp3"_s, 1000),
+                                             withCover(u"slash.mp3"_s, 2001)};
+    MatchCacheActor::Entry entry;
+    for (const MusicLibraryFile& file : candidates) {
+        const QString id = file.fileName;
+        entry.requestIds.insert(id);
+        entry.matches.append(SongMatch(request(id), {file}));
+    }
+    const QByteArray sound =
+        MatchCacheActor::encodeCacheFile(u"PIECES"_s, entry, QDateTime::currentDateTimeUtc());
+    const auto base64 = [&](qsizetype index) { return candidates[index].artworkData->toBase64(); };
+    QByteArray damaged = sound;
+    damaged.replace(base64(4), QByteArray(base64(4)).replace(1500, 1, "*"));
+    // Bits beyond the data that are not zero: Base64 no encoder writes.
+    QByteArray loose = base64(5);
+    loose[loose.size() - 3] = loose.at(loose.size() - 3) == 'B' ? 'C' : 'B';
+    damaged.replace(base64(5), loose);
+    damaged.replace(base64(6), QByteArray(base64(6)).replace("/", "\\/"));
+    damaged.replace(QByteArray("\"" + base64(3) + "\""), "5");
+    const struct {
+        const char* name;
+        QByteArray text;
+        QStringList lifted; // the files whose covers stay in the file
+    } cases[] = {
+        {"sound",
+         sound,
+         {u"two.mp3"_s, u"one.mp3"_s, u"none.mp3"_s, u"star.mp3"_s, u"loose.mp3"_s, u"slash.mp3"_s}},
+        {"damaged", damaged, {u"two.mp3"_s, u"one.mp3"_s, u"none.mp3"_s}},
+        {"cut off in a cover", sound.left(sound.indexOf(base64(2)) + 2000), {u"two.mp3"_s, u"one.mp3"_s}},
+    };
+    // Where the parser stopped is told in the text it read, whose marks differ from one
+    // reading to the next.
+    const auto faultsRead = [](const QStringList& faults) {
+        return faults.join(u"; "_s).replace(QRegularExpression(u" at \\d+\\)"_s), u")"_s).toStdString();
+    };
+    const QString path = folder + u"/PIECES.json"_s;
+    for (const auto& c : cases) {
+        writeFile(u"PIECES.json"_s, c.text);
+        QStringList wholeFaults;
+        const auto whole = MatchCacheActor::decodeCacheFile(c.text, &wholeFaults);
+        ASSERT_TRUE(whole) << c.name;
+        for (const qint64 pieceSize : {qint64(1), qint64(2), qint64(3), qint64(5), qint64(64), qint64(1000),
+                                       LiftedArtwork::defaultPieceSize}) {
+            const std::optional<LiftedArtwork> file = LiftedArtwork::read(path, pieceSize);
+            ASSERT_TRUE(file) << c.name << " in pieces of " << pieceSize;
+            QStringList faults;
+            const auto read = MatchCacheActor::decodeCacheFile(*file, &faults);
+            ASSERT_TRUE(read) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(faultsRead(faults), faultsRead(wholeFaults)) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(read->requestIds, whole->requestIds) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(read->matches, whole->matches) << c.name << " in pieces of " << pieceSize;
+            QStringList lifted;
+            for (const SongMatch& match : read->matches) {
+                for (const MusicLibraryFile& candidate : match.potentialMatches) {
+                    if (candidate.artworkData && candidate.artworkData->cacheText())
+                        lifted.append(candidate.fileName);
+                }
+            }
+            EXPECT_EQ(lifted, c.lifted) << c.name << " in pieces of " << pieceSize;
+        }
+    }
 }
 
 // What a sound file may hold that is not damage: duplicates collapse, ids are rebuilt from the

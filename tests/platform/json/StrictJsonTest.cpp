@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -121,16 +122,62 @@ TEST(StrictJson, ReferenceDatesWithinTheCalendar) {
     }
 }
 
-// Internet dates read only as whole-second UTC text with "Z", and write in that form.
+// Internet dates read only as whole-second UTC text with "Z" naming a day of the calendar and
+// a time of day, and write in that form.
 TEST(StrictJson, InternetDates) {
     const QDateTime when(QDate(2025, 6, 14), QTime(21, 5, 9), QTimeZone::utc());
     EXPECT_EQ(strictjson::internetDateFromText(u"2025-06-14T21:05:09Z"_s), when);
     EXPECT_EQ(strictjson::internetDateText(when.addMSecs(250)), u"2025-06-14T21:05:09Z"_s);
-    for (const auto text : {u"2025-06-14T21:05:09.250Z", u"2025-06-14T21:05:09", u"2025-06-14T21:05:09+02:00",
-                            u"2025-13-14T21:05:09Z", u"2025-02-30T21:05:09Z", u"２０25-06-14T21:05:09Z",
-                            u" 2025-06-14T21:05:09Z", u"yesterday", u""})
+    EXPECT_EQ(strictjson::internetDateFromText(u"2024-02-29T00:00:00Z"_s),
+              QDateTime(QDate(2024, 2, 29), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(strictjson::internetDateFromText(u"0001-01-01T00:00:00Z"_s),
+              QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(strictjson::internetDateFromText(u"9999-12-31T23:59:59Z"_s),
+              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+    for (const auto text :
+         {u"2025-06-14T21:05:09.250Z", u"2025-06-14T21:05:09", u"2025-06-14T21:05:09+02:00",
+          u"2025-13-14T21:05:09Z", u"2025-02-30T21:05:09Z", u"2023-02-29T21:05:09Z", u"0000-01-01T00:00:00Z",
+          u"2025-06-14T24:00:00Z", u"2025-06-14T23:60:00Z", u"2025-06-14T23:59:60Z",
+          u"２０25-06-14T21:05:09Z", u" 2025-06-14T21:05:09Z", u"yesterday", u""})
         EXPECT_FALSE(strictjson::internetDateFromText(QString::fromUtf16(text)))
             << QString::fromUtf16(text).toStdString();
+}
+
+namespace {
+
+// The machine's time zone for the test's time.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), saved_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+// A date names a UTC time whatever zone the machine is in: also a time that the local clock
+// skips when it is put forward (02:30 on the last Sunday of March in Berlin), which a file
+// written anywhere may hold.
+TEST(StrictJson, InternetDatesReadTheSameInEveryZone) {
+    const LocalZone berlin("Europe/Berlin");
+    EXPECT_EQ(strictjson::internetDateFromText(u"2025-03-30T02:30:00Z"_s),
+              QDateTime(QDate(2025, 3, 30), QTime(2, 30), QTimeZone::utc()));
+    EXPECT_EQ(strictjson::internetDateFromText(u"2025-10-26T02:30:00Z"_s),
+              QDateTime(QDate(2025, 10, 26), QTime(2, 30), QTimeZone::utc()));
 }
 
 // Salvage costs only the member or element that holds the damage; sound text reads as the

@@ -1,0 +1,160 @@
+#include "bench/workspace/PastEvents.h"
+
+#include "bench/support/Phrases.h"
+#include "workspace/MatchCacheActor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor::bench {
+
+namespace {
+
+constexpr int allEvents = 40;
+constexpr int candidatesPerRequest = 10;
+constexpr int coversPerEvent = 8;
+// What an event's file holds besides artwork, roughly: the text of its 2 200 files and 200 requests.
+constexpr double textMB = 1.8;
+
+QString eventIdOf(int index) {
+    return u"PAST"_s + QString::number(index).rightJustified(2, u'0');
+}
+
+bool isCovered(int request, int candidate) {
+    return (request * candidatesPerRequest + candidate) % 3 == 0;
+}
+
+// The event's requests and their matches, its file `targetMB` large.
+QList<SongMatch> eventMatches(int event, double targetMB) {
+    QRandomGenerator random(4000 + static_cast<quint32>(event));
+    const auto isSkipped = [](int request) { return request % 7 == 3; };
+    // Every covered candidate and every chosen covered one is written with its cover.
+    int covered = 0;
+    for (int r = 0; r < pastEventRequests; ++r) {
+        for (int c = 0; c < candidatesPerRequest; ++c)
+            covered += isCovered(r, c) ? 1 : 0;
+        covered += !isSkipped(r) && isCovered(r, 0) ? 1 : 0;
+    }
+    const double coverBytes = (targetMB - textMB) * 1024 * 1024 / covered * 3 / 4;
+    QList<QByteArray> covers;
+    for (int i = 0; i < coversPerEvent; ++i) {
+        // From 0.6 to 1.4 times the mean, noise as a JPEG's bytes are.
+        const auto quads = static_cast<qsizetype>(coverBytes * (0.6 + 0.8 * i / (coversPerEvent - 1)) / 4);
+        QByteArray cover(quads * 4, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(cover.data()), quads);
+        covers.append(cover);
+    }
+
+    const QString eventId = eventIdOf(event);
+    const QDateTime night = QDateTime::fromSecsSinceEpoch(1'700'000'000 + event * 604'800, QTimeZone::utc());
+    QList<SongMatch> matches;
+    for (int r = 0; r < pastEventRequests; ++r) {
+        RequestItem request;
+        request.id = u"req-"_s + eventId + u'-' + QString::number(r);
+        request.eventId = eventId;
+        request.title = phrase(random, 3);
+        request.artist = phrase(random, 2);
+        if (r % 5 == 0)
+            request.notes = u"for the first dance"_s;
+        request.createdAt = night.addSecs(r * 37);
+        request.likeCount = random.bounded(40);
+        request.dislikeCount = random.bounded(5);
+        request.score = request.likeCount - request.dislikeCount;
+        if (r % 2 == 0)
+            request.artworkURL = u"https://artwork.example/"_s + QString::number(r) + u".jpg"_s;
+        QList<MusicLibraryFile> candidates;
+        for (int c = 0; c < candidatesPerRequest; ++c) {
+            MusicLibraryFile file;
+            file.artist = c < 3 ? request.artist : phrase(random, 2);
+            file.title = c == 0 ? request.title : phrase(random, 3);
+            file.album = file.artist + u" Sessions"_s;
+            file.fileName = file.artist + u" - "_s + file.title + u".mp3"_s;
+            file.filePath = u"/home/dj/Music/"_s + file.artist + u'/' + file.fileName;
+            file.id = MusicLibraryFile::makeId(file.filePath);
+            file.duration = 150.0 + random.bounded(200) + 0.25;
+            if (c % 4 == 0)
+                file.bpm = 90 + random.bounded(40);
+            file.fileSize = 3'000'000 + random.bounded(9'000'000);
+            file.lastModified = night.addDays(-random.bounded(2000));
+            if (isCovered(r, c))
+                file.artworkData = covers.at(random.bounded(coversPerEvent));
+            candidates.append(std::move(file));
+        }
+        if (isSkipped(r))
+            matches.append(SongMatch(request.id, request, candidates, std::nullopt, true));
+        else
+            matches.append(SongMatch(request, candidates));
+    }
+    return matches;
+}
+
+bool makeAllEvents(const QString& folder) {
+    QDir(folder).removeRecursively();
+    MatchCacheActor writer(folder);
+    for (int event = 0; event < allEvents; ++event) {
+        const QList<SongMatch> matches = eventMatches(event, 40.0 + 30.0 * event / (allEvents - 1));
+        QSet<QString> ids;
+        for (const SongMatch& match : matches)
+            ids.insert(match.id);
+        QCoro::waitFor(writer.storeMatches(eventIdOf(event), ids, matches));
+        // One at a time, so only one event's covers are held.
+        QCoro::waitFor(writer.waitForPendingWrites());
+    }
+    return QDir(folder).entryList({u"*.json"_s}, QDir::Files).size() == allEvents;
+}
+
+// Which of the 40 events a smaller folder holds: spread over the sizes.
+QList<int> eventsOf(int count) {
+    QList<int> events;
+    for (int i = 0; i < count; ++i)
+        events.append(count == allEvents ? i : (2 * i + 1) * allEvents / (2 * count));
+    return events;
+}
+
+} // namespace
+
+std::optional<PastEvents> pastEvents(const QString& root, int count) {
+    if (count < 1 || count > allEvents)
+        return std::nullopt;
+    const QString all = root + u"/past-events-40"_s;
+    const QString made = all + u".made"_s;
+    if (!QFile::exists(made)) {
+        QDir().mkpath(root);
+        if (!makeAllEvents(all))
+            return std::nullopt;
+        QFile mark(made);
+        if (!mark.open(QIODevice::WriteOnly))
+            return std::nullopt;
+    }
+    PastEvents events;
+    events.folder = root + u"/past-events-"_s + QString::number(count);
+    const QList<int> indexes = eventsOf(count);
+    if (count != allEvents) {
+        QDir().mkpath(events.folder);
+        for (int index : indexes) {
+            const QString name = eventIdOf(index) + u".json"_s;
+            const QString link = events.folder + u'/' + name;
+            // Hard links: the same files, no more room on the disk.
+            if (!QFileInfo::exists(link) && ::link(QFile::encodeName(all + u'/' + name).constData(),
+                                                   QFile::encodeName(link).constData()) != 0)
+                return std::nullopt;
+        }
+    }
+    for (int index : indexes) {
+        const QFileInfo file(events.folder + u'/' + eventIdOf(index) + u".json"_s);
+        if (!file.isFile())
+            return std::nullopt;
+        events.eventIds.append(eventIdOf(index));
+        events.megabytes += static_cast<double>(file.size()) / (1024.0 * 1024.0);
+    }
+    return events;
+}
+
+} // namespace velmor::bench
