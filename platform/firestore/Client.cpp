@@ -29,19 +29,20 @@ constexpr auto unaryDeadline = std::chrono::seconds(60);
 // into the callback's result, on a gRPC thread.
 template <typename Request, typename Response, typename Start, typename Finish>
 void startUnary(const std::shared_ptr<Connection>& connection, Request request, Start start, Finish finish) {
-    connection->withToken([connection, request = std::move(request), start,
-                           finish](std::optional<std::string> token) mutable {
-        auto call = std::make_shared<UnaryCall<Request, Response>>(connection);
-        call->request = std::move(request);
-        connection->prepare(call->context, token);
-        call->context.set_deadline(std::chrono::system_clock::now() + unaryDeadline);
-        if (!connection->track(&call->context))
-            return;
-        start(call->context, call->request, call->response, [connection, call, finish](grpc::Status status) {
-            connection->untrack(&call->context);
-            finish(status, call->response);
+    connection->withToken(
+        [connection, request = std::move(request), start, finish](std::optional<std::string> token) mutable {
+            auto call = std::make_shared<UnaryCall<Request, Response>>(connection);
+            call->request = std::move(request);
+            connection->prepare(call->context, token);
+            call->context.set_deadline(std::chrono::system_clock::now() + unaryDeadline);
+            if (!connection->track(&call->context))
+                return;
+            start(call->lease.stub(), call->context, call->request, call->response,
+                  [connection, call, finish](grpc::Status status) {
+                      connection->untrack(&call->context);
+                      finish(status, call->response);
+                  });
         });
-    });
 }
 
 // RunQuery streams its documents; they are collected and handed over at the end.
@@ -59,7 +60,7 @@ public:
             delete this;
             return;
         }
-        connection_->stub().async()->RunQuery(&context_, &request_, this);
+        lease_.stub().async()->RunQuery(&context_, &request_, this);
         StartRead(&response_);
         StartCall();
     }
@@ -140,9 +141,9 @@ void Client::getDocument(std::string path, std::function<void(Result<DocumentSna
     request.set_name(connection->db().documentName(path));
     startUnary<v1::GetDocumentRequest, v1::Document>(
         connection, std::move(request),
-        [connection](grpc::ClientContext& context, const v1::GetDocumentRequest& req, v1::Document& resp,
-                     std::function<void(grpc::Status)> done) {
-            connection->stub().async()->GetDocument(&context, &req, &resp, std::move(done));
+        [](v1::Firestore::Stub& stub, grpc::ClientContext& context, const v1::GetDocumentRequest& req,
+           v1::Document& resp, std::function<void(grpc::Status)> done) {
+            stub.async()->GetDocument(&context, &req, &resp, std::move(done));
         },
         [connection, callback = std::move(callback), path](const grpc::Status& status,
                                                            const v1::Document& resp) {
@@ -192,9 +193,9 @@ void Client::commit(std::vector<Write> writes, std::function<void(Result<void>)>
     }
     startUnary<v1::CommitRequest, v1::CommitResponse>(
         connection, std::move(request),
-        [connection](grpc::ClientContext& context, const v1::CommitRequest& req, v1::CommitResponse& resp,
-                     std::function<void(grpc::Status)> done) {
-            connection->stub().async()->Commit(&context, &req, &resp, std::move(done));
+        [](v1::Firestore::Stub& stub, grpc::ClientContext& context, const v1::CommitRequest& req,
+           v1::CommitResponse& resp, std::function<void(grpc::Status)> done) {
+            stub.async()->Commit(&context, &req, &resp, std::move(done));
         },
         [connection, callback = std::move(callback)](const grpc::Status& status, const v1::CommitResponse&) {
             if (status.ok())

@@ -45,10 +45,12 @@ public:
     [[nodiscard]] ListenerRegistration
     addSnapshotListener(Query query, std::function<void(Result<QuerySnapshot>)> callback);
 
-    // Whether the listeners' connection is offline: true from the moment it is lost while
-    // its reconnect is pending until the server answers again. The callback hears the
-    // current state first, then every change; the listeners meanwhile keep what they last
-    // received.
+    // Whether the listeners' connection is offline: true from the moment it is lost (a stream
+    // dropped, silent while a result waits, or on a connection that no longer carries bytes)
+    // while its reconnect is pending, until a new stream has brought a current result to a
+    // consistent point; a server that answers and then breaks again leaves it true. The
+    // callback hears the current state first, then every change; the listeners meanwhile
+    // keep what they last received.
     [[nodiscard]] ListenerRegistration addConnectivityListener(std::function<void(bool offline)> callback);
 
     class Impl;

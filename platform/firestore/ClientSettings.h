@@ -25,6 +25,26 @@ using TokenSource = std::function<void(TokenCallback)>;
 // waiting for good.
 inline constexpr std::chrono::milliseconds defaultListenSilenceLimit{10'000};
 
+// How long a listen stream whose targets are all answered may hear nothing before the client
+// makes sure that its connection still carries bytes. A consistent result is otherwise
+// trusted for as long as the stream is quiet, and a connection that stopped carrying bytes
+// (a stalled Wi-Fi, a router dropping packets, a captive portal) would show a stale queue as
+// live until the transport's keep-alive ping, every five minutes: it cannot be sent more
+// often, as the service and its emulator answer a faster ping with a GOAWAY
+// ("too_many_pings") that drops every call of the connection. So the check is one small
+// call on the same connection (a read of one document that does not exist), made only after
+// this much silence and at most once per this much: a stale queue is shown for at most this
+// plus defaultListenCheckDeadline, and a quiet event costs at most 120 calls an hour,
+// nothing while the stream speaks.
+inline constexpr std::chrono::milliseconds defaultListenIdleCheckAfter{30'000};
+
+// How long the connection check may wait for the server's answer (any answer, a refusal
+// too) before the connection is taken for lost: offline shown, a new connection made, every
+// target listened to again with its resume token. A working server answers within a second
+// or two, also over a slow venue network; the margin is the transport's own keep-alive
+// timeout and the silence limit's.
+inline constexpr std::chrono::milliseconds defaultListenCheckDeadline{10'000};
+
 // Where and how the client talks to the database.
 struct ClientSettings {
     std::string projectId;
@@ -42,6 +62,9 @@ struct ClientSettings {
     std::string cacheDirectory;
     // See defaultListenSilenceLimit.
     std::chrono::milliseconds listenSilenceLimit = defaultListenSilenceLimit;
+    // See defaultListenIdleCheckAfter and defaultListenCheckDeadline.
+    std::chrono::milliseconds listenIdleCheckAfter = defaultListenIdleCheckAfter;
+    std::chrono::milliseconds listenCheckDeadline = defaultListenCheckDeadline;
 };
 
 } // namespace velmor::firestore

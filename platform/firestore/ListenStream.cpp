@@ -20,7 +20,7 @@ void ListenStream::start(const std::optional<std::string>& token) {
     started_ = true;
     self_ = shared_from_this();
     connection_->prepare(context_, token);
-    connection_->stub().async()->Listen(&context_, this);
+    lease_.stub().async()->Listen(&context_, this);
     AddHold();
     holding_ = true;
     StartRead(&response_);

@@ -111,10 +111,17 @@ private:
     void onResponse(std::uint64_t generation, const v1::ListenResponse& response);
     void onClosed(std::uint64_t generation, const grpc::Status& status);
     void reconnectLater();
+    void takeForLost(bool replaceConnection);
+    void markHealthy();
+    void watchChannel(grpc_connectivity_state state);
+    void onChannelStateChanged(std::uint64_t channelId);
     bool anyTargetWaiting() const;
     void watchSilence();
     void stopSilenceWatch();
     void onSilenceCheck(std::uint64_t generation);
+    void checkConnection();
+    void stopConnectionCheck();
+    void onConnectionChecked(std::uint64_t check, bool answered);
     void onTargetChange(const v1::TargetChange& change);
     void raiseSnapshots(const std::optional<Timestamp>& readTime);
     void resetTarget(std::int32_t targetId);
@@ -136,16 +143,35 @@ private:
     bool connecting_ = false;
     std::uint64_t generation_ = 0;
     std::uint64_t reconnectTimer_ = 0;
-    // The silence watch: since when the open stream has said nothing while a target waits,
-    // and the pending check of it. A response only moves the time; the check, when due,
-    // looks again for the rest of the limit, so a busy stream costs no timer per message.
+    // While a reconnect waits, the channel's state is watched: once a connection that could
+    // not be made is made again, the reconnect goes at once. armedChannel_: the channel
+    // whose watch is pending (0: none).
+    bool channelFailed_ = false;
+    std::uint64_t armedChannel_ = 0;
+    // The silence watch: since when the open stream has said nothing, and the pending look at
+    // it (due at silenceDue_). While a target waits, a stream silent for the silence limit is
+    // taken for lost; while none waits, one silent for the idle limit has its connection
+    // checked. A response only moves the time; the look, when due, looks again for the rest
+    // of the limit, so a busy stream costs no timer per message.
     WorkQueue::Clock::time_point quietSince_;
     std::uint64_t silenceCheck_ = 0;
+    WorkQueue::Clock::time_point silenceDue_;
+    // The connection check: the one in flight (checkTimer_ its deadline), when it began, and
+    // when the last one was answered.
+    bool checking_ = false;
+    std::uint64_t checkId_ = 0;
+    std::uint64_t checkTimer_ = 0;
+    WorkQueue::Clock::time_point checkStarted_;
+    WorkQueue::Clock::time_point checkedAt_;
+    // Streams taken for lost in a row on the current connection (by the silence watch): the
+    // second one replaces the connection too.
+    int lostOnConnection_ = 0;
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
-    // The stream was lost and its reconnect is pending: from the failure until the server
-    // answers on a new stream. Listeners coming and going do not change it (a restarted
-    // listener would otherwise flicker it), only the server's answer or its absence.
+    // The stream was lost and its reconnect is pending: from the failure until a new stream
+    // has proved healthy (a current target raised by a consistent point). Listeners coming and
+    // going do not change it (a restarted listener would otherwise flicker it), nor does a
+    // server that answers and then breaks again.
     bool offline_ = false;
     std::map<std::uint64_t, std::shared_ptr<ConnectivityState>> connectivity_;
 };
@@ -267,6 +293,7 @@ void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> 
     stream_->start(token);
     quietSince_ = WorkQueue::Clock::now();
     watchSilence();
+    connection_->pruneChannels(); // what replaced channels' last calls left behind
 }
 
 void WatchCore::closeStream() {
@@ -277,6 +304,7 @@ void WatchCore::closeStream() {
         reconnectTimer_ = 0;
     }
     stopSilenceWatch();
+    stopConnectionCheck();
     if (stream_) {
         stream_->cancel();
         stream_.reset();
@@ -318,9 +346,9 @@ void WatchCore::forEachTarget(const google::protobuf::RepeatedField<std::int32_t
 void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& response) {
     if (generation != generation_ || stopped_)
         return;
-    backoffMs_ = initialBackoffMs; // the connection works again
+    // Heard: the connection carries bytes. Whether the stream works is its result's business
+    // (markHealthy): a server that answers and then breaks is not back.
     quietSince_ = WorkQueue::Clock::now();
-    setOffline(false);
     switch (response.response_type_case()) {
     case v1::ListenResponse::kTargetChange:
         onTargetChange(response.target_change());
@@ -411,8 +439,20 @@ void WatchCore::onTargetChange(const v1::TargetChange& change) {
     // The consistent point: a global NO_CHANGE with a read time. Only then is a current
     // target's document set whole.
     if (change.target_change_type() == v1::TargetChange::NO_CHANGE && change.target_ids().empty() &&
-        change.has_read_time())
+        change.has_read_time()) {
         raiseSnapshots(timestampOf(change.read_time()));
+        if (std::any_of(targets_.begin(), targets_.end(),
+                        [](const auto& entry) { return entry.second.current; }))
+            markHealthy();
+    }
+}
+
+// A current target raised by a consistent point: the stream brings results, so the
+// connection is back and the next loss starts the backoff from its beginning.
+void WatchCore::markHealthy() {
+    backoffMs_ = initialBackoffMs;
+    lostOnConnection_ = 0;
+    setOffline(false);
 }
 
 void WatchCore::raiseSnapshots(const std::optional<Timestamp>& readTime) {
@@ -501,6 +541,8 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
     reconnectLater();
 }
 
+// The backoff paces the attempts against a server that refuses or drops the stream; it grows
+// with every loss until a stream proves healthy, also when each new stream is answered first.
 void WatchCore::reconnectLater() {
     setOffline(true);
     std::uniform_real_distribution<double> jitter(0.5, 1.5);
@@ -510,6 +552,56 @@ void WatchCore::reconnectLater() {
         reconnectTimer_ = 0;
         ensureStream();
     });
+    // Meanwhile the channel (re)connects at its own pace: an idle one is asked to.
+    channelFailed_ = false;
+    watchChannel(connection_->channelState(true));
+}
+
+// While a reconnect waits: a channel that could not connect (TRANSIENT_FAILURE) and then
+// connects (READY) has its network back, and the reconnect goes at once rather than when
+// the backoff ends. A channel that connects without having failed (the server itself cut the
+// last connection, or the connection was replaced) leaves the pace to the backoff.
+void WatchCore::watchChannel(grpc_connectivity_state state) {
+    if (reconnectTimer_ == 0 || stopped_)
+        return;
+    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE)
+        channelFailed_ = true;
+    if (state == GRPC_CHANNEL_READY && channelFailed_) {
+        queue->cancel(reconnectTimer_);
+        reconnectTimer_ = 0;
+        ensureStream();
+        return;
+    }
+    if (state == GRPC_CHANNEL_SHUTDOWN)
+        return;
+    const auto channel = connection_->channelId();
+    if (armedChannel_ == channel)
+        return; // its watch is pending already
+    armedChannel_ = channel;
+    connection_->watchChannelState(state, std::chrono::minutes(1), [queue = queue, this](std::uint64_t id) {
+        queue->post([this, id] { onChannelStateChanged(id); });
+    });
+}
+
+void WatchCore::onChannelStateChanged(std::uint64_t channelId) {
+    if (armedChannel_ == channelId)
+        armedChannel_ = 0;
+    if (reconnectTimer_ == 0 || stopped_)
+        return; // nothing waits for it any more
+    // An idle channel (its connection closed) is asked to connect again, at its own pace.
+    watchChannel(connection_->channelState(true));
+}
+
+// The stream cannot bring its result any more: reopened like one the server dropped, every
+// target again with its resume token, and on a new connection when this one is taken for
+// broken.
+void WatchCore::takeForLost(bool replaceConnection) {
+    closeStream();
+    if (replaceConnection) {
+        connection_->replaceChannel(connection_->channelId());
+        lostOnConnection_ = 0;
+    }
+    reconnectLater();
 }
 
 // A target waits while it is not current, and also while it holds changes that no consistent
@@ -520,15 +612,29 @@ bool WatchCore::anyTargetWaiting() const {
                        [](const auto& entry) { return !entry.second.current || entry.second.changed; });
 }
 
-// Makes sure a check is pending while the open stream has a target waiting (anyTargetWaiting).
+// Makes sure a look is pending while a stream is open: at the end of the silence limit while
+// a target waits (anyTargetWaiting), else at the end of the idle limit, unless a connection
+// check is in flight.
 void WatchCore::watchSilence() {
-    if (silenceCheck_ != 0 || !stream_ || !anyTargetWaiting())
+    if (!stream_ || stopped_)
         return;
-    const auto limit = connection_->settings().listenSilenceLimit;
-    const auto quiet =
-        std::chrono::duration_cast<std::chrono::milliseconds>(WorkQueue::Clock::now() - quietSince_);
+    const auto& settings = connection_->settings();
+    WorkQueue::Clock::time_point due;
+    if (anyTargetWaiting())
+        due = quietSince_ + settings.listenSilenceLimit;
+    else if (!checking_)
+        due = std::max(quietSince_, checkedAt_) + settings.listenIdleCheckAfter;
+    else
+        return; // the check's answer or its deadline comes first
+    if (silenceCheck_ != 0) {
+        if (silenceDue_ <= due)
+            return; // it looks again when it comes
+        queue->cancel(silenceCheck_);
+    }
+    silenceDue_ = due;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - WorkQueue::Clock::now());
     const auto generation = generation_;
-    silenceCheck_ = queue->postAfter(std::max(limit - quiet, std::chrono::milliseconds(1)),
+    silenceCheck_ = queue->postAfter(std::max(wait, std::chrono::milliseconds(1)),
                                      [this, generation] { onSilenceCheck(generation); });
 }
 
@@ -543,16 +649,98 @@ void WatchCore::onSilenceCheck(std::uint64_t generation) {
     if (generation != generation_ || stopped_)
         return;
     silenceCheck_ = 0;
-    if (!stream_ || !anyTargetWaiting())
+    if (!stream_)
         return;
-    if (WorkQueue::Clock::now() - quietSince_ < connection_->settings().listenSilenceLimit) {
-        watchSilence(); // something came meanwhile: the rest of the limit from then
+    const auto& settings = connection_->settings();
+    const auto now = WorkQueue::Clock::now();
+    if (anyTargetWaiting()) {
+        if (now - quietSince_ >= settings.listenSilenceLimit) {
+            // Nothing came for too long while a target waits: the stream is taken for lost.
+            // Twice in a row on one connection, the connection is taken for broken too (a
+            // connection whose bytes went wrong carries every new stream into the same
+            // silence).
+            takeForLost(++lostOnConnection_ >= 2);
+            return;
+        }
+    } else if (!checking_ && now - std::max(quietSince_, checkedAt_) >= settings.listenIdleCheckAfter) {
+        checkConnection();
         return;
     }
-    // Nothing came for too long while a target waits: the stream is taken for lost and
-    // reopened like one the server dropped, every target again with its resume token.
-    closeStream();
-    reconnectLater();
+    watchSilence(); // something came meanwhile: the rest of the limit from then
+}
+
+namespace {
+
+// What the connection check reads: a document nobody writes. The server answers "not found",
+// or refuses the read (rules, token); any answer proves that the connection carries bytes.
+constexpr const char* connectionCheckDocument = "connectionCheck/none";
+
+struct CheckCall {
+    explicit CheckCall(std::shared_ptr<Connection> connection) : lease(std::move(connection)) {}
+    CallLease lease;
+    grpc::ClientContext context;
+    v1::GetDocumentRequest request;
+    v1::Document response;
+};
+
+} // namespace
+
+// The stream has been quiet for the idle limit while nothing waits: one small call on the same
+// connection, answered within the check's deadline, shows that the quiet is the server's.
+void WatchCore::checkConnection() {
+    checking_ = true;
+    const auto check = ++checkId_;
+    checkStarted_ = WorkQueue::Clock::now();
+    const auto deadline = connection_->settings().listenCheckDeadline;
+    // The deadline counts from here, a token still to come included.
+    checkTimer_ = queue->postAfter(deadline, [this, check] { onConnectionChecked(check, false); });
+    const auto until = std::chrono::system_clock::now() + deadline;
+    auto connection = connection_;
+    connection_->withToken([connection, until, queue = queue, this, check](std::optional<std::string> token) {
+        auto call = std::make_shared<CheckCall>(connection);
+        call->request.set_name(connection->db().documentName(connectionCheckDocument));
+        connection->prepare(call->context, token);
+        call->context.set_deadline(until);
+        if (!connection->track(&call->context))
+            return;
+        call->lease.stub().async()->GetDocument(
+            &call->context, &call->request, &call->response,
+            [connection, call, queue, this, check](grpc::Status status) {
+                connection->untrack(&call->context);
+                // Only the deadline says that no answer came; a cancelled check is a closed client's.
+                if (status.error_code() == grpc::StatusCode::CANCELLED)
+                    return;
+                const bool answered = status.error_code() != grpc::StatusCode::DEADLINE_EXCEEDED;
+                queue->post([this, check, answered] { onConnectionChecked(check, answered); });
+            });
+    });
+}
+
+void WatchCore::stopConnectionCheck() {
+    checking_ = false;
+    ++checkId_; // what the one in flight still reports is ignored
+    if (checkTimer_ != 0) {
+        queue->cancel(checkTimer_);
+        checkTimer_ = 0;
+    }
+}
+
+void WatchCore::onConnectionChecked(std::uint64_t check, bool answered) {
+    if (check != checkId_ || !checking_ || stopped_)
+        return;
+    const auto started = checkStarted_;
+    stopConnectionCheck();
+    if (!stream_)
+        return;
+    if (answered || quietSince_ > started) {
+        // The connection carries bytes (the answer, or the stream's own, meanwhile).
+        checkedAt_ = WorkQueue::Clock::now();
+        watchSilence();
+        return;
+    }
+    // No answer in time: the connection no longer carries bytes. The stream on it is lost
+    // with it, and so is every new one on it.
+    takeForLost(true);
 }
 
 void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result) {

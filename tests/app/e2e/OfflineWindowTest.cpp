@@ -192,7 +192,8 @@ TEST(OfflineWindow, OfflineWhileDownNeverAnEmptyQueue) {
     ASSERT_TRUE(emulator.waitUntilServing());
     seed(emulator.endpoint(), uid, {u"r1"_s, u"r2"_s, u"r6"_s});
     relay.setRefusing(false);
-    // The client's next attempt may be up to a backoff away (60 s and half of it as jitter).
+    // The client comes back once its channel reconnects (within seconds), unless the restarted
+    // database drops its first streams: then up to a backoff away (60 s and half of it as jitter).
     ASSERT_TRUE(waitUntil([&] { return !window.state->isDatabaseOffline(); }, 120s));
     ASSERT_TRUE(waitUntil([&] { return window.requestsShown() == 3; }, 30s));
     ASSERT_TRUE(waitUntil([&] { return model->songMatches().size() == 3 && !model->isMatching(); }));

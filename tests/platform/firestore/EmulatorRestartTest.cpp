@@ -51,8 +51,10 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
     ASSERT_TRUE(waitUntilServing(writer));
     // The restarted emulator starts empty.
     ASSERT_TRUE(commit(writer, {Write::set("events/E/requests/b", {{"score", 2}})}));
-    // A slow restart (a loaded machine) lets the listener's backoff grow: its next attempt can
-    // then be up to 90 s away (60 s at most, plus half of it as jitter).
+    // The listen comes back as soon as the channel reconnects to the restarted emulator; but an
+    // emulator still starting can answer a stream and drop it, and the next attempt then waits
+    // for the backoff, which a slow restart (a loaded machine) lets grow: up to 90 s (60 s at
+    // most, plus half of it as jitter).
     ASSERT_TRUE(waitUntil(
         [&] {
             return recorder.received.back().ok() && ids(recorder.last()) == std::vector<std::string>{"b"};

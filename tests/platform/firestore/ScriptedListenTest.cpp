@@ -302,7 +302,8 @@ TEST_F(ScriptedListen, ReconnectRaisesOnlyAtTheNextConsistentPoint) {
 }
 
 // The client says when its listen connection is offline: from a lost stream while the reconnect is
-// pending until the server answers again; unreachable from the start, it is offline at once.
+// pending until a new stream brings its result to a consistent point (an answer alone is not yet
+// a working stream); unreachable from the start, it is offline at once.
 TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     std::vector<bool> offline;
     auto connectivity = client.addConnectivityListener([&](bool value) { offline.push_back(value); });
@@ -321,9 +322,13 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     pause(200ms);
     EXPECT_EQ(offline.size(), 2u) << "a new stream is not yet an answer";
     server.send(targetChange(v1::TargetChange::ADD, {t}));
+    pause(200ms);
+    EXPECT_EQ(offline.size(), 2u) << "an answer is not yet a result";
+    server.send(targetChange(v1::TargetChange::CURRENT, {t}, "token-2"));
+    server.send(globalNoChange(200));
     ASSERT_TRUE(waitUntil([&] { return offline.size() == 3; }));
     EXPECT_FALSE(offline[2]);
-    EXPECT_EQ(recorder.received.size(), 1u) << "the last array stays meanwhile";
+    EXPECT_EQ(recorder.received.size(), 1u) << "the last array stays meanwhile (unchanged)";
 
     // Nothing listens at this address: offline as soon as the first attempt fails.
     Client unreachable(emulatorSettings("demo-scripted", std::string("tok"), "127.0.0.1:1"));

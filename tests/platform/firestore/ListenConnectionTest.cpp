@@ -1,0 +1,426 @@
+// The listen stream over a connection that goes wrong the ways a venue's network does: it stops
+// carrying bytes with its sockets open, its bytes go wrong once, the server is refused for a
+// while and comes back, or a server answers each new stream and then breaks it. The scripted
+// server sits behind a relay that can hold, slip in, cut and refuse bytes.
+#include "platform/firestore/Client.h"
+#include "tests/platform/firestore/FirestoreTestSupport.h"
+#include "tests/platform/firestore/SnapshotRecorder.h"
+#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::firestore;
+using namespace velmor::test;
+using namespace velmor::test::script;
+using namespace std::chrono_literals;
+namespace v1 = google::firestore::v1;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string root = "projects/demo-scripted/databases/(default)/documents/";
+
+std::string doc(const std::string& id) {
+    return root + "events/E/requests/" + id;
+}
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+std::string printed(std::chrono::milliseconds duration) {
+    return std::to_string(duration.count()) + " ms";
+}
+
+// Five bytes slipped in between two frames of the server's: the client reads them with the
+// next frame's first four as the header of a frame 1.26 MB long, and takes what follows for
+// its payload, so nothing more the server sends on the connection makes sense to it.
+const std::string strayBytes("\x13\x38\x00\x00\x00", 5);
+
+// What a case shortens: the bounds of the client's checks.
+struct Bounds {
+    std::chrono::milliseconds idleCheckAfter = defaultListenIdleCheckAfter;
+    std::chrono::milliseconds checkDeadline = defaultListenCheckDeadline;
+    std::chrono::milliseconds silenceLimit = defaultListenSilenceLimit;
+};
+
+class ListenConnection : public ::testing::Test {
+protected:
+    ScriptedListenServer server;
+    const Query requests = Query("events/E/requests").orderBy("score", true);
+
+    // A client of the scripted server with these bounds, listening to the requests, its
+    // connectivity recorded.
+    struct Listening {
+        Listening(ScriptedListenServer& server, const Query& query, Bounds bounds) {
+            auto settings = emulatorSettings("demo-scripted", std::string("tok"), server.endpoint());
+            settings.listenIdleCheckAfter = bounds.idleCheckAfter;
+            settings.listenCheckDeadline = bounds.checkDeadline;
+            settings.listenSilenceLimit = bounds.silenceLimit;
+            client = std::make_unique<Client>(settings);
+            connectivity = client->addConnectivityListener([this](bool value) {
+                offline.push_back(value);
+                offlineChanged.push_back(Clock::now());
+            });
+            registration = client->addSnapshotListener(query, recorder.callback());
+        }
+        std::unique_ptr<Client> client;
+        std::vector<bool> offline;
+        std::vector<Clock::time_point> offlineChanged;
+        SnapshotRecorder recorder;
+        ListenerRegistration connectivity;
+        ListenerRegistration registration;
+    };
+
+    // Waits for the client's next request, which must add a target; returns its id.
+    int expectAdd(const std::string& resumeToken, std::chrono::milliseconds timeout = 10s) {
+        auto request = server.nextRequest(timeout);
+        if (!request || !request->has_add_target()) {
+            ADD_FAILURE() << "expected an added target";
+            return -1;
+        }
+        EXPECT_EQ(request->add_target().resume_token(), resumeToken);
+        return request->add_target().target_id();
+    }
+    // Opens the target with the given documents and brings it to a consistent point.
+    void openWith(int target, std::vector<std::pair<std::string, int>> documents, std::string token) {
+        server.send(targetChange(v1::TargetChange::ADD, {target}));
+        for (const auto& [id, score] : documents)
+            server.send(documentChange(doc(id), score, {target}));
+        server.send(targetChange(v1::TargetChange::CURRENT, {target}, token));
+        server.send(globalNoChange(100));
+    }
+    // Waits for the listener's count-th array and returns its ids.
+    static std::vector<std::string> nextArray(SnapshotRecorder& recorder, std::size_t count) {
+        if (!waitUntil([&] { return recorder.received.size() >= count; }) || !recorder.received[count - 1])
+            return {"<none>"};
+        return ids(*recorder.received[count - 1]);
+    }
+    // A listener whose target is current with document "a", on one stream and one connection.
+    void startCurrent(Listening& listening) {
+        const int t = expectAdd("");
+        openWith(t, {{"a", 5}}, "token-1");
+        ASSERT_EQ(nextArray(listening.recorder, 1), (Ids{"a"}));
+        ASSERT_TRUE(waitUntil([&] { return !listening.offline.empty(); }));
+        ASSERT_EQ(listening.offline, (std::vector<bool>{false}));
+        listened = t;
+    }
+    // Between the cases of one test: what the last client's streams still sent is dropped.
+    void settle() {
+        pause(300ms);
+        while (server.nextRequest(0ms)) {
+        }
+    }
+    using Ids = std::vector<std::string>;
+    int listened = -1; // the target startCurrent() opened
+};
+
+} // namespace
+
+// A connection that stops carrying bytes after the target is current is noticed by the check
+// that follows the idle limit: offline within the idle limit and the check's deadline, and
+// back on a new connection, every target resumed with its token, once a new stream brings its
+// result; also when every new connection stalls too for a while.
+TEST_F(ListenConnection, StalledConnectionIsTakenForLostAndReplaced) {
+    const struct {
+        const char* name;
+        bool newConnectionsStallToo;
+        std::chrono::milliseconds stall; // how long before new connections get through
+    } cases[] = {
+        {"the connection stalls, a new one gets through", false, 0ms},
+        {"every connection stalls for 3 s", true, 3s},
+    };
+    const Bounds bounds{1s, 1s};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listening listening(server, requests, bounds);
+        startCurrent(listening);
+        const int connections = server.relay().connectionsRelayed();
+        const int streams = server.streamsOpened();
+
+        const auto stalled = Clock::now();
+        server.relay().hold(c.newConnectionsStallToo);
+        ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 2; }, 10s)) << "no offline";
+        EXPECT_TRUE(listening.offline[1]);
+        const auto noticed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(listening.offlineChanged[1] - stalled);
+        EXPECT_LE(noticed, bounds.idleCheckAfter + bounds.checkDeadline + 1s) << printed(noticed);
+        EXPECT_GE(noticed, bounds.checkDeadline) << printed(noticed);
+
+        if (c.stall > 0ms) {
+            pause(c.stall);
+            EXPECT_EQ(listening.offline.size(), 2u) << "offline while nothing gets through";
+            server.relay().release();
+        }
+        // A new stream on a new connection, resumed with the token.
+        EXPECT_EQ(expectAdd("token-1", 30s), listened);
+        EXPECT_GT(server.relay().connectionsRelayed(), connections);
+        EXPECT_GT(server.streamsOpened(), streams);
+        server.send(documentChange(doc("b"), 9, {listened}));
+        server.send(targetChange(v1::TargetChange::CURRENT, {listened}, "token-2"));
+        server.send(globalNoChange(200));
+        EXPECT_EQ(nextArray(listening.recorder, 2), (Ids{"b", "a"}));
+        ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
+        EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(listening.recorder.errors(), 0u);
+        server.relay().release();
+        settle();
+    }
+}
+
+// A connection whose bytes go wrong once (stray bytes between two frames of the server's)
+// carries nothing the client can read any more, on any stream: the client gets back on a new
+// connection, whether the target was current (noticed by the connection check) or waiting for
+// its result (the silence watch reopens the stream once on the same connection, and the second
+// silence in a row replaces the connection).
+TEST_F(ListenConnection, ConnectionWhoseBytesGoWrongIsReplaced) {
+    const struct {
+        const char* name;
+        bool whileWaiting;
+        int streamsOnTheWrongConnection;
+    } cases[] = {
+        {"after the result is current", false, 1},
+        {"while the target waits for its result", true, 2},
+    };
+    const Bounds bounds{1s, 1s, 1s};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listening listening(server, requests, bounds);
+        std::string token;
+        if (c.whileWaiting) {
+            listened = expectAdd("");
+            server.send(targetChange(v1::TargetChange::ADD, {listened}));
+            server.send(documentChange(doc("a"), 5, {listened}));
+        } else {
+            startCurrent(listening);
+            token = "token-1";
+        }
+        // One stream on one connection so far.
+        const int connections = server.relay().connectionsRelayed();
+        const int streams = server.streamsOpened() - 1;
+        pause(300ms); // the server's frames are through: the stray bytes come between two
+        server.relay().injectToClients(strayBytes);
+        pause(100ms);
+        // Swallowed as the stray frame's payload.
+        server.send(documentChange(doc("z"), 1, {listened}));
+        server.send(globalNoChange(150));
+
+        for (int i = 1; i < c.streamsOnTheWrongConnection; ++i)
+            EXPECT_EQ(expectAdd(token), listened) << "reopened on the same connection";
+        EXPECT_EQ(expectAdd(token, 20s), listened) << "reopened on a new connection";
+        EXPECT_EQ(server.streamsOpened(), streams + c.streamsOnTheWrongConnection + 1);
+        EXPECT_EQ(server.relay().connectionsRelayed(), connections + 1);
+        openWith(listened, {{"a", 5}, {"b", 9}}, "token-2");
+        EXPECT_EQ(nextArray(listening.recorder, c.whileWaiting ? 1 : 2), (Ids{"b", "a"}));
+        ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
+        EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(listening.recorder.errors(), 0u);
+        settle();
+    }
+}
+
+// A quiet server that still answers keeps its stream for bound after bound: no reopen, no new
+// connection, no offline, one small call per quiet idle limit at most, and none while the
+// stream itself speaks; the next change still comes on the same stream.
+TEST_F(ListenConnection, QuietServerThatAnswersKeepsItsStream) {
+    const struct {
+        const char* name;
+        std::chrono::milliseconds serverSpeaksEvery; // 0: never
+        int fewestChecks;
+        int mostChecks;
+    } cases[] = {
+        {"a silent server", 0ms, 4, 9},
+        {"a server that sends a consistent point every 200 ms", 200ms, 0, 0},
+    };
+    const Bounds bounds{500ms, 1s, 1s};
+    const auto quiet = 4s; // eight idle limits
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listening listening(server, requests, bounds);
+        startCurrent(listening);
+        const int connections = server.relay().connectionsRelayed();
+        const int streams = server.streamsOpened();
+        const int checks = server.getDocumentsReceived();
+
+        const auto start = Clock::now();
+        while (Clock::now() - start < quiet) {
+            if (c.serverSpeaksEvery > 0ms) {
+                pause(c.serverSpeaksEvery);
+                server.send(globalNoChange(150));
+            } else {
+                pause(100ms);
+            }
+        }
+        const int made = server.getDocumentsReceived() - checks;
+        EXPECT_GE(made, c.fewestChecks);
+        EXPECT_LE(made, c.mostChecks);
+        EXPECT_EQ(server.streamsOpened(), streams) << "no reopen";
+        EXPECT_EQ(server.relay().connectionsRelayed(), connections) << "no new connection";
+        EXPECT_EQ(listening.offline, (std::vector<bool>{false})) << "no offline";
+
+        server.send(documentChange(doc("b"), 9, {listened}));
+        server.send(globalNoChange(200));
+        EXPECT_EQ(nextArray(listening.recorder, 2), (Ids{"b", "a"}));
+        settle();
+    }
+}
+
+// Quitting while the connection is stalled (a check in flight, or a replaced connection and a
+// new one that hangs too), or after its bytes went wrong, ends well within the client's
+// bounded end (Client's destructor waits ten seconds at most for its calls, the program's end
+// for the client).
+TEST_F(ListenConnection, QuittingWithAStalledConnectionEndsInTime) {
+    enum class Then { stall, strayBytes };
+    const struct {
+        const char* name;
+        Then then;
+        std::chrono::milliseconds before; // from the fault to the quit
+    } cases[] = {
+        {"stalled, the check in flight", Then::stall, 1500ms},
+        {"stalled, the connection replaced by one that hangs too", Then::stall, 3500ms},
+        {"bytes gone wrong while a change waits for its consistent point", Then::strayBytes, 1500ms},
+    };
+    const Bounds bounds{1s, 1s, 1s};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto listening = std::make_unique<Listening>(server, requests, bounds);
+        startCurrent(*listening);
+        if (c.then == Then::stall) {
+            server.relay().hold(true);
+        } else {
+            // A change whose consistent point is swallowed: the target waits, and its silence
+            // reopens the stream on the same connection first.
+            server.send(documentChange(doc("z"), 1, {listened}));
+            pause(100ms);
+            server.relay().injectToClients(strayBytes);
+            pause(100ms);
+            server.send(globalNoChange(150));
+        }
+        pause(c.before);
+        const auto quit = Clock::now();
+        listening.reset();
+        const auto took = since(quit);
+        EXPECT_LT(took, 2s) << printed(took);
+        server.relay().release();
+        server.relay().dropConnections();
+        settle();
+    }
+}
+
+// A refused stretch long enough to grow the listen's backoff past 10 s: once the server is back
+// (the channel's own reconnect gets through), the stream delivers within about a second, not
+// when the backoff ends; offline is reported once for the whole stretch.
+TEST_F(ListenConnection, ComesBackAtOnceWhenTheServerIsBack) {
+    Listening listening(server, requests, Bounds{});
+    startCurrent(listening);
+    server.relay().setRefusing(true);
+    server.relay().dropConnections();
+    ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 2; }));
+    // The backoff grows by half with each failed attempt from 1 s, jittered by up to half: after
+    // 32 s even the slowest attempts have failed six times, and the next waits 11.4 s or more
+    // (give or take its jitter).
+    pause(32s);
+    const auto back = Clock::now();
+    server.relay().setRefusing(false);
+    EXPECT_EQ(expectAdd("token-1", 20s), listened);
+    const auto added = Clock::now();
+    const auto reconnected = server.relay().lastRelayedAt();
+    ASSERT_GT(reconnected, back);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(added - reconnected);
+    EXPECT_LT(wait, 1s) << "from the connection back to the stream: " << printed(wait)
+                        << "; from the server back to the connection: "
+                        << printed(std::chrono::duration_cast<std::chrono::milliseconds>(reconnected - back));
+    server.send(documentChange(doc("b"), 9, {listened}));
+    server.send(targetChange(v1::TargetChange::CURRENT, {listened}, "token-2"));
+    server.send(globalNoChange(200));
+    EXPECT_EQ(nextArray(listening.recorder, 2), (Ids{"b", "a"}));
+    EXPECT_LT(since(reconnected), 1500ms) << "delivered after the connection came back";
+    ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
+    EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+}
+
+// A server (or a middlebox) that answers each new stream's target and then breaks it, or stalls,
+// meets a growing spacing of attempts and one steady offline report, however it breaks; the
+// first stream that brings its result again clears it.
+enum class Break { endsTheStream, unreadableMessage, cutsTheConnection, stalls };
+
+class ListenAgainstABreakingServer : public ListenConnection, public ::testing::WithParamInterface<Break> {};
+
+TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
+    const Break how = GetParam();
+    const Bounds bounds{defaultListenIdleCheckAfter, defaultListenCheckDeadline, 500ms};
+    Listening listening(server, requests, bounds);
+    startCurrent(listening);
+    const int connections = server.relay().connectionsRelayed();
+    const auto breakIt = [&] {
+        switch (how) {
+        case Break::endsTheStream:
+            server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "broken"));
+            break;
+        case Break::unreadableMessage: {
+            const auto bytes = documentChange(doc("b"), 9, {listened}).SerializeAsString();
+            server.sendBytes(bytes.substr(0, bytes.size() - 4));
+            break;
+        }
+        case Break::cutsTheConnection:
+            server.relay().dropConnections();
+            break;
+        case Break::stalls:
+            break; // the silence watch ends it
+        }
+    };
+    // The working stream breaks first, then each new one after its target's ADD.
+    if (how == Break::stalls)
+        server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "broken"));
+    else
+        breakIt();
+    constexpr int attempts = 5;
+    for (int i = 0; i < attempts; ++i) {
+        ASSERT_EQ(expectAdd("token-1", 30s), listened) << "attempt " << i;
+        server.send(targetChange(v1::TargetChange::ADD, {listened}));
+        pause(50ms);
+        breakIt();
+    }
+    const auto opened = server.streamOpenTimes();
+    ASSERT_GE(opened.size(), static_cast<std::size_t>(attempts + 1));
+    std::vector<std::chrono::milliseconds> spacing;
+    for (std::size_t i = opened.size() - attempts + 1; i < opened.size(); ++i)
+        spacing.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(opened[i] - opened[i - 1]));
+    std::string printedSpacing;
+    for (const auto gap : spacing)
+        printedSpacing += printed(gap) + " ";
+    // Without growth every attempt follows the last within 1.5 s (the first step of the backoff
+    // with its jitter) plus the break; with it, the gaps are the backoff's second to fifth steps,
+    // and the last one, 5.1 s, is jittered down to 2.5 s at the least.
+    const auto breakTakes = how == Break::stalls ? bounds.silenceLimit : 0ms;
+    EXPECT_GT(spacing.back(), breakTakes + 2s) << printedSpacing;
+    EXPECT_EQ(listening.offline, (std::vector<bool>{false, true})) << "reported once, kept";
+    if (how == Break::stalls) {
+        EXPECT_GT(server.relay().connectionsRelayed(), connections) << "silent twice: a new connection";
+    }
+
+    // A stream that brings its result is back.
+    EXPECT_EQ(expectAdd("token-1", 30s), listened);
+    openWith(listened, {{"a", 5}, {"b", 9}}, "token-2");
+    EXPECT_EQ(nextArray(listening.recorder, 2), (Ids{"b", "a"}));
+    ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
+    EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(listening.recorder.errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, ListenAgainstABreakingServer,
+                         ::testing::Values(Break::endsTheStream, Break::unreadableMessage,
+                                           Break::cutsTheConnection, Break::stalls),
+                         [](const ::testing::TestParamInfo<Break>& param) {
+                             switch (param.param) {
+                             case Break::endsTheStream:
+                                 return std::string("EndsTheStream");
+                             case Break::unreadableMessage:
+                                 return std::string("UnreadableMessage");
+                             case Break::cutsTheConnection:
+                                 return std::string("CutsTheConnection");
+                             case Break::stalls:
+                                 return std::string("Stalls");
+                             }
+                             return std::string();
+                         });
