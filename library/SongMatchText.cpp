@@ -28,14 +28,43 @@ bool isKept(QChar ch) {
     return (code >= u'a' && code <= u'z') || (code >= u'0' && code <= u'9') || isRegexSpace(code);
 }
 
-// Kept when every script counts. A mark all scripts share is a diacritic and has been folded
-// away before; the marks left belong to a script and spell its letters.
+// Kept when every script counts. The marks that fold away have gone before; the marks left
+// belong to a script and spell its letters.
 bool isKeptInEveryScript(char32_t code) {
     return QChar::isLetter(code) || QChar::isDigit(code) || QChar::isMark(code) || isRegexSpace(code);
 }
 
-bool isSharedMark(char32_t code) {
-    return QChar::isMark(code) && QChar::script(code) == QChar::Script_Inherited;
+// A mark that folds away like an accent: one all scripts share (accents, the kana voicing
+// marks, Arabic vowel points), or a Hebrew point or cantillation mark, which Hebrew is written
+// with and without alike.
+bool isFoldedMark(char32_t code) {
+    if (!QChar::isMark(code))
+        return false;
+    const QChar::Script script = QChar::script(code);
+    return script == QChar::Script_Inherited || script == QChar::Script_Hebrew;
+}
+
+// A full-width or half-width form (Latin letters and digits typed on an East Asian keyboard,
+// half-width kana), which stands for its usual character.
+bool isWidthForm(QChar ch) {
+    if (ch.unicode() < 0xFF00 || ch.unicode() > 0xFFEF)
+        return false;
+    const QChar::Decomposition tag = ch.decompositionTag();
+    return tag == QChar::Wide || tag == QChar::Narrow;
+}
+
+QString widthFolded(const QString& text) {
+    if (std::none_of(text.cbegin(), text.cend(), isWidthForm))
+        return text;
+    QString folded;
+    folded.reserve(text.size());
+    for (QChar ch : text) {
+        if (isWidthForm(ch))
+            folded.append(ch.decomposition());
+        else
+            folded.append(ch);
+    }
+    return folded;
 }
 
 bool isAscii(const QString& text) {
@@ -47,9 +76,27 @@ bool hasLatinLetter(const QString& normalised) {
                        [](QChar ch) { return ch.unicode() >= u'a' && ch.unicode() <= u'z'; });
 }
 
-bool hasLetter(const QString& text) {
-    const QList<uint> codes = text.toUcs4();
-    return std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); });
+// The letters of a form keeping every script: whether it has any, and whether any is of a script
+// other than Latin, which the a-z form drops whole.
+struct Letters {
+    bool any = false;
+    bool ofOtherScript = false;
+};
+
+Letters lettersOf(const QString& text) {
+    Letters letters;
+    for (const uint code : text.toUcs4()) {
+        if (!QChar::isLetter(code))
+            continue;
+        letters.any = true;
+        const QChar::Script script = QChar::script(code);
+        if (script != QChar::Script_Latin && script != QChar::Script_Common &&
+            script != QChar::Script_Inherited) {
+            letters.ofOtherScript = true;
+            break;
+        }
+    }
+    return letters;
 }
 
 QString trimmedBlanksAndTabs(const QString& text) {
@@ -93,11 +140,12 @@ QString normalizeForMatching(const QString& text) {
 }
 
 QString normalizeKeepingScripts(const QString& text) {
-    const QList<uint> decomposed = text.toLower().normalized(QString::NormalizationForm_D).toUcs4();
+    const QList<uint> decomposed =
+        widthFolded(text).toLower().normalized(QString::NormalizationForm_D).toUcs4();
     QString kept;
     kept.reserve(decomposed.size());
     for (const uint code : decomposed) {
-        if (!isSharedMark(code) && isKeptInEveryScript(code))
+        if (!isFoldedMark(code) && isKeptInEveryScript(code))
             kept.append(QChar::fromUcs4(code));
     }
     // Composed again, so that a Hangul syllable is one character, as it was typed.
@@ -105,13 +153,17 @@ QString normalizeKeepingScripts(const QString& text) {
 }
 
 TextForms formsOf(const QString& text) {
-    TextForms forms{normalizeForMatching(text), {}, false};
+    TextForms forms{normalizeForMatching(text), {}, false, false};
     if (isAscii(text)) {
         forms.everyScript = forms.latin;
         return forms;
     }
     forms.everyScript = normalizeKeepingScripts(text);
-    forms.losesItsLetters = !hasLatinLetter(forms.latin) && hasLetter(forms.everyScript);
+    if (forms.everyScript == forms.latin)
+        return forms; // the a-z form dropped no letter: a Latin text, compared as one
+    const Letters letters = lettersOf(forms.everyScript);
+    forms.losesItsLetters = letters.any && !hasLatinLetter(forms.latin);
+    forms.comparedByEveryScript = forms.losesItsLetters || letters.ofOtherScript;
     return forms;
 }
 
@@ -122,7 +174,7 @@ bool losesItsLetters(const QString& text) {
 std::pair<QString, QString> comparedForms(const QString& a, const QString& b) {
     TextForms x = formsOf(a);
     TextForms y = formsOf(b);
-    if (x.losesItsLetters || y.losesItsLetters)
+    if (x.comparedByEveryScript || y.comparedByEveryScript)
         return {std::move(x.everyScript), std::move(y.everyScript)};
     return {std::move(x.latin), std::move(y.latin)};
 }

@@ -338,8 +338,8 @@ struct RequestForms {
     IndexedText artist;
     WideText wideTitle; // forms keeping other scripts
     WideText wideArtist;
-    bool titleLosesItsLetters;
-    bool artistLosesItsLetters;
+    bool titleByEveryScript; // its pairs compared by the forms keeping other scripts
+    bool artistByEveryScript;
 };
 
 RequestForms requestFormsOf(const QString& title, const QString& artist) {
@@ -349,8 +349,8 @@ RequestForms requestFormsOf(const QString& title, const QString& artist) {
             {artistForms.latin, histogramOf(artistForms.latin)},
             wideTextOf(titleForms.everyScript),
             wideTextOf(artistForms.everyScript),
-            titleForms.losesItsLetters,
-            artistForms.losesItsLetters};
+            titleForms.comparedByEveryScript,
+            artistForms.comparedByEveryScript};
 }
 
 struct Found {
@@ -401,14 +401,14 @@ struct MatchIndex::Data {
         qsizetype index; // in the library
         int title;
         int wideTitle; // in wides; -1: the same as its a-z form
-        bool titleLosesItsLetters;
+        bool titleByEveryScript;
         bool isClean;
         bool isExplicit;
     };
     struct OtherGroup {
         int artist;
         int wideArtist;
-        bool artistLosesItsLetters;
+        bool artistByEveryScript;
         std::vector<OtherEntry> entries;
     };
     std::vector<OtherGroup> others;
@@ -458,19 +458,19 @@ struct MatchIndex::Data {
         }
     }
 
-    // The files without other forms, for a request with a text that loses its letters: a pair
-    // takes the forms keeping other scripts where the request's text loses its letters.
+    // The files without other forms, for a request with a text compared by the forms keeping
+    // other scripts: a pair takes those forms where the request's text is such a text.
     void matchPlainByForms(const RequestForms& request, bool cleanOnly, Scratch& scratch,
                            std::vector<Found>& found) const {
         for (std::size_t k = 0; k < byArtist.size(); ++k) {
             if (byArtist[k].empty())
                 continue;
             const auto titlePair = [&](const Entry& entry) {
-                return pairOf(request.titleLosesItsLetters, request.title, request.wideTitle,
+                return pairOf(request.titleByEveryScript, request.title, request.wideTitle,
                               titles[static_cast<std::size_t>(entry.title)], -1);
             };
             matchGroup(
-                pairOf(request.artistLosesItsLetters, request.artist, request.wideArtist, artists[k], -1),
+                pairOf(request.artistByEveryScript, request.artist, request.wideArtist, artists[k], -1),
                 byArtist[k], titlePair, cleanOnly, scratch, found);
         }
     }
@@ -480,11 +480,11 @@ struct MatchIndex::Data {
                      std::vector<Found>& found) const {
         for (const OtherGroup& group : others) {
             const auto titlePair = [&](const OtherEntry& entry) {
-                return pairOf(request.titleLosesItsLetters || entry.titleLosesItsLetters, request.title,
+                return pairOf(request.titleByEveryScript || entry.titleByEveryScript, request.title,
                               request.wideTitle, titles[static_cast<std::size_t>(entry.title)],
                               entry.wideTitle);
             };
-            matchGroup(pairOf(request.artistLosesItsLetters || group.artistLosesItsLetters, request.artist,
+            matchGroup(pairOf(request.artistByEveryScript || group.artistByEveryScript, request.artist,
                               request.wideArtist, artists[static_cast<std::size_t>(group.artist)],
                               group.wideArtist),
                        group.entries, titlePair, cleanOnly, scratch, found);
@@ -517,10 +517,10 @@ MatchIndex::MatchIndex(const MusicLibraryCache& cache) : data_(std::make_unique<
             const std::pair<int, int> key{artist, wideArtist};
             if (!data_->otherGroupIds.contains(key)) {
                 data_->otherGroupIds.insert(key, data_->others.size());
-                data_->others.push_back({artist, wideArtist, artistForms.losesItsLetters, {}});
+                data_->others.push_back({artist, wideArtist, artistForms.comparedByEveryScript, {}});
             }
             const std::size_t group = data_->otherGroupIds.value(key);
-            data_->others[group].entries.push_back({index, title, wideTitle, titleForms.losesItsLetters,
+            data_->others[group].entries.push_back({index, title, wideTitle, titleForms.comparedByEveryScript,
                                                     isCleanVersion(file), isExplicitVersion(file)});
             continue;
         }
@@ -590,9 +590,9 @@ QList<MatchCandidate> MatchIndex::findCandidates(const MusicLibraryCache& cache,
     std::vector<Found> found;
     // Bounds carry a small margin so that rounding can never rule out a file the rules keep.
     constexpr double margin = 1e-9;
-    // The pass below compares a-z forms only, which holds while no text of the request loses its
-    // letters to them.
-    const bool byLatinForms = !request.titleLosesItsLetters && !request.artistLosesItsLetters;
+    // The pass below compares a-z forms only, which holds while each text of the request is
+    // compared by them.
+    const bool byLatinForms = !request.titleByEveryScript && !request.artistByEveryScript;
     if (!byLatinForms)
         data_->matchPlainByForms(request, cleanOnly, scratch, found);
     const std::size_t groups = byLatinForms ? data_->byArtist.size() : 0;
