@@ -378,8 +378,8 @@ TEST(SongMatcherTest, MixedScriptPairs) {
         const MusicLibraryCache cache{u"/m"_s, {}, 1, {file(u"f.mp3"_s, c.fileTitle, c.fileArtist)}};
         const QList<MatchCandidate> found =
             MatchIndex(cache).findCandidates(cache, c.requestTitle, c.requestArtist, 10, false);
-        ASSERT_EQ(found.size(), c.score > 0 ? 1 : 0) << name;
-        if (!found.isEmpty()) {
+        EXPECT_EQ(found.size(), c.score > 0 ? 1 : 0) << name;
+        if (c.score > 0 && found.size() == 1) {
             EXPECT_EQ(found.first().score, c.score) << name;
         }
     }
