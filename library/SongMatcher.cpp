@@ -17,79 +17,6 @@ namespace velmor::matching {
 
 namespace {
 
-// White space as the regular expression class \s knows it: tab, line feed, form feed,
-// carriage return and every Unicode separator.
-bool isRegexSpace(char32_t code) {
-    if (code == u'\t' || code == u'\n' || code == u'\f' || code == u'\r')
-        return true;
-    const QChar::Category category = QChar::category(code);
-    return category == QChar::Separator_Space || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph;
-}
-
-// What trimming removes: blanks (space separators) and tabs only, so a trailing line
-// break stays.
-bool isBlankOrTab(QChar ch) {
-    return ch.unicode() == u'\t' || ch.category() == QChar::Separator_Space;
-}
-
-bool isKept(QChar ch) {
-    const char16_t code = ch.unicode();
-    return (code >= u'a' && code <= u'z') || (code >= u'0' && code <= u'9') || isRegexSpace(code);
-}
-
-// Kept when every script counts. A mark all scripts share is a diacritic and has been folded
-// away before; the marks left belong to a script and spell its letters.
-bool isKeptInEveryScript(char32_t code) {
-    return QChar::isLetter(code) || QChar::isDigit(code) || QChar::isMark(code) || isRegexSpace(code);
-}
-
-bool isSharedMark(char32_t code) {
-    return QChar::isMark(code) && QChar::script(code) == QChar::Script_Inherited;
-}
-
-bool isAscii(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
-}
-
-bool hasLatinLetter(const QString& normalised) {
-    return std::any_of(normalised.cbegin(), normalised.cend(),
-                       [](QChar ch) { return ch.unicode() >= u'a' && ch.unicode() <= u'z'; });
-}
-
-bool hasLetter(const QString& text) {
-    const QList<uint> codes = text.toUcs4();
-    return std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); });
-}
-
-QString trimmedBlanksAndTabs(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlankOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// A text's two normalised forms; an ASCII text has one, as both.
-struct TextForms {
-    QString latin;
-    QString everyScript;
-    bool losesItsLetters = false;
-};
-
-TextForms formsOf(const QString& text) {
-    TextForms forms{normalizeForMatching(text), {}, false};
-    if (isAscii(text)) {
-        forms.everyScript = forms.latin;
-        return forms;
-    }
-    forms.everyScript = normalizeKeepingScripts(text);
-    forms.losesItsLetters = !hasLatinLetter(forms.latin) && hasLetter(forms.everyScript);
-    return forms;
-}
-
 bool containsAny(const QString& haystack, std::initializer_list<const char16_t*> keywords) {
     for (const char16_t* keyword : keywords) {
         if (haystack.contains(QStringView(keyword)))
@@ -109,58 +36,6 @@ const std::initializer_list<const char16_t*> explicitKeywords = {u"explicit", u"
                                                                  u"pa version"};
 
 } // namespace
-
-QString normalizeForMatching(const QString& text) {
-    QString lowered = text.toLower();
-    bool ascii = true;
-    for (QChar ch : std::as_const(lowered)) {
-        if (ch.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        // Fold diacritics: decompose, then drop the combining marks.
-        const QString decomposed = lowered.normalized(QString::NormalizationForm_D);
-        lowered.clear();
-        lowered.reserve(decomposed.size());
-        for (QChar ch : decomposed) {
-            if (ch.category() != QChar::Mark_NonSpacing)
-                lowered.append(ch);
-        }
-    }
-    QString kept;
-    kept.reserve(lowered.size());
-    for (QChar ch : std::as_const(lowered)) {
-        if (isKept(ch))
-            kept.append(ch);
-    }
-    return trimmedBlanksAndTabs(kept);
-}
-
-QString normalizeKeepingScripts(const QString& text) {
-    const QList<uint> decomposed = text.toLower().normalized(QString::NormalizationForm_D).toUcs4();
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const uint code : decomposed) {
-        if (!isSharedMark(code) && isKeptInEveryScript(code))
-            kept.append(QChar::fromUcs4(code));
-    }
-    // Composed again, so that a Hangul syllable is one character, as it was typed.
-    return trimmedBlanksAndTabs(kept.normalized(QString::NormalizationForm_C));
-}
-
-bool losesItsLetters(const QString& text) {
-    return formsOf(text).losesItsLetters;
-}
-
-std::pair<QString, QString> comparedForms(const QString& a, const QString& b) {
-    TextForms x = formsOf(a);
-    TextForms y = formsOf(b);
-    if (x.losesItsLetters || y.losesItsLetters)
-        return {std::move(x.everyScript), std::move(y.everyScript)};
-    return {std::move(x.latin), std::move(y.latin)};
-}
 
 bool isCleanVersion(const MusicLibraryFile& file) {
     return hasKeyword(file, cleanKeywords);
@@ -463,8 +338,8 @@ struct RequestForms {
     IndexedText artist;
     WideText wideTitle; // forms keeping other scripts
     WideText wideArtist;
-    bool titleLosesItsLetters;
-    bool artistLosesItsLetters;
+    bool titleByEveryScript; // its pairs compared by the forms keeping other scripts
+    bool artistByEveryScript;
 };
 
 RequestForms requestFormsOf(const QString& title, const QString& artist) {
@@ -474,8 +349,8 @@ RequestForms requestFormsOf(const QString& title, const QString& artist) {
             {artistForms.latin, histogramOf(artistForms.latin)},
             wideTextOf(titleForms.everyScript),
             wideTextOf(artistForms.everyScript),
-            titleForms.losesItsLetters,
-            artistForms.losesItsLetters};
+            titleForms.comparedByEveryScript,
+            artistForms.comparedByEveryScript};
 }
 
 struct Found {
@@ -526,14 +401,14 @@ struct MatchIndex::Data {
         qsizetype index; // in the library
         int title;
         int wideTitle; // in wides; -1: the same as its a-z form
-        bool titleLosesItsLetters;
+        bool titleByEveryScript;
         bool isClean;
         bool isExplicit;
     };
     struct OtherGroup {
         int artist;
         int wideArtist;
-        bool artistLosesItsLetters;
+        bool artistByEveryScript;
         std::vector<OtherEntry> entries;
     };
     std::vector<OtherGroup> others;
@@ -583,19 +458,19 @@ struct MatchIndex::Data {
         }
     }
 
-    // The files without other forms, for a request with a text that loses its letters: a pair
-    // takes the forms keeping other scripts where the request's text loses its letters.
+    // The files without other forms, for a request with a text compared by the forms keeping
+    // other scripts: a pair takes those forms where the request's text is such a text.
     void matchPlainByForms(const RequestForms& request, bool cleanOnly, Scratch& scratch,
                            std::vector<Found>& found) const {
         for (std::size_t k = 0; k < byArtist.size(); ++k) {
             if (byArtist[k].empty())
                 continue;
             const auto titlePair = [&](const Entry& entry) {
-                return pairOf(request.titleLosesItsLetters, request.title, request.wideTitle,
+                return pairOf(request.titleByEveryScript, request.title, request.wideTitle,
                               titles[static_cast<std::size_t>(entry.title)], -1);
             };
             matchGroup(
-                pairOf(request.artistLosesItsLetters, request.artist, request.wideArtist, artists[k], -1),
+                pairOf(request.artistByEveryScript, request.artist, request.wideArtist, artists[k], -1),
                 byArtist[k], titlePair, cleanOnly, scratch, found);
         }
     }
@@ -605,11 +480,11 @@ struct MatchIndex::Data {
                      std::vector<Found>& found) const {
         for (const OtherGroup& group : others) {
             const auto titlePair = [&](const OtherEntry& entry) {
-                return pairOf(request.titleLosesItsLetters || entry.titleLosesItsLetters, request.title,
+                return pairOf(request.titleByEveryScript || entry.titleByEveryScript, request.title,
                               request.wideTitle, titles[static_cast<std::size_t>(entry.title)],
                               entry.wideTitle);
             };
-            matchGroup(pairOf(request.artistLosesItsLetters || group.artistLosesItsLetters, request.artist,
+            matchGroup(pairOf(request.artistByEveryScript || group.artistByEveryScript, request.artist,
                               request.wideArtist, artists[static_cast<std::size_t>(group.artist)],
                               group.wideArtist),
                        group.entries, titlePair, cleanOnly, scratch, found);
@@ -642,10 +517,10 @@ MatchIndex::MatchIndex(const MusicLibraryCache& cache) : data_(std::make_unique<
             const std::pair<int, int> key{artist, wideArtist};
             if (!data_->otherGroupIds.contains(key)) {
                 data_->otherGroupIds.insert(key, data_->others.size());
-                data_->others.push_back({artist, wideArtist, artistForms.losesItsLetters, {}});
+                data_->others.push_back({artist, wideArtist, artistForms.comparedByEveryScript, {}});
             }
             const std::size_t group = data_->otherGroupIds.value(key);
-            data_->others[group].entries.push_back({index, title, wideTitle, titleForms.losesItsLetters,
+            data_->others[group].entries.push_back({index, title, wideTitle, titleForms.comparedByEveryScript,
                                                     isCleanVersion(file), isExplicitVersion(file)});
             continue;
         }
@@ -715,9 +590,9 @@ QList<MatchCandidate> MatchIndex::findCandidates(const MusicLibraryCache& cache,
     std::vector<Found> found;
     // Bounds carry a small margin so that rounding can never rule out a file the rules keep.
     constexpr double margin = 1e-9;
-    // The pass below compares a-z forms only, which holds while no text of the request loses its
-    // letters to them.
-    const bool byLatinForms = !request.titleLosesItsLetters && !request.artistLosesItsLetters;
+    // The pass below compares a-z forms only, which holds while each text of the request is
+    // compared by them.
+    const bool byLatinForms = !request.titleByEveryScript && !request.artistByEveryScript;
     if (!byLatinForms)
         data_->matchPlainByForms(request, cleanOnly, scratch, found);
     const std::size_t groups = byLatinForms ? data_->byArtist.size() : 0;

@@ -2,22 +2,18 @@
 
 #include "library/MusicLibraryCache.h"
 #include "library/MusicLibraryFile.h"
+#include "library/SongMatchText.h"
 
 #include <QList>
 #include <QString>
 #include <memory>
-#include <utility>
 
 namespace velmor {
 
-// The song matcher's rules: texts are normalised (lower-cased, diacritics folded, only
-// a-z, digits and white space kept, blanks and tabs trimmed); a file is a candidate when
+// The song matcher's rules: texts are normalised (SongMatchText.h); a file is a candidate when
 // its normalised title and artist both equal the request's (score 1.0) or when
 // 0.4 × artist similarity + 0.6 × title similarity reaches 0.7; with clean-only on,
-// explicit versions are dropped and clean ones come first. A pair of texts (the two titles,
-// or the two artists) in which one text loses all its letters to that normalisation while
-// it has letters of other scripts is compared by the forms that keep every script's letters,
-// so that two titles in two other scripts are not both empty, and equal.
+// explicit versions are dropped and clean ones come first.
 namespace matching {
 
 inline constexpr double titleThreshold = 0.4;
@@ -33,15 +29,6 @@ struct MatchCandidate {
     bool isClean = false;
 };
 
-QString normalizeForMatching(const QString& text);
-// The same steps keeping the letters and digits of every script: the marks all scripts share
-// (accents, the kana voicing marks, Arabic vowel points) fold away, a script's own marks (the
-// vowel signs of Indic scripts) stay with its letters, and the result is composed again.
-QString normalizeKeepingScripts(const QString& text);
-// The text has letters and normalizeForMatching keeps none of them.
-bool losesItsLetters(const QString& text);
-// The normalised forms by which a pair of texts is compared, for equality and similarity alike.
-std::pair<QString, QString> comparedForms(const QString& a, const QString& b);
 bool isCleanVersion(const MusicLibraryFile& file);
 bool isExplicitVersion(const MusicLibraryFile& file);
 // 1 − distance / longer length when the distance stays within (1 − threshold) × length,

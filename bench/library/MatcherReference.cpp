@@ -30,37 +30,59 @@ QString normalize(const QString& text) {
     return trimmed(folded);
 }
 
-// Keeping the letters, marks and digits of every script; the marks all scripts share fold away.
+// Full-width and half-width forms as their usual characters.
+QString narrowed(const QString& text) {
+    QString out;
+    for (QChar ch : text) {
+        const QChar::Decomposition tag = ch.decompositionTag();
+        const bool widthForm =
+            ch.unicode() >= 0xFF00 && ch.unicode() <= 0xFFEF && (tag == QChar::Wide || tag == QChar::Narrow);
+        out += widthForm ? ch.decomposition() : QString(ch);
+    }
+    return out;
+}
+
+// Keeping the letters, marks and digits of every script, width forms narrowed; the marks all
+// scripts share and the Hebrew points fold away.
 QString normalizeEveryScript(const QString& text) {
     static const QRegularExpression other(u"[^\\p{L}\\p{M}\\p{Nd}\\s]"_s,
                                           QRegularExpression::UseUnicodePropertiesOption);
     QString folded;
-    for (const uint code : text.toLower().normalized(QString::NormalizationForm_D).toUcs4())
-        if (!QChar::isMark(code) || QChar::script(code) != QChar::Script_Inherited)
+    for (const uint code : narrowed(text).toLower().normalized(QString::NormalizationForm_D).toUcs4()) {
+        const QChar::Script script = QChar::script(code);
+        if (!QChar::isMark(code) || (script != QChar::Script_Inherited && script != QChar::Script_Hebrew))
             folded.append(QChar::fromUcs4(code));
+    }
     folded.remove(other);
     return trimmed(folded.normalized(QString::NormalizationForm_C));
 }
 
 // A text's a-z form and the form keeping every script; it loses its letters when it has
-// letters and keeps none of them in the a-z form.
+// letters and keeps none of them in the a-z form; it is of other scripts when it has a letter
+// of a script other than Latin.
 struct Forms {
     QString latin, everyScript;
-    bool loses;
+    bool loses, otherScripts;
 };
 
 Forms formsOf(const QString& text) {
-    Forms forms{normalize(text), normalizeEveryScript(text), false};
+    Forms forms{normalize(text), normalizeEveryScript(text), false, false};
     const auto latinLetter = [](QChar ch) { return ch >= u'a' && ch <= u'z'; };
     const QList<uint> codes = forms.everyScript.toUcs4();
     forms.loses = std::none_of(forms.latin.cbegin(), forms.latin.cend(), latinLetter) &&
                   std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); });
+    forms.otherScripts = std::any_of(codes.cbegin(), codes.cend(), [](uint code) {
+        const QChar::Script script = QChar::script(code);
+        return QChar::isLetter(code) && script != QChar::Script_Latin && script != QChar::Script_Common &&
+               script != QChar::Script_Inherited;
+    });
     return forms;
 }
 
-// The forms a pair is compared by: every script's where one text loses its letters.
+// The forms a pair is compared by: every script's where one text loses its letters or is of
+// other scripts.
 std::pair<QString, QString> compared(const Forms& a, const Forms& b) {
-    if (a.loses || b.loses)
+    if (a.loses || b.loses || a.otherScripts || b.otherScripts)
         return {a.everyScript, b.everyScript};
     return {a.latin, b.latin};
 }

@@ -85,7 +85,8 @@ TEST(SongMatcherTest, NormalisationTable) {
 }
 
 // The forms that keep every script: shared marks (accents, breve, tonos, kana voicing, Arabic vowel
-// points) fold away, a script's own marks (Indic vowel signs, virama) stay, Hangul is composed again.
+// points) and Hebrew points fold away, a script's own marks (Indic vowel signs, virama) stay, Hangul is
+// composed again, full-width and half-width forms are the usual characters.
 // Only a text whose letters all lie outside a-z loses them.
 TEST(SongMatcherTest, EveryScriptForms) {
     const std::pair<QString, QString> cases[] = {
@@ -99,6 +100,9 @@ TEST(SongMatcherTest, EveryScriptForms) {
         {u"Café Olé!"_s, u"cafe ole"_s},
         {u"Straße"_s, u"straße"_s},
         {u"🎵🎶"_s, QString()},
+        {u"ＳＵＭＭＥＲ ＮＩＧＨＴ ２"_s, u"summer night 2"_s},
+        {u"ﾊﾞｯｸ"_s, u"ハック"_s},
+        {u"בְּרֵאשִׁ֖ית"_s, u"בראשית"_s},
     };
     for (const auto& [text, normalised] : cases)
         EXPECT_EQ(normalizeKeepingScripts(text).toStdString(), normalised.toStdString());
@@ -187,10 +191,12 @@ TEST(SongMatcherTest, SimilarityEdges) {
 // The precomputed index gives exactly what the rules give, on a random library.
 TEST(SongMatcherTest, IndexEqualsReference) {
     QRandomGenerator random(42);
-    const QStringList words{u"golden"_s,     u"hour"_s,     u"mira"_s,  u"vale"_s,   u"night"_s, u"love"_s,
-                            u"radio edit"_s, u"explicit"_s, u"café"_s,  u"olé"_s,    u"the"_s,   u"tides"_s,
-                            u"a"_s,          u"2"_s,        u"clean"_s, u"東京"_s,   u"!!"_s,    u"ночь"_s,
-                            u"ноч"_s,        u"밤"_s,       u"तुम"_s,    u"straße"_s, u"νύχτα"_s, u"𠀋夜"_s};
+    const QStringList words{
+        u"golden"_s,   u"hour"_s,  u"mira"_s, u"vale"_s,    u"night"_s,    u"love"_s, u"radio edit"_s,
+        u"explicit"_s, u"café"_s,  u"olé"_s,  u"the"_s,     u"tides"_s,    u"a"_s,    u"2"_s,
+        u"clean"_s,    u"東京"_s,  u"!!"_s,   u"ночь"_s,    u"ноч"_s,      u"밤"_s,   u"तुम"_s,
+        u"straße"_s,   u"νύχτα"_s, u"𠀋夜"_s, u"tシャツ"_s, u"ｔシャツ"_s, u"ﾊﾞｯｸ"_s, u"(feat. mira)"_s,
+        u"שָׁלוֹם"_s,     u"שלום"_s,  u"łódź"_s, u"ＬＯＶＥ"_s};
     auto phrase = [&] {
         QStringList parts;
         const int count = 1 + random.bounded(4);
@@ -288,8 +294,7 @@ TEST(SongMatcherTest, NonLatinRequestsKeepToTheirScript) {
     }
 }
 
-// Latin requests, also with a word of another script, rank the same files with the same scores as
-// before the other scripts counted.
+// Latin requests rank the same files with the same scores as before the other scripts counted.
 TEST(SongMatcherTest, LatinRequestsRankAsBefore) {
     const MusicLibraryCache cache = scriptCache();
     const MatchIndex index(cache);
@@ -299,11 +304,6 @@ TEST(SongMatcherTest, LatinRequestsRankAsBefore) {
     };
     const Case cases[] = {
         {u"Golden Hour"_s,
-         u"Mira Vale"_s,
-         {{u"01 golden hour.mp3"_s, 1.0},
-          {u"02 golden hours.mp3"_s, 0.94999999999999996},
-          {u"03 golden hour radio.mp3"_s, 0.69999999999999996}}},
-        {u"Golden Hour 夜"_s,
          u"Mira Vale"_s,
          {{u"01 golden hour.mp3"_s, 1.0},
           {u"02 golden hours.mp3"_s, 0.94999999999999996},
@@ -322,5 +322,65 @@ TEST(SongMatcherTest, LatinRequestsRankAsBefore) {
         for (const MatchCandidate& candidate : index.findCandidates(cache, c.title, c.artist, 10, false))
             ranked.emplace_back(candidate.file.fileName, candidate.score);
         EXPECT_EQ(ranked, c.ranked) << c.title.toStdString();
+    }
+}
+
+// A title mixing a script with Latin words is compared with all its letters, so a shared Latin remnant
+// ("feat. Mira", "T", "Remix") never makes two songs one; full-width and half-width spellings and Hebrew
+// points fold away; Latin pairs score as they always did. Score 0: not a candidate at all. Each pair
+// scores alike pair by pair and in the index.
+TEST(SongMatcherTest, MixedScriptPairs) {
+    struct Case {
+        QString requestTitle, requestArtist, fileTitle, fileArtist;
+        double score;
+    };
+    const Case cases[] = {
+        // Another song with the same Latin remnant, never exact: with the same artist the titles' own
+        // letters decide; with an artist that agrees only in part, no candidate at all.
+        {u"밤하늘 (feat. Mira)"_s, u"Hana"_s, u"별 (feat. Mira)"_s, u"Hana"_s,
+         0.4 + (1.0 - 3.0 / 13.0) * 0.6},
+        {u"Tシャツ"_s, u"Hana"_s, u"Tバック"_s, u"Hana"_s, 0},
+        {u"사랑해 Remix"_s, u"Hana"_s, u"안녕 Remix"_s, u"Hana"_s, 0.4 + (1.0 - 3.0 / 9.0) * 0.6},
+        {u"밤하늘 (feat. Mira)"_s, u"Hana"_s, u"별 (feat. Mira)"_s, u"Hana & Mira"_s, 0},
+        {u"사랑해 Remix"_s, u"Hana"_s, u"안녕 Remix"_s, u"Hana & Mira"_s, 0},
+        {u"Golden Hour 夜"_s, u"Mira Vale"_s, u"Golden Hour"_s, u"Mira Vale"_s,
+         0.4 + (1.0 - 2.0 / 13.0) * 0.6},
+        // The same song.
+        {u"밤하늘 (feat. Mira)"_s, u"Hana"_s, u"밤하늘 (Feat. Mira)"_s, u"hana"_s, 1.0},
+        {u"사랑해 Remix"_s, u"Hana"_s, u"사랑해 (Remix)"_s, u"Hana"_s, 1.0},
+        {u"ＳＵＭＭＥＲ ＮＩＧＨＴ"_s, u"Mira Vale"_s, u"SUMMER NIGHT"_s, u"Mira Vale"_s, 1.0},
+        {u"Ｔシャツ"_s, u"Hana"_s, u"Tシャツ"_s, u"Hana"_s, 1.0},
+        {u"Tｼｬﾂ"_s, u"ＨＡＮＡ"_s, u"Tシャツ"_s, u"Hana"_s, 1.0},
+        {u"ﾊﾞｯｸ"_s, u"Hana"_s, u"バック"_s, u"Hana"_s, 1.0},
+        {u"夏 ２０２４"_s, u"Hana"_s, u"夏 2024"_s, u"Hana"_s, 1.0},
+        {u"שָׁלוֹם"_s, u"הַלֵּל"_s, u"שלום"_s, u"הלל"_s, 1.0},
+        {u"בְּרֵאשִׁ֖ית"_s, u"Hana"_s, u"בראשית"_s, u"Hana"_s, 1.0},
+        // Latin pairs, as before.
+        {u"Café Olé"_s, u"Beyoncé"_s, u"Cafe Ole"_s, u"Beyonce"_s, 1.0},
+        {u"Straße"_s, u"Mira Vale"_s, u"Straße"_s, u"Mira Vale"_s, 1.0},
+        {u"Straße"_s, u"Mira Vale"_s, u"Strasse"_s, u"Mira Vale"_s, 0.82857142857142851},
+        {u"Søren's Song"_s, u"Mira Vale"_s, u"Soren's Song"_s, u"Mira Vale"_s, 0.94545454545454544},
+        {u"Æther"_s, u"Łukasz"_s, u"Aether"_s, u"Lukasz"_s, 0.73333333333333339},
+        {u"Đorđe Þór"_s, u"Mira Vale"_s, u"Dorde Thor"_s, u"Mira Vale"_s, 0.76000000000000001},
+        {u"Golden Hour (feat. Mira)"_s, u"Mira Vale"_s, u"Golden Hour feat. Mira"_s, u"Mira Vale"_s, 1.0},
+        {u"Golden Hour (feat. Mira)"_s, u"Mira Vale"_s, u"Golden Hour (ft. Mira)"_s, u"Mira Vale"_s,
+         0.94285714285714284},
+        {u"Golden Hour (feat. Mira)"_s, u"Mira Vale"_s, u"Golden Hour"_s, u"Mira Vale"_s, 0.7142857142857143},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.requestTitle.toStdString() + " / " + c.fileTitle.toStdString();
+        const double s = score(c.requestTitle, c.requestArtist, c.fileTitle, c.fileArtist);
+        if (c.score > 0) {
+            EXPECT_EQ(s, c.score) << name;
+        } else {
+            EXPECT_LT(s, acceptance) << name;
+        }
+        const MusicLibraryCache cache{u"/m"_s, {}, 1, {file(u"f.mp3"_s, c.fileTitle, c.fileArtist)}};
+        const QList<MatchCandidate> found =
+            MatchIndex(cache).findCandidates(cache, c.requestTitle, c.requestArtist, 10, false);
+        EXPECT_EQ(found.size(), c.score > 0 ? 1 : 0) << name;
+        if (c.score > 0 && found.size() == 1) {
+            EXPECT_EQ(found.first().score, c.score) << name;
+        }
     }
 }

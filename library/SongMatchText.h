@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+namespace velmor::matching {
+
+// The texts the song matcher compares: a title or an artist normalised (lower-cased,
+// diacritics folded, only a-z, digits and white space kept, blanks and tabs trimmed), and,
+// for a text that holds more than that, the form that keeps every script's letters.
+
+QString normalizeForMatching(const QString& text);
+// The same steps keeping the letters and digits of every script: full-width and half-width
+// forms become the usual characters, the marks all scripts share (accents, the kana voicing
+// marks, Arabic vowel points) and the Hebrew points and cantillation marks fold away, a script's
+// own marks (the vowel signs of Indic scripts) stay with its letters, and the result is
+// composed again.
+QString normalizeKeepingScripts(const QString& text);
+// The text has letters and normalizeForMatching keeps none of them.
+bool losesItsLetters(const QString& text);
+// The normalised forms by which a pair of texts (the two titles, or the two artists) is
+// compared, for equality and similarity alike: the a-z forms, or the forms that keep every
+// script's letters where one text loses all its letters to the a-z form or holds a letter of a
+// script other than Latin (which that form drops). So two titles in two other scripts are not
+// both empty, and equal, and two titles that share only their Latin words ("밤하늘 (feat. Mira)",
+// "별 (feat. Mira)") are not one; Latin letters beyond a-z (ß, ø, ł) keep the a-z comparison.
+std::pair<QString, QString> comparedForms(const QString& a, const QString& b);
+
+// A text's two normalised forms; an ASCII text has one, as both. comparedByEveryScript: the
+// text's pairs are compared by the forms keeping every script (see comparedForms).
+struct TextForms {
+    QString latin;
+    QString everyScript;
+    bool losesItsLetters = false;
+    bool comparedByEveryScript = false;
+};
+TextForms formsOf(const QString& text);
+
+} // namespace velmor::matching
