@@ -154,8 +154,14 @@ std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pie
 
 bool LiftedArtwork::lift(Source& source) {
     // A control character can only stand in a JSON text escaped, and no writer of these files
-    // writes one before a random tag: a mark cannot be mistaken for a stored text.
-    const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
+    // writes one before a random tag: a mark cannot be mistaken for a stored text. The tag is
+    // of capital letters only, always as long: where a damaged file puts a mark outside a
+    // string, it then spells no number or literal for the salvage to keep, so that what is
+    // read of the file does not depend on the tag of the reading.
+    QString tag;
+    quint64 bits = QRandomGenerator::global()->generate64();
+    for (int i = 0; i < 13; ++i, bits /= 26)
+        tag.append(QChar(u'A' + static_cast<char16_t>(bits % 26)));
     mark_ = QChar(1) + tag + u':';
     const QByteArray markText = "\\u0001" + tag.toLatin1() + ':';
 
