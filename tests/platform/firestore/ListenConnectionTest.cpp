@@ -3,9 +3,7 @@
 // while and comes back, or a server answers each new stream and then breaks it. The scripted
 // server sits behind a relay that can hold, slip in, cut and refuse bytes.
 #include "platform/firestore/Client.h"
-#include "tests/platform/firestore/FirestoreTestSupport.h"
-#include "tests/platform/firestore/SnapshotRecorder.h"
-#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
+#include "tests/platform/firestore/ScriptedListenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,6 @@ namespace v1 = google::firestore::v1;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const std::string root = "projects/demo-scripted/databases/(default)/documents/";
-
-std::string doc(const std::string& id) {
-    return root + "events/E/requests/" + id;
-}
 
 std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -44,11 +36,8 @@ struct Bounds {
     std::chrono::milliseconds silenceLimit = defaultListenSilenceLimit;
 };
 
-class ListenConnection : public ::testing::Test {
+class ListenConnection : public ScriptedListenFixture {
 protected:
-    ScriptedListenServer server;
-    const Query requests = Query("events/E/requests").orderBy("score", true);
-
     // A client of the scripted server with these bounds, listening to the requests, its
     // connectivity recorded.
     struct Listening {
@@ -72,30 +61,6 @@ protected:
         ListenerRegistration registration;
     };
 
-    // Waits for the client's next request, which must add a target; returns its id.
-    int expectAdd(const std::string& resumeToken, std::chrono::milliseconds timeout = 10s) {
-        auto request = server.nextRequest(timeout);
-        if (!request || !request->has_add_target()) {
-            ADD_FAILURE() << "expected an added target";
-            return -1;
-        }
-        EXPECT_EQ(request->add_target().resume_token(), resumeToken);
-        return request->add_target().target_id();
-    }
-    // Opens the target with the given documents and brings it to a consistent point.
-    void openWith(int target, std::vector<std::pair<std::string, int>> documents, std::string token) {
-        server.send(targetChange(v1::TargetChange::ADD, {target}));
-        for (const auto& [id, score] : documents)
-            server.send(documentChange(doc(id), score, {target}));
-        server.send(targetChange(v1::TargetChange::CURRENT, {target}, token));
-        server.send(globalNoChange(100));
-    }
-    // Waits for the listener's count-th array and returns its ids.
-    static std::vector<std::string> nextArray(SnapshotRecorder& recorder, std::size_t count) {
-        if (!waitUntil([&] { return recorder.received.size() >= count; }) || !recorder.received[count - 1])
-            return {"<none>"};
-        return ids(*recorder.received[count - 1]);
-    }
     // A listener whose target is current with document "a", on one stream and one connection.
     void startCurrent(Listening& listening) {
         const int t = expectAdd("");

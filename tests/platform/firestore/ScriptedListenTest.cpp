@@ -1,7 +1,5 @@
 #include "platform/firestore/Client.h"
-#include "tests/platform/firestore/FirestoreTestSupport.h"
-#include "tests/platform/firestore/SnapshotRecorder.h"
-#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
+#include "tests/platform/firestore/ScriptedListenFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,29 +12,10 @@ namespace v1 = google::firestore::v1;
 
 namespace {
 
-const std::string root = "projects/demo-scripted/databases/(default)/documents/";
-
-std::string doc(const std::string& id) {
-    return root + "events/E/requests/" + id;
-}
-
-class ScriptedListen : public ::testing::Test {
+class ScriptedListen : public ScriptedListenFixture {
 protected:
-    ScriptedListenServer server;
     Client client{emulatorSettings("demo-scripted", std::string("tok"), server.endpoint())};
-    const Query requests = Query("events/E/requests").orderBy("score", true);
 
-    // Waits for the client's next request, which must add a target; returns its id.
-    int expectAdd(const std::string& resumeToken = {}) {
-        auto request = server.nextRequest();
-        if (!request || !request->has_add_target()) {
-            ADD_FAILURE() << "expected an added target";
-            return -1;
-        }
-        EXPECT_EQ(request->database(), "projects/demo-scripted/databases/(default)");
-        EXPECT_EQ(request->add_target().resume_token(), resumeToken);
-        return request->add_target().target_id();
-    }
     int expectRemove() {
         auto request = server.nextRequest();
         if (!request || request->target_change_case() != v1::ListenRequest::kRemoveTarget) {
@@ -44,20 +23,6 @@ protected:
             return -1;
         }
         return request->remove_target();
-    }
-    // Opens the target with the given documents and brings it to a consistent point.
-    void openWith(int target, std::vector<std::pair<std::string, int>> documents, std::string token = "r1") {
-        server.send(targetChange(v1::TargetChange::ADD, {target}));
-        for (const auto& [id, score] : documents)
-            server.send(documentChange(doc(id), score, {target}));
-        server.send(targetChange(v1::TargetChange::CURRENT, {target}, token));
-        server.send(globalNoChange(100));
-    }
-    // Waits for the listener's next array and returns its ids.
-    static std::vector<std::string> nextArray(SnapshotRecorder& recorder, std::size_t count) {
-        if (!waitUntil([&] { return recorder.received.size() >= count; }) || !recorder.received[count - 1])
-            return {"<none>"};
-        return ids(*recorder.received[count - 1]);
     }
     using Ids = std::vector<std::string>;
 };
