@@ -1,5 +1,6 @@
 #include "platform/tags/AudioMetadata.h"
 
+#include <QStringList>
 #include <mutex>
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
@@ -55,9 +56,20 @@ void addArtwork(AudioMetadata& metadata, const TagLib::ByteVector& bytes) {
     metadata.items.append({QString::fromUtf16(commonkey::artwork), std::nullopt, toPicture(bytes)});
 }
 
-void addTextList(AudioMetadata& metadata, const char16_t* key, const TagLib::StringList& values) {
+// The values of one field are one text, whatever the format: each in the file's order,
+// joined by ", " (a single value unchanged), so no value is lost and none runs into the next.
+QString joined(const TagLib::StringList& values) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(values.size()));
     for (const TagLib::String& value : values)
-        addText(metadata, key, toQString(value));
+        texts.append(toQString(value));
+    return texts.join(u", "_s);
+}
+
+// A field the tag holds without a value is not present.
+void addTextList(AudioMetadata& metadata, const char16_t* key, const TagLib::StringList& values) {
+    if (!values.isEmpty())
+        addText(metadata, key, joined(values));
 }
 
 // ID3v1 fields have a fixed width, so an empty one means "not present".
@@ -86,7 +98,12 @@ void addId3v2(AudioMetadata& metadata, TagLib::ID3v2::Tag* tag) {
                               : id == "TPE1" ? commonkey::artist
                               : id == "TALB" ? commonkey::albumName
                                              : nullptr;
-        if (key)
+        if (!key)
+            continue;
+        // A text frame's own rendering runs its values together with a space.
+        if (auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame))
+            addText(metadata, key, joined(text->fieldList()));
+        else
             addText(metadata, key, toQString(frame->toString()));
     }
 }

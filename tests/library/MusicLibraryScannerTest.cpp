@@ -558,6 +558,61 @@ TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
     EXPECT_EQ(byName(cache, u"Song.MP3"_s)->lastModified.toSecsSinceEpoch(), before.st_mtim.tv_sec + 10);
 }
 
+// A field that holds several values is stored with every one of them, in the file's order,
+// joined by ", ", in every tag format; an ID3v2.3 artist written with "/" stays as written.
+TEST_F(ScannerFixture, FieldsWithSeveralValuesKeepEveryValue) {
+    struct Case {
+        QString name;
+        AudioKind kind;
+        int id3v2Version;
+        QStringList titles, artists;
+        QString title, artist;
+    };
+    const Case cases[] = {
+        {u"v23.mp3"_s,
+         AudioKind::mp3,
+         3,
+         {u"Golden Hour"_s},
+         {u"Inès Moreau/Kai Rivers"_s},
+         u"Golden Hour"_s,
+         u"Inès Moreau/Kai Rivers"_s},
+        {u"v24.mp3"_s,
+         AudioKind::mp3,
+         4,
+         {u"Golden Hour"_s, u"Radio Edit"_s},
+         {u"Inès Moreau"_s, u"Kai Rivers"_s},
+         u"Golden Hour, Radio Edit"_s,
+         u"Inès Moreau, Kai Rivers"_s},
+        {u"two.flac"_s,
+         AudioKind::flac,
+         4,
+         {u"Tequila Sunset"_s, u"Explicit"_s},
+         {u"Inès Moreau"_s, u"DJ Café"_s},
+         u"Tequila Sunset, Explicit"_s,
+         u"Inès Moreau, DJ Café"_s},
+        {u"two.m4a"_s,
+         AudioKind::m4a,
+         4,
+         {u"Nights"_s, u"Live"_s},
+         {u"Inès Moreau"_s, u"DJ Café"_s},
+         u"Nights, Live"_s,
+         u"Inès Moreau, DJ Café"_s},
+        {u"one.flac"_s, AudioKind::flac, 4, {u"Harbour"_s}, {u"Mira Vale"_s}, u"Harbour"_s, u"Mira Vale"_s},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(fixtures::writeAudioWithValues(at(c.name), c.kind, c.titles, c.artists, c.id3v2Version));
+    ASSERT_TRUE(files::readWholeFile(music + u"/v23.mp3"_s).value_or(QByteArray()).startsWith("ID3\x03"));
+    auto library = scanner();
+    QCoro::waitFor(library->scanLibrary(music));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const MusicLibraryFile* file = byName(*library->cache(), c.name);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->title.toStdString(), c.title.toStdString());
+        EXPECT_EQ(file->artist.toStdString(), c.artist.toStdString());
+    }
+}
+
 // A length no audio file has (a Xing frame count of 0xFFFFFFFF overflows the reader's
 // milliseconds) is stored as unknown.
 TEST_F(ScannerFixture, AbsurdDurationIsStoredAsUnknown) {
