@@ -27,8 +27,8 @@ struct Walker {
         return extensions.contains(name.mid(dot + 1).toLower());
     }
 
-    // False when the folder cannot be opened.
-    bool walk(const QByteArray& folder) {
+    // False when the folder cannot be opened. `utf8`: the folder's path is UTF-8.
+    bool walk(const QByteArray& folder, bool utf8) {
         DirHandle dir(::opendir(folder.constData()));
         if (!dir)
             return false;
@@ -47,12 +47,17 @@ struct Walker {
             struct stat info {};
             if (::lstat(path.constData(), &info) != 0)
                 continue;
+            const bool pathUtf8 = utf8 && name.isValidUtf8();
             if (S_ISDIR(info.st_mode)) {
                 folderNames.insert(name);
-                walk(path);
+                walk(path, pathUtf8);
             } else if (S_ISREG(info.st_mode) && hasAudioExtension(name)) {
+                if (!pathUtf8) {
+                    result.notUtf8.append(path);
+                    continue;
+                }
                 result.files.append(path);
-                result.stamps.push_back({static_cast<qint64>(info.st_size), info.st_mtim});
+                result.stamps.push_back({static_cast<qint64>(info.st_size), info.st_mtim, info.st_ctim});
             }
         }
         return true;
@@ -65,7 +70,7 @@ std::optional<AudioFileWalk> walkAudioFiles(const QByteArray& rootPath, const QS
     Walker walker;
     for (const QString& extension : extensions)
         walker.extensions.append(extension.toUtf8());
-    if (!walker.walk(rootPath))
+    if (!walker.walk(rootPath, rootPath.isValidUtf8()))
         return std::nullopt;
     walker.result.distinctFolderNames = walker.folderNames.size();
     return std::move(walker.result);

@@ -24,7 +24,7 @@ bool isPlausibleDuration(double seconds) {
     return std::isfinite(seconds) && seconds >= 0 && seconds <= longestDuration;
 }
 
-std::optional<QDateTime> modificationDate(const timespec& time) {
+std::optional<QDateTime> fileDate(const timespec& time) {
     // The milliseconds must fit a 64-bit count.
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000 - 1;
     const auto seconds = static_cast<qint64>(time.tv_sec);
@@ -63,7 +63,7 @@ FileReadResult readFileMetadata(const QByteArray& nativePath) {
     struct stat info {};
     const bool attributes = ::stat(nativePath.constData(), &info) == 0;
     file.fileSize = attributes ? static_cast<qint64>(info.st_size) : 0;
-    const std::optional<QDateTime> modified = attributes ? modificationDate(info.st_mtim) : std::nullopt;
+    const std::optional<QDateTime> modified = attributes ? fileDate(info.st_mtim) : std::nullopt;
     file.lastModified = modified ? *modified : QDateTime::currentDateTimeUtc();
 
     // The name without its last extension.

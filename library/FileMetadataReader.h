@@ -21,12 +21,13 @@ struct FileReadResult {
 
 // One library record for an audio file, from its attributes and tags; always a record:
 // what cannot be read keeps its default (title: the file name without extension, artist
-// "Unknown Artist", size 0, modified now). Pure: safe on any thread.
+// "Unknown Artist", size 0, modified now). The path must be UTF-8 (the scan passes over
+// others), so that the record's path names the file. Pure: safe on any thread.
 FileReadResult readFileMetadata(const QByteArray& nativePath);
 
-// A modification time as the library keeps it (milliseconds, UTC); nothing when it lies
-// outside what a date can hold.
-std::optional<QDateTime> modificationDate(const timespec& time);
+// A file's time (modification or change) as the library keeps it (milliseconds, UTC);
+// nothing when it lies outside what a date can hold.
+std::optional<QDateTime> fileDate(const timespec& time);
 
 // Whether a length the tag reader reports can be a file's: a finite number of seconds, not
 // negative, and not beyond a week. Others (a counter that overflowed, a damaged header)

@@ -115,15 +115,20 @@ LibraryScanJob::Scanned LibraryScanJob::scanOne(qsizetype index) const {
     scanned.text = state_->takeBuffer();
     // An unchanged file is taken from the previous library: exactly the record a read would
     // give, the artwork copied as text from the previous file. A salvaged library has no
-    // entries to look up.
+    // entries to look up. Size and modification time alone can be fooled (tag editors keep
+    // the file's time on request); the change time cannot be set back, so a file changed
+    // since the previous library was made is read again.
     if (previous_.cache) {
         const auto found = state_->previousByPath.constFind(QFile::decodeName(path));
         if (found != state_->previousByPath.constEnd()) {
             const MusicLibraryFile& entry = previous_.cache->files.at(*found);
             const FileStamp& stamp = state_->stamps[static_cast<std::size_t>(index)];
-            const std::optional<QDateTime> modified = modificationDate(stamp.modified);
+            const std::optional<QDateTime> modified = fileDate(stamp.modified);
+            const std::optional<QDateTime> changed = fileDate(stamp.changed);
+            const QDateTime& previousScan = previous_.cache->lastScanned;
             const bool unchanged = entry.fileSize == stamp.size && modified &&
-                                   entry.lastModified == *modified &&
+                                   entry.lastModified == *modified && changed && previousScan.isValid() &&
+                                   *changed < previousScan &&
                                    (!entry.duration || isPlausibleDuration(*entry.duration)) &&
                                    (!entry.artworkData || !entry.artworkData->isReadElsewhere());
             if (unchanged) {
@@ -171,6 +176,8 @@ void LibraryScanJob::run(QThreadPool& pool) {
         if (!anyWalked)
             libraryPath = folder;
         anyWalked = true;
+        for (const QByteArray& file : std::as_const(walk->notUtf8))
+            logLine(u"⚠️ Passed over a file whose name is not UTF-8: "_s + QFile::decodeName(file));
         logLine(u"📁 Scanned "_s + QString::number(walk->distinctFolderNames) + u" subdirectories"_s);
         logLine(u"🎵 Found "_s + QString::number(walk->files.size()) + u" audio files"_s);
         for (qsizetype i = 0; i < walk->files.size(); ++i) {

@@ -23,10 +23,10 @@ class MappedFile;
 
 // One library scan as one job on a worker: it walks the folders, reads the files' tags on
 // the pool (a file whose size and modification time equal its entry in the previous
-// library is taken from there, without opening it, unless that library is the salvage of a
-// damaged cache file), writes the new cache file in scan order as it goes and builds the
-// matcher's index. Once the scanner has put the new library in place, the job puts the new
-// file in place of the previous one and frees the previous library. The scanner on the
+// library, and which has not changed since that library was made, is taken from there,
+// without opening it, unless that library is the salvage of a damaged cache file), writes the new cache file
+// in scan order as it goes and builds the matcher's index. Once the scanner has put the new library in place,
+// the job puts the new file in place of the previous one and frees the previous library. The scanner on the
 // main thread only follows the job's report and swaps the libraries.
 class LibraryScanJob {
 public:

@@ -2,6 +2,7 @@
 
 #include "AudioFixtures.h"
 #include "LoopWait.h"
+#include "library/FileMetadataReader.h"
 #include "library/MusicLibraryCacheReader.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
@@ -31,6 +32,8 @@ struct ScannerFixture : ::testing::Test {
         std::make_unique<settings::UserDefaults>(home.filePath(u"defaults.json"_s));
     std::unique_ptr<UserPreferences> preferences;
     int clearCount = 0;
+    // Paths whose names are not UTF-8, which QTemporaryDir cannot name: removed in reverse.
+    QByteArrayList rawPaths;
 
     ScannerFixture() {
         defaults->setStringArray(u"music_directories"_s, {});
@@ -38,8 +41,10 @@ struct ScannerFixture : ::testing::Test {
         QDir().mkpath(music);
     }
     ~ScannerFixture() override {
-        // QTemporaryDir cannot name this one.
-        ::unlink(QByteArray(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav")).constData());
+        for (auto path = rawPaths.crbegin(); path != rawPaths.crend(); ++path) {
+            if (::unlink(path->constData()) != 0)
+                ::rmdir(path->constData());
+        }
     }
 
     std::unique_ptr<MusicLibraryScanner> scanner() {
@@ -98,7 +103,8 @@ struct ScannerFixture : ::testing::Test {
                             at(u"linkdir"_s).constData()),
                   0);
         // A name that is not UTF-8, made through the byte path.
-        ASSERT_TRUE(fixtures::writeAudio(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav"), AudioKind::wav));
+        rawPaths.append(at(u"Sub/"_s) + QByteArray("bad\xFF\xFEname.wav"));
+        ASSERT_TRUE(fixtures::writeAudio(rawPaths.last(), AudioKind::wav));
     }
 
     // The music folder as the DJ's only folder, scanned once: the cache file's text, and the
@@ -113,14 +119,26 @@ struct ScannerFixture : ::testing::Test {
         return files::readWholeFile(scanned->cacheFileURL().toLocalFile()).value_or(QByteArray());
     }
 
-    // The file's content replaced by bytes that are no audio, its size and modification time
-    // kept: a scan that still has its tags afterwards took them over without opening it.
-    static void replaceKeepingSizeAndTime(const QByteArray& path) {
-        struct stat before {};
-        ASSERT_EQ(::stat(path.constData(), &before), 0);
-        ASSERT_TRUE(files::writeFileAtomically(QFile::decodeName(path), QByteArray(before.st_size, 'x')));
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    // Returns once a file written from now on has a change time later than `time`: the file
+    // system's clock is coarser than the system's.
+    void waitForFileClockPast(const QDateTime& time) const {
+        const QByteArray scratch = QFile::encodeName(home.filePath(u"clock"_s));
+        ASSERT_TRUE(fixtures::waitUntil([&] {
+            struct stat info {};
+            return files::writeFileAtomically(QFile::decodeName(scratch), QByteArray("tick")) &&
+                   ::stat(scratch.constData(), &info) == 0 && fileDate(info.st_ctim) > time;
+        }));
+    }
+
+    // The record titled `from` in the cache file titled `to` instead: a scan that gives `to`
+    // afterwards took the record from the previous library rather than from its file.
+    void retitleInCacheFile(const QString& from, const QString& to) const {
+        const QString cachePath = appFolder + u"/MusicLibraryCache.json"_s;
+        QByteArray text = files::readWholeFile(cachePath).value_or(QByteArray());
+        const QByteArray before = "\"title\":\"" + from.toUtf8() + '"';
+        ASSERT_EQ(text.count(before), 1);
+        text.replace(before, QByteArray("\"title\":\"" + to.toUtf8() + '"'));
+        ASSERT_TRUE(files::writeFileAtomically(cachePath, text));
     }
 
     static const MusicLibraryFile* byName(const MusicLibraryCache& cache, const QString& name) {
@@ -147,11 +165,9 @@ TEST_F(ScannerFixture, ScansRealTaggedFiles) {
     QStringList names;
     for (const MusicLibraryFile& file : cache.files)
         names.append(file.fileName);
-    ASSERT_EQ(names.size(), 8);
-    names[3] = u"<not UTF-8>"_s;
-    EXPECT_EQ(names, (QStringList{u"Song.MP3"_s, u"wave.wav"_s, u"Tïtle.Flac"_s, u"<not UTF-8>"_s,
-                                  u"tune.m4a"_s, u"notaudio.mp3"_s, u"two.mp3"_s, u"untagged.mp3"_s}));
-    EXPECT_EQ(cache.totalFiles, 8);
+    EXPECT_EQ(names, (QStringList{u"Song.MP3"_s, u"wave.wav"_s, u"Tïtle.Flac"_s, u"tune.m4a"_s,
+                                  u"notaudio.mp3"_s, u"two.mp3"_s, u"untagged.mp3"_s}));
+    EXPECT_EQ(cache.totalFiles, 7);
     EXPECT_EQ(cache.libraryPath, music);
 
     const MusicLibraryFile* song = byName(cache, u"Song.MP3"_s);
@@ -177,16 +193,17 @@ TEST_F(ScannerFixture, ScansRealTaggedFiles) {
         EXPECT_FALSE(file->album);
     }
     EXPECT_FALSE(byName(cache, u"notaudio.mp3"_s)->duration);
-    EXPECT_EQ(cache.files[3].id.size(), 36); // the non-UTF-8 name
 
     for (const std::string& line :
          {"🎵 Starting library scan at: " + music.toStdString(),
           "🔍 Scanning directory: " + music.toStdString(), std::string("📁 Scanned 2 subdirectories"),
-          std::string("🎵 Found 8 audio files\n"),
-          std::string("🎵 Found 8 audio files (including subdirectories)"),
+          "⚠️ Passed over a file whose name is not UTF-8: " + music.toStdString() +
+              "/Sub/bad\uFFFD\uFFFDname.wav",
+          std::string("🎵 Found 7 audio files\n"),
+          std::string("🎵 Found 7 audio files (including subdirectories)"),
           std::string("✅ Found artwork for 'Golden Hour' (2048 bytes)"),
           std::string("✅ Found artwork for 'Tune' (500 bytes)"),
-          std::string("✅ Scan complete: 8 files cached")})
+          std::string("✅ Scan complete: 7 files cached")})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(clearCount, 1);
     EXPECT_TRUE(library->scanProgress().isComplete);
@@ -201,10 +218,10 @@ TEST_F(ScannerFixture, ProgressAndCacheFile) {
     QObject::connect(library.get(), &MusicLibraryScanner::scanProgressChanged,
                      [&seen](const ScanProgress& progress) { seen.append(progress); });
     QCoro::waitFor(library->scanLibrary(music));
-    ASSERT_GE(seen.size(), 10);
+    ASSERT_GE(seen.size(), 9);
     EXPECT_EQ(seen.first().totalFiles, 0);
-    EXPECT_EQ(seen.at(1).totalFiles, 8);
-    for (qsizetype i = 0; i < 8; ++i) {
+    EXPECT_EQ(seen.at(1).totalFiles, 7);
+    for (qsizetype i = 0; i < 7; ++i) {
         EXPECT_EQ(seen.at(2 + i).filesScanned, i + 1);
         EXPECT_EQ(seen.at(2 + i).currentFile, library->cache()->files.at(i).fileName);
         EXPECT_FALSE(seen.at(2 + i).isComplete);
@@ -387,7 +404,7 @@ TEST_F(ScannerFixture, DamagedCacheFileIsMovedAsideAndRescanned) {
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("⚠️ Moved aside a damaged file: " + cachePath.toStdString()),
                   std::string::npos);
-        EXPECT_NE(log.find("✅ Scan complete: 8 files cached"), std::string::npos);
+        EXPECT_NE(log.find("✅ Scan complete: 7 files cached"), std::string::npos);
 
         const QStringList copies =
             QDir(appFolder).entryList({u"MusicLibraryCache.json.damaged-*"_s}, QDir::Files);
@@ -465,7 +482,7 @@ TEST_F(ScannerFixture, DamagedCacheFileIsRebuiltFromEveryFolder) {
 
 // The salvage of a damaged cache file is the library only until the rebuild, which reads every
 // file's tags again: a record that lost its album, duration and artwork to the damage, its file
-// unchanged, has them again. A later rescan takes them over from the rebuilt library.
+// unchanged, has them again. A later rescan takes them over from the rebuilt library's file.
 TEST_F(ScannerFixture, RebuildAfterDamagedRecordReadsItsFileAgain) {
     writeFilesWithArtwork();
     MusicLibraryCache first;
@@ -496,9 +513,9 @@ TEST_F(ScannerFixture, RebuildAfterDamagedRecordReadsItsFileAgain) {
     ASSERT_TRUE(salvaged);
     EXPECT_FALSE(salvaged->album || salvaged->duration || salvaged->artworkData);
 
-    // Song.MP3 as its tags give it, every other record as the first scan had it: in the library
-    // and in its file.
-    const auto expectWhole = [&](const MusicLibraryScanner& library) {
+    // Song.MP3 as its tags give it, every record as `expected`: in the library and in its file.
+    const auto expectWhole = [&](const MusicLibraryScanner& library,
+                                 const QList<MusicLibraryFile>& expected) {
         const MusicLibraryCacheReading saved = readMusicLibraryCacheFile(cachePath);
         EXPECT_FALSE(saved.damaged);
         ASSERT_TRUE(saved.cache && library.cache());
@@ -509,7 +526,7 @@ TEST_F(ScannerFixture, RebuildAfterDamagedRecordReadsItsFileAgain) {
             EXPECT_EQ(found->duration, song.duration);
             EXPECT_EQ(found->artworkData ? found->artworkData->size() : 0, 2048);
             EXPECT_TRUE(found->artworkData == song.artworkData);
-            EXPECT_EQ(cache->files, scanned);
+            EXPECT_EQ(cache->files, expected);
         }
     };
     auto library = scanner();
@@ -520,42 +537,101 @@ TEST_F(ScannerFixture, RebuildAfterDamagedRecordReadsItsFileAgain) {
         fixtures::waitUntil([&] { return told && !library->isScanning() && !library->cacheUnreadable(); }));
     {
         SCOPED_TRACE("the rebuild");
-        expectWhole(*library);
+        expectWhole(*library, scanned);
     }
 
-    // Unchanged as far as size and time tell, but no audio any more: the rescan that still has
-    // its tags took them from the rebuilt library.
-    replaceKeepingSizeAndTime(QFile::encodeName(song.filePath));
+    // Song.MP3 left alone, its record retitled in the rebuilt file: the rescan that has the new
+    // title took the record over from there.
+    library.reset();
+    retitleInCacheFile(u"Golden Hour"_s, u"Golden Hout"_s);
+    QList<MusicLibraryFile> retitled = scanned;
+    for (MusicLibraryFile& file : retitled) {
+        if (file.fileName == u"Song.MP3"_s)
+            file.title = u"Golden Hout"_s;
+    }
+    library = loadedScanner();
     QCoro::waitFor(library->scanLibrary(music));
     SCOPED_TRACE("the rescan");
-    expectWhole(*library);
+    expectWhole(*library, retitled);
 }
 
-// A rescan takes every file whose size and modification time are unchanged from the previous
-// library without opening it, and reads a changed file again.
+// A rescan takes a file from the previous library without opening it only when it has not
+// changed since that library was made: a file retagged with its size and modification time
+// kept (as tag editors offer) is read again, as is one with a later time; a file left alone
+// keeps its previous record.
 TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
     buildLibrary();
-    auto library = scanner();
-    QCoro::waitFor(library->scanLibrary(music));
-    const QByteArray tune = at(u"Sub/tune.m4a"_s);
     const QByteArray song = at(u"Song.MP3"_s);
+    const QByteArray wave = at(u"Sub/Deeper/wave.wav"_s);
     struct stat before {};
-    ASSERT_EQ(::stat(tune.constData(), &before), 0);
-    // Unchanged as far as size and time tell: its content is no longer audio at all, and the
-    // rescan still has its tags, so it never opened it.
-    replaceKeepingSizeAndTime(tune);
+    ASSERT_EQ(::stat(song.constData(), &before), 0);
+    {
+        auto first = scanner();
+        QCoro::waitFor(first->scanLibrary(music));
+        waitForFileClockPast(first->cache()->lastScanned);
+    }
+    // Left alone: its previous record, retitled in the cache file, is what a takeover gives.
+    retitleInCacheFile(u"Tune"_s, u"Tuna"_s);
+    ASSERT_TRUE(fixtures::retitleKeepingTime(song, u"Golden Hour (Radio Edit)"_s));
+    struct stat after {};
+    ASSERT_EQ(::stat(song.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     // Changed: new tags and a later time.
-    ASSERT_TRUE(fixtures::writeTaggedAudio(song, AudioKind::mp3, {u"New Title"_s, u"Mira Vale"_s, {}, {}}));
+    ASSERT_TRUE(fixtures::writeTaggedAudio(wave, AudioKind::wav, {u"New Wave"_s, u"Wave Artist"_s, {}, {}}));
     const timespec later[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 10, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, song.constData(), later, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, wave.constData(), later, 0), 0);
 
+    auto library = loadedScanner();
     QCoro::waitFor(library->scanLibrary(music));
     const MusicLibraryCache& cache = *library->cache();
-    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->title, u"Tune"_s);
+    EXPECT_EQ(byName(cache, u"tune.m4a"_s)->title, u"Tuna"_s);
     EXPECT_EQ(byName(cache, u"tune.m4a"_s)->artworkData, fixtures::artworkBytes(500, 2));
-    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->title, u"New Title"_s);
-    EXPECT_FALSE(byName(cache, u"Song.MP3"_s)->artworkData);
-    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->lastModified.toSecsSinceEpoch(), before.st_mtim.tv_sec + 10);
+    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->title.toStdString(), "Golden Hour (Radio Edit)");
+    EXPECT_EQ(byName(cache, u"Song.MP3"_s)->artworkData, fixtures::artworkBytes(2048));
+    EXPECT_EQ(byName(cache, u"wave.wav"_s)->title.toStdString(), "New Wave");
+    EXPECT_EQ(byName(cache, u"wave.wav"_s)->lastModified.toSecsSinceEpoch(), before.st_mtim.tv_sec + 10);
+}
+
+// Names without a UTF-8 form (a library copied from an old drive in Latin-1), a file's own or
+// a folder's above it, are left out of the library with one line each, as they decode: two
+// such names that decode alike never become one record, every record's path names its file,
+// and a rescan gives the same library.
+TEST_F(ScannerFixture, NamesWithoutUtf8FormAreLeftOut) {
+    ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"Café Latin.mp3"_s), AudioKind::mp3,
+                                           {u"Café Latin"_s, u"Mira Vale"_s, {}, {}}));
+    rawPaths = {at(QString()) + "Caf\xE9 Latin.mp3", at(QString()) + "Caf\xE8 Latin.mp3",
+                at(QString()) + "Ol\xE9", at(QString()) + "Ol\xE9/Inside.mp3"};
+    ASSERT_EQ(::mkdir(rawPaths[2].constData(), 0755), 0);
+    const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const int i : {0, 1, 3}) {
+        ASSERT_TRUE(fixtures::writeTaggedAudio(rawPaths[i], AudioKind::mp3,
+                                               {QString::asprintf("Latin %d", i), u"Artist"_s, {}, {}}));
+        ASSERT_EQ(::utimensat(AT_FDCWD, rawPaths[i].constData(), times, 0), 0);
+    }
+    auto library = scanner();
+    QList<MusicLibraryFile> scanned;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run == 0 ? "the scan" : run == 1 ? "the rescan" : "the rescan after a restart");
+        if (run == 2)
+            library = loadedScanner();
+        testing::internal::CaptureStdout();
+        QCoro::waitFor(library->scanLibrary(music));
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString line = u"⚠️ Passed over a file whose name is not UTF-8: "_s + music;
+        EXPECT_EQ(log.count(line + u"/Caf\uFFFD Latin.mp3\n"_s), 2);
+        EXPECT_EQ(log.count(line + u"/Ol\uFFFD/Inside.mp3\n"_s), 1);
+        EXPECT_EQ(log.count(u"⚠️"_s), 3);
+        ASSERT_EQ(library->cache()->files.size(), 1);
+        const MusicLibraryFile& file = library->cache()->files.first();
+        EXPECT_EQ(file.filePath, music + u"/Café Latin.mp3"_s);
+        EXPECT_EQ(file.title, u"Café Latin"_s);
+        EXPECT_TRUE(QFile(file.filePath).open(QIODevice::ReadOnly));
+        if (run == 0)
+            scanned = library->cache()->files;
+        EXPECT_EQ(library->cache()->files, scanned);
+    }
 }
 
 // A field that holds several values is stored with every one of them, in the file's order,
