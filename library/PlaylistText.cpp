@@ -22,17 +22,17 @@ bool startsLikeFormula(const QString& value) {
            first == u'\r';
 }
 
-QString visibleLineBreaks(QString text) {
-    text.replace(u'\r', u"\\r"_s);
-    text.replace(u'\n', u"\\n"_s);
-    return text;
-}
-
 // The platform's error for a file that could not be written.
 const QString fileWriteErrorDomain = u"NSCocoaErrorDomain"_s;
 constexpr int fileWriteUnknownError = 512;
 
 } // namespace
+
+QString PlaylistText::visibleLineBreaks(QString text) {
+    text.replace(u'\r', u"\\r"_s);
+    text.replace(u'\n', u"\\n"_s);
+    return text;
+}
 
 bool PlaylistText::holdsLineBreak(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');

@@ -28,6 +28,10 @@ public:
     // True when the text holds a CR or LF.
     static bool holdsLineBreak(const QString& text);
 
+    // The text with each CR written as a backslash and "r", each LF as a backslash and "n":
+    // a path that holds line breaks, as a message names it.
+    static QString visibleLineBreaks(QString text);
+
     // The first line of an extended M3U file, with its line feed.
     static QString m3uHeader();
 

@@ -21,6 +21,30 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
+namespace {
+
+// A page of the request area that holds only a content-unavailable view; the view, whose
+// parent is the page.
+style::ContentUnavailableView* unavailablePage(const QString& symbol, const QString& title,
+                                               const QString& description, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    auto* state = new style::ContentUnavailableView(symbol, title, description, page);
+    // The description is one sentence: on one line it is never cut off by a wrapped
+    // label's height guess.
+    for (QLabel* label : state->findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->text() == state->description()) {
+            label->setWordWrap(false);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+    column->addWidget(state, 1);
+    column->addStretch(0);
+    return state;
+}
+
+} // namespace
+
 EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
                                  EventDetailViewEnvironment environment, QWidget* parent)
     : QWidget(parent), event_(std::move(event)), viewModel_(std::move(viewModel)),
@@ -42,22 +66,20 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     area_ = new QStackedLayout(areaHolder);
     area_->setContentsMargins(0, 0, 0, 0);
 
-    emptyPage_ = new QWidget(areaHolder);
-    auto* emptyColumn = new QVBoxLayout(emptyPage_);
-    emptyState_ = new style::ContentUnavailableView(
+    // Until the event's first list arrives the area claims nothing about its requests.
+    blankPage_ = new QWidget(areaHolder);
+    area_->addWidget(blankPage_);
+    emptyState_ = unavailablePage(
         u"music.note"_s, u"No Requests Yet"_s,
-        u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, emptyPage_);
-    // The description is one sentence: on one line it is never cut off by a wrapped
-    // label's height guess.
-    for (QLabel* label : emptyState_->findChildren<QLabel*>()) {
-        if (label->wordWrap() && label->text() == emptyState_->description()) {
-            label->setWordWrap(false);
-            label->setMaximumWidth(QWIDGETSIZE_MAX);
-        }
-    }
-    emptyColumn->addWidget(emptyState_, 1);
-    emptyColumn->addStretch(0);
+        u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, areaHolder);
+    emptyPage_ = emptyState_->parentWidget();
     area_->addWidget(emptyPage_);
+    notLoadedState_ = unavailablePage(u"wifi.slash"_s, u"Requests Not Loaded Yet"_s,
+                                      u"The event database cannot be reached; the requests appear once "
+                                      "the connection is back."_s,
+                                      areaHolder);
+    notLoadedPage_ = notLoadedState_->parentWidget();
+    area_->addWidget(notLoadedPage_);
 
     listPage_ = new QWidget(areaHolder);
     auto* listColumn = new QVBoxLayout(listPage_);
@@ -73,6 +95,10 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     connect(viewModel_.get(), &EventDetailViewModel::requestsChanged, this, &EventDetailView::refreshArea);
     connect(viewModel_.get(), &EventDetailViewModel::isMatchingChanged, this, &EventDetailView::refreshArea);
     connect(viewModel_.get(), &EventDetailViewModel::matchingProgressChanged, this,
+            &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::hasReceivedRequestsChanged, this,
+            &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::isDatabaseOfflineChanged, this,
             &EventDetailView::refreshArea);
     MusicLibraryScanner* scanner = &viewModel_->scanner();
     connect(scanner, &MusicLibraryScanner::cacheUnreadableChanged, this,
@@ -90,11 +116,20 @@ bool EventDetailView::isShowingEmptyState() const {
     return area_->currentWidget() == emptyPage_;
 }
 
+bool EventDetailView::isShowingNotLoaded() const {
+    return area_->currentWidget() == notLoadedPage_;
+}
+
 bool EventDetailView::isShowingBanner() const {
     return area_->currentWidget() == listPage_ && !banner_->isHidden();
 }
 
 void EventDetailView::refreshArea() {
+    if (!viewModel_->hasReceivedRequests()) {
+        area_->setCurrentWidget(viewModel_->isDatabaseOffline() ? notLoadedPage_ : blankPage_);
+        banner_->hide();
+        return;
+    }
     if (viewModel_->requests().isEmpty()) {
         area_->setCurrentWidget(emptyPage_);
         banner_->hide();

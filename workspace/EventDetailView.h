@@ -20,9 +20,10 @@ class ContentUnavailableView;
 } // namespace style
 
 // The live screen of one event: its header, a divider, a strip saying so while the music
-// library could not be read, and the request area (the empty state while the event has no
-// requests, else the request list with the matching banner over its top while matching
-// runs). Owns the event's view model: listening starts when
+// library could not be read, and the request area (blank until the event's first list
+// arrives, or a word that it could not be loaded yet while the database is out of reach;
+// then the empty state while the event has no requests, else the request list with the
+// matching banner over its top while matching runs). Owns the event's view model: listening starts when
 // the screen is shown and stops when it is hidden or destroyed.
 class EventDetailView : public QWidget {
     Q_OBJECT
@@ -37,12 +38,15 @@ public:
 
     EventHeaderView* header() const { return header_; }
     style::ContentUnavailableView* emptyState() const { return emptyState_; }
+    // Shown instead of the empty state while no list has arrived and the database is out of reach.
+    style::ContentUnavailableView* notLoadedState() const { return notLoadedState_; }
     RequestQueueWithMatchesView* requestList() const { return list_; }
     MatchingBanner* matchingBanner() const { return banner_; }
     // Shown while the library's cache file could not be read and a scan is needed.
     style::Banner* libraryBanner() const { return libraryBanner_; }
     // What the request area shows now.
     bool isShowingEmptyState() const;
+    bool isShowingNotLoaded() const;
     bool isShowingBanner() const;
 
 protected:
@@ -60,8 +64,11 @@ private:
     EventDetailViewEnvironment environment_;
     EventHeaderView* header_;
     QStackedLayout* area_;
+    QWidget* blankPage_;
     QWidget* emptyPage_;
     style::ContentUnavailableView* emptyState_;
+    QWidget* notLoadedPage_;
+    style::ContentUnavailableView* notLoadedState_;
     QWidget* listPage_;
     RequestQueueWithMatchesView* list_;
     MatchingBanner* banner_;

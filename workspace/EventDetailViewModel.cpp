@@ -58,6 +58,14 @@ EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators c
         FirestoreService* service = service_;
         requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };
     }
+    if (service_) {
+        offlineRegistration_ = service_->observeOffline([this](bool offline) {
+            if (offline == isDatabaseOffline_)
+                return;
+            isDatabaseOffline_ = offline;
+            Q_EMIT isDatabaseOfflineChanged();
+        });
+    }
 }
 
 EventDetailViewModel::~EventDetailViewModel() = default;
@@ -461,7 +469,11 @@ EventDetailViewModel::savedSelectionOf(const SongMatch& match,
 
 void EventDetailViewModel::setRequests(QList<RequestItem> requests) {
     requests_ = std::move(requests);
+    const bool first = !hasReceivedRequests_;
+    hasReceivedRequests_ = true;
     Q_EMIT requestsChanged();
+    if (first)
+        Q_EMIT hasReceivedRequestsChanged();
 }
 
 void EventDetailViewModel::setSongMatches(QList<SongMatch> matches) {

@@ -7,6 +7,7 @@
 #include "library/SongMatch.h"
 #include "platform/async/AsyncStream.h"
 #include "platform/async/CancellationToken.h"
+#include "platform/firestore/ListenerRegistration.h"
 #include "workspace/MatchingProgress.h"
 
 #include <QHash>
@@ -42,6 +43,8 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
     Q_PROPERTY(QList<velmor::SongMatch> songMatches READ songMatches NOTIFY songMatchesChanged)
     Q_PROPERTY(bool isMatching READ isMatching NOTIFY isMatchingChanged)
     Q_PROPERTY(velmor::MatchingProgress matchingProgress READ matchingProgress NOTIFY matchingProgressChanged)
+    Q_PROPERTY(bool hasReceivedRequests READ hasReceivedRequests NOTIFY hasReceivedRequestsChanged)
+    Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
 
 public:
     using RequestStream = AsyncStream<std::vector<RequestItem>>;
@@ -70,6 +73,12 @@ public:
     const QList<SongMatch>& songMatches() const { return songMatches_; }
     bool isMatching() const { return isMatching_; }
     MatchingProgress matchingProgress() const { return matchingProgress_; }
+    // Whether a list of the event's requests has arrived yet (from the database or its local
+    // cache). Until then an empty `requests` says nothing about the event.
+    bool hasReceivedRequests() const { return hasReceivedRequests_; }
+    // Whether the database is out of reach (FirestoreService::observeOffline); false without
+    // a database gateway.
+    bool isDatabaseOffline() const { return isDatabaseOffline_; }
     bool isListening() const { return listenerTask_.has_value(); }
     // The library the requests are matched against.
     MusicLibraryScanner& scanner() const { return *scanner_; }
@@ -104,6 +113,8 @@ Q_SIGNALS:
     void songMatchesChanged();
     void isMatchingChanged();
     void matchingProgressChanged();
+    void hasReceivedRequestsChanged();
+    void isDatabaseOfflineChanged();
 
 private:
     struct PassKey {};
@@ -166,6 +177,9 @@ private:
     QList<SongMatch> songMatches_;
     bool isMatching_ = false;
     MatchingProgress matchingProgress_;
+    bool hasReceivedRequests_ = false;
+    bool isDatabaseOffline_ = false;
+    firestore::ListenerRegistration offlineRegistration_;
     std::optional<Listener> listenerTask_;
     QHash<QString, Choice> choicesDuringList_;
 };

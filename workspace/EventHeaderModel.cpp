@@ -22,6 +22,8 @@ EventHeaderModel::EventHeaderModel(std::shared_ptr<EventDetailViewModel> viewMod
       counts_(countQueue(viewModel_->songMatches())) {
     connect(viewModel_.get(), &EventDetailViewModel::songMatchesChanged, this,
             &EventHeaderModel::refreshCounts);
+    connect(viewModel_.get(), &EventDetailViewModel::hasReceivedRequestsChanged, this,
+            &EventHeaderModel::refreshCounts);
 }
 
 EventHeaderModel::~EventHeaderModel() = default;
@@ -31,6 +33,9 @@ const Event& EventHeaderModel::event() const {
 }
 
 QString EventHeaderModel::requestCountText() const {
+    // No count before the event's first list: "0 requests" would be a claim.
+    if (!viewModel_->hasReceivedRequests())
+        return {};
     return QString::number(counts_.requests) + u" requests"_s;
 }
 
@@ -48,7 +53,10 @@ void EventHeaderModel::runExport(ExportFormat format, QWidget* window) {
     if (!self || !destination)
         return;
     try {
-        PlaylistExportService::exportPlaylist(format, files, *destination);
+        const QList<MusicLibraryFile> leftOut =
+            PlaylistExportService::exportPlaylist(format, files, *destination);
+        if (!leftOut.isEmpty())
+            Q_EMIT exportLeftFilesOut(PlaylistExportService::leftOutDescription(leftOut));
     } catch (const DomainError& error) {
         Q_EMIT exportFailed(error.localizedDescription());
     }

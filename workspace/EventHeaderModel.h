@@ -35,7 +35,7 @@ public:
     EventSettingsModel& settings() const { return *settings_; }
 
     QueueCounts counts() const { return counts_; }
-    // "<n> requests".
+    // "<n> requests"; empty until the event's first list has arrived.
     QString requestCountText() const;
     // The status line, shown only while there are requests.
     QString statusText() const { return velmor::statusText(counts_); }
@@ -45,7 +45,8 @@ public:
     void setSelectedFormat(ExportFormat format) { selectedFormat_ = format; }
     // The export of the queue's chosen files (collected now) in the format: asks the save
     // panel, parented to `window`, for a destination with the proposed file name and writes
-    // the playlist there; a failed write is reported through exportFailed. Nothing happens
+    // the playlist there; a failed write is reported through exportFailed, chosen files the
+    // format could not hold through exportLeftFilesOut. Nothing happens
     // when the panel is cancelled.
     void runExport(ExportFormat format, QWidget* window);
 
@@ -56,6 +57,8 @@ Q_SIGNALS:
     void countsChanged();
     // The write failed; the DJ is told, not only the log.
     void exportFailed(const QString& description);
+    // The playlist was written without some chosen files; the DJ is told which.
+    void exportLeftFilesOut(const QString& description);
 
 private:
     void refreshCounts();

@@ -175,7 +175,10 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     }
 
     connect(model_, &EventHeaderModel::countsChanged, this, &EventHeaderView::refreshCounts);
-    connect(model_, &EventHeaderModel::exportFailed, this, &EventHeaderView::showExportFailure);
+    connect(model_, &EventHeaderModel::exportFailed, this,
+            [this](const QString& description) { showExportAlert(u"Export Failed"_s, description); });
+    connect(model_, &EventHeaderModel::exportLeftFilesOut, this,
+            [this](const QString& description) { showExportAlert(u"Export Incomplete"_s, description); });
     refreshCounts();
 }
 
@@ -270,15 +273,14 @@ void EventHeaderView::exportPlaylist(ExportFormat format) {
     QTimer::singleShot(0, this, [this, format] { model_->runExport(format, window()); });
 }
 
-void EventHeaderView::showExportFailure(const QString& description) {
-    if (exportFailure_)
-        exportFailure_->close();
-    auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
-                                  QMessageBox::Ok, window());
+void EventHeaderView::showExportAlert(const QString& title, const QString& description) {
+    if (exportAlert_)
+        exportAlert_->close();
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, window());
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(description);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    exportFailure_ = alert;
+    exportAlert_ = alert;
     alert->open();
 }
 

@@ -67,7 +67,8 @@ public:
     EventTypePicker* eventTypePicker() const { return eventType_; }
     ImportTracksMenu* importMenu() const { return importMenu_; }
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
-    QMessageBox* exportFailureAlert() const { return exportFailure_; }
+    // The alert of the last export that failed or left chosen files out.
+    QMessageBox* exportAlert() const { return exportAlert_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -78,7 +79,7 @@ private:
     int twoRowWidth() const;
     void arrangeActions();
     void refreshCounts();
-    void showExportFailure(const QString& description);
+    void showExportAlert(const QString& title, const QString& description);
 
     Event event_;
     EventDetailViewEnvironment environment_;
@@ -100,7 +101,7 @@ private:
     QToolButton* export_;
     QPushButton* delete_;
     QPointer<QMessageBox> deleteConfirmation_;
-    QPointer<QMessageBox> exportFailure_;
+    QPointer<QMessageBox> exportAlert_;
 };
 
 } // namespace velmor

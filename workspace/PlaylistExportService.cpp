@@ -20,11 +20,18 @@ void PlaylistExportService::exportCSV(const QList<MusicLibraryFile>& files, cons
     PlaylistText::writeFile(text, destination);
 }
 
-void PlaylistExportService::exportM3U8(const QList<MusicLibraryFile>& files, const QString& destination) {
+QList<MusicLibraryFile> PlaylistExportService::exportM3U8(const QList<MusicLibraryFile>& files,
+                                                          const QString& destination) {
     QString text = PlaylistText::m3uHeader();
-    for (const MusicLibraryFile& file : files)
-        text += PlaylistText::m3uEntry(file);
+    QList<MusicLibraryFile> leftOut;
+    for (const MusicLibraryFile& file : files) {
+        const QString entry = PlaylistText::m3uEntry(file);
+        if (entry.isEmpty())
+            leftOut.append(file);
+        text += entry;
+    }
     PlaylistText::writeFile(text, destination);
+    return leftOut;
 }
 
 QList<ExportFormat> PlaylistExportService::offeredFormats() {
@@ -61,15 +68,17 @@ QString PlaylistExportService::proposedFileName(const QString& eventName, Export
     return name % u'.' % fileExtension(format);
 }
 
-void PlaylistExportService::exportPlaylist(ExportFormat format, const QList<MusicLibraryFile>& files,
-                                           const QString& destination) {
+QList<MusicLibraryFile> PlaylistExportService::exportPlaylist(ExportFormat format,
+                                                              const QList<MusicLibraryFile>& files,
+                                                              const QString& destination) {
+    QList<MusicLibraryFile> leftOut;
     try {
         switch (format) {
         case ExportFormat::csv:
             exportCSV(files, destination);
             break;
         case ExportFormat::m3u8:
-            exportM3U8(files, destination);
+            leftOut = exportM3U8(files, destination);
             break;
         case ExportFormat::serato:
         case ExportFormat::rekordbox:
@@ -82,6 +91,20 @@ void PlaylistExportService::exportPlaylist(ExportFormat format, const QList<Musi
         throw;
     }
     logLine(u"✅ Exported playlist to: "_s % destination);
+    return leftOut;
+}
+
+QString PlaylistExportService::leftOutDescription(const QList<MusicLibraryFile>& leftOut) {
+    if (leftOut.isEmpty())
+        return {};
+    const QString first = PlaylistText::visibleLineBreaks(leftOut.first().filePath);
+    if (leftOut.size() == 1)
+        return u"The playlist was written, but 1 chosen file was left out because its path holds a line "
+               "break: \u201C"_s %
+               first % u"\u201D."_s;
+    return u"The playlist was written, but "_s % QString::number(leftOut.size()) %
+           u" chosen files were left out because their paths hold a line break. The first: \u201C"_s % first %
+           u"\u201D."_s;
 }
 
 } // namespace velmor

@@ -23,7 +23,9 @@ public:
     // Writes the event export M3U8 ("#EXTM3U", then an info line and a path line per file)
     // the same way. A file whose path holds a line break cannot be written as one entry and
     // is left out with a warning line; line breaks in titles and artists become blanks.
-    static void exportM3U8(const QList<MusicLibraryFile>& files, const QString& destination);
+    // Returns the files left out, in queue order.
+    static QList<MusicLibraryFile> exportM3U8(const QList<MusicLibraryFile>& files,
+                                              const QString& destination);
 
     // The formats that have a writer, in the order the Export menu offers them.
     static QList<ExportFormat> offeredFormats();
@@ -40,9 +42,12 @@ public:
     static QString proposedFileName(const QString& eventName, ExportFormat format);
 
     // Runs the format's writer and logs the outcome; a failure is logged and rethrown so
-    // the caller can tell the DJ.
-    static void exportPlaylist(ExportFormat format, const QList<MusicLibraryFile>& files,
-                               const QString& destination);
+    // the caller can tell the DJ. Returns the chosen files the format could not hold.
+    static QList<MusicLibraryFile> exportPlaylist(ExportFormat format, const QList<MusicLibraryFile>& files,
+                                                  const QString& destination);
+
+    // What the DJ is told of files an export left out (none: empty).
+    static QString leftOutDescription(const QList<MusicLibraryFile>& leftOut);
 };
 
 } // namespace velmor

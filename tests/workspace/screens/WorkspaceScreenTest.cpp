@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -374,7 +375,7 @@ TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
     header->exportPlaylist(ExportFormat::m3u8);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(dir.filePath(u"party.m3u8"_s)); }));
     EXPECT_EQ(f.savePanel->proposedNames, QStringList{u"Test Party.m3u8"_s});
-    EXPECT_EQ(header->exportFailureAlert(), nullptr);
+    EXPECT_EQ(header->exportAlert(), nullptr);
     QFile written(dir.filePath(u"party.m3u8"_s));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("#EXTM3U\n#EXTINF:200,Band - Alpha Storm\n"));
@@ -386,20 +387,57 @@ TEST(WorkspaceScreen, ExportWritesOrShowsTheFailure) {
     f.savePanel->answer = dir.filePath(u"blocker/party.csv"_s);
     header->exportPlaylist(ExportFormat::csv);
     EXPECT_EQ(header->selectedFormat(), ExportFormat::csv);
-    ASSERT_TRUE(waitUntil([&] { return header->exportFailureAlert() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return header->exportAlert() != nullptr; }));
     EXPECT_EQ(f.savePanel->proposedNames.last(), u"Test Party.csv"_s);
-    EXPECT_EQ(header->exportFailureAlert()->text(), u"Export Failed"_s);
-    EXPECT_FALSE(header->exportFailureAlert()->informativeText().isEmpty());
+    EXPECT_EQ(header->exportAlert()->text(), u"Export Failed"_s);
+    EXPECT_FALSE(header->exportAlert()->informativeText().isEmpty());
 
     // A cancelled panel writes nothing and says nothing.
-    QMessageBox* alert = header->exportFailureAlert();
+    QMessageBox* alert = header->exportAlert();
     EXPECT_TRUE(alert->isVisible());
     alert->close();
     f.savePanel->answer.reset();
     header->exportPlaylist(ExportFormat::csv);
     pause(std::chrono::milliseconds(50));
-    EXPECT_TRUE(header->exportFailureAlert() == nullptr || header->exportFailureAlert() == alert);
+    EXPECT_TRUE(header->exportAlert() == nullptr || header->exportAlert() == alert);
     EXPECT_EQ(f.savePanel->proposedNames.size(), 3);
+}
+
+// A chosen file whose path holds a line break cannot stand in an M3U8 line: the playlist is
+// written without it, and the DJ is told so in the export's alert, which names the file.
+TEST(WorkspaceScreen, ExportSaysWhichChosenFileTheM3U8LeftOut) {
+    QString broken;
+    ScreenFixture f(test::event(u"K7P2XQ"_s), [&](QList<MusicLibraryFile>& files) {
+        files[2].filePath = QFileInfo(files[2].filePath).path() + u"/Crew\n- Night Drive.mp3"_s;
+        broken = files[2].filePath;
+    });
+    auto view = f.makeView();
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    QTemporaryDir dir;
+    f.savePanel->answer = dir.filePath(u"party.m3u8"_s);
+    EventHeaderView* header = view->header();
+    header->exportPlaylist(ExportFormat::m3u8);
+    ASSERT_TRUE(waitUntil([&] { return header->exportAlert() != nullptr; }));
+    EXPECT_EQ(header->exportAlert()->text(), u"Export Incomplete"_s);
+    EXPECT_EQ(
+        header->exportAlert()->informativeText(),
+        u"The playlist was written, but 1 chosen file was left out because its path holds a line break: "
+        "\u201C"_s +
+            QString(broken).replace(u'\n', u"\\n"_s) + u"\u201D."_s);
+    QFile written(dir.filePath(u"party.m3u8"_s));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("Alpha Storm")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Night Drive")) << text.toStdString();
+
+    // The CSV holds every chosen file and says nothing.
+    header->exportAlert()->close();
+    f.savePanel->answer = dir.filePath(u"party.csv"_s);
+    header->exportPlaylist(ExportFormat::csv);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dir.filePath(u"party.csv"_s)); }));
+    pause(std::chrono::milliseconds(50));
+    EXPECT_TRUE(header->exportAlert() == nullptr || !header->exportAlert()->isVisible());
 }
 
 // Leaving the screen stops the listener; showing it again starts a new one.
