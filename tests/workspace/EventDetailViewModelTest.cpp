@@ -135,6 +135,22 @@ protected:
         return fixtures::writeTaggedAudio(QFile::encodeName(songPath(title, version)),
                                           fixtures::AudioKind::mp3, {title, u"Band"_s, {}, {}});
     }
+    // Closes the workspace shown on `feed` and opens its event again with the clean-only
+    // setting given, its first list handled.
+    std::shared_ptr<EventDetailViewModel>
+    reopenWithCleanOnly(const std::shared_ptr<EventDetailViewModel>& shown, bool cleanOnly,
+                        const RequestList& list, RequestFeed& through) {
+        shown->stopListening();
+        waitUntil([&] { return feed.terminated(); });
+        auto reopened = open(event(shown->event().id, cleanOnly), through);
+        reopened->startListening();
+        through.send(list);
+        EXPECT_TRUE(waitUntil([&] {
+            return reopened->songMatches().size() == qsizetype(list.size()) && !reopened->isMatching();
+        }));
+        pause(5ms);
+        return reopened;
+    }
     // The store a restarted program reads the folder with.
     void restartMatchCache() {
         stopAll();
@@ -541,15 +557,8 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
     panel.answer = OpenPanelAnswer{true, browsed};
     before->browseForFile(u"c"_s);
     ASSERT_EQ(before->songMatches()[2].selectedFile->filePath, browsed);
-    before->stopListening();
-    waitUntil([&] { return feed.terminated(); });
-
     RequestFeed afterFeed;
-    auto after = open(event(u"EVT001"_s, true), afterFeed);
-    after->startListening();
-    afterFeed.send(list);
-    ASSERT_TRUE(waitUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
-    pause(5ms);
+    auto after = reopenWithCleanOnly(before, true, list, afterFeed);
     for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
         ASSERT_EQ(matchIds(matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         ASSERT_EQ(matches[0].potentialMatches.size(), 1) << "the explicit version is filtered out";
@@ -562,6 +571,27 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
         EXPECT_FALSE(matches[2].isSkipped);
     }
     EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
+}
+
+// A request the DJ included while clean-only left it no candidate takes the explicit file once
+// clean-only is off again, in the workspace and in the new entry.
+TEST_F(Workspace, CleanOnlySwitchProposesAFileForARequestIncludedWithoutOne) {
+    useLibrary(QList<MusicLibraryFile>{libraryFile(
+        home.musicFolder(), u"Band - Hotel Lights (Explicit).mp3"_s, u"Hotel Lights"_s, u"Band"_s)});
+    const RequestList list{request(u"a"_s, u"Hotel Lights"_s, u"Band"_s, 1)};
+    auto before = open(event(u"EVT001"_s, true), feed);
+    before->startListening();
+    deliver(before, list);
+    ASSERT_TRUE(before->songMatches()[0].potentialMatches.isEmpty());
+    before->toggleSkip(u"a"_s);
+    RequestFeed afterFeed;
+    auto after = reopenWithCleanOnly(before, false, list, afterFeed);
+    for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
+        ASSERT_EQ(matches.size(), 1);
+        ASSERT_TRUE(matches[0].selectedFile);
+        EXPECT_EQ(matches[0].selectedFile->fileName, u"Band - Hotel Lights (Explicit).mp3"_s);
+        EXPECT_FALSE(matches[0].isSkipped);
+    }
 }
 
 // A completed scan matches every event's requests afresh against the new library, but what the
