@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <future>
 #include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
