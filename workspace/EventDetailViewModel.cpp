@@ -1,6 +1,7 @@
 #include "workspace/EventDetailViewModel.h"
 
 #include "backend/FirestoreService.h"
+#include "library/MusicLibraryCache.h"
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
 #include "platform/errors/ErrorText.h"
@@ -143,8 +144,10 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
     // this event: every request is matched afresh, but what the DJ decided on those matches
     // stays.
     QList<SongMatch> decidedBefore;
+    bool libraryChanged = false;
     if (entry && (entry->libraryChanged || entry->cleanOnly.value_or(false) != event_.cleanOnly)) {
         decidedBefore = std::move(entry->matches);
+        libraryChanged = entry->libraryChanged;
         entry.reset();
     }
 
@@ -154,7 +157,7 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
         if (entry)
             co_await updateIncrementally(entry->requestIds, entry->matches, currentIds);
         else
-            co_await matchAllRequests(std::move(decidedBefore));
+            co_await matchAllRequests(std::move(decidedBefore), libraryChanged);
         auto storing = matchCache_->storeMatches(event_.id, currentIds, songMatches_, event_.cleanOnly);
         co_await storing;
     }
@@ -216,13 +219,15 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
     setSongMatches(withChoices(orderMatchesByRequests(requests_, kept)));
 }
 
-QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decidedBefore) {
+QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decidedBefore,
+                                                         bool libraryChanged) {
     if (!scanner_->cache()) {
         QList<SongMatch> skipped;
         skipped.reserve(requests_.size());
         for (const RequestItem& request : requests_)
             skipped.append(SongMatch(request, {}, std::nullopt, true));
-        setSongMatches(withChoices(keepingDecisions(std::move(skipped), decidedBefore)));
+        setSongMatches(
+            withChoices(keepingDecisions(std::move(skipped), decidedBefore, nullptr, libraryChanged)));
         co_return;
     }
 
@@ -239,12 +244,15 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decide
         if (i % 5 == 0)
             co_await giveWay();
     }
-    setSongMatches(withChoices(keepingDecisions(std::move(matched), decidedBefore)));
+    setSongMatches(withChoices(
+        keepingDecisions(std::move(matched), decidedBefore, scanner_->cache().get(), libraryChanged)));
     setIsMatching(false);
 }
 
 QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
-                                                        const QList<SongMatch>& before) {
+                                                        const QList<SongMatch>& before,
+                                                        const MusicLibraryCache* library,
+                                                        bool libraryChanged) {
     if (before.isEmpty())
         return fresh;
     QHash<QString, const SongMatch*> decided;
@@ -252,16 +260,38 @@ QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
         if (decidedByDJ(match) && !decided.contains(match.id))
             decided.insert(match.id, &match);
     }
+    const auto libraryRecordOf = [library](const QString& path) -> const MusicLibraryFile* {
+        if (!library)
+            return nullptr;
+        const auto it = std::find_if(library->files.begin(), library->files.end(),
+                                     [&path](const MusicLibraryFile& file) { return file.filePath == path; });
+        return it == library->files.end() ? nullptr : &*it;
+    };
     for (SongMatch& match : fresh) {
-        if (const SongMatch* earlier = decided.value(match.id)) {
-            // The same file proposed afresh (the DJ's saved pick) comes with the library's
-            // own record of it, newer than the one decided on.
-            const bool sameFile = earlier->selectedFile && match.selectedFile &&
-                                  earlier->selectedFile->filePath == match.selectedFile->filePath;
-            if (!sameFile)
+        const SongMatch* earlier = decided.value(match.id);
+        if (!earlier)
+            continue;
+        if (earlier->isSkipped) {
+            match.selectedFile = earlier->selectedFile; // none after a skip on the screen
+        } else if (earlier->selectedFile) {
+            // A pick comes with the library's own record of its file, newer than the one
+            // decided on. One whose file a completed scan no longer found would put a missing
+            // file into the playlist: its request is matched afresh. Without a scan since, a
+            // file browsed outside the library stays the DJ's.
+            if (const MusicLibraryFile* record = libraryRecordOf(earlier->selectedFile->filePath))
+                match.selectedFile = *record;
+            else if (libraryChanged && library)
+                continue;
+            else
                 match.selectedFile = earlier->selectedFile;
-            match.isSkipped = earlier->isSkipped;
+        } else if (earlier->potentialMatches.isEmpty()) {
+            // Included while it had no candidate: what the library holds for it now is proposed.
+            match.isSkipped = false;
+            continue;
+        } else {
+            match.selectedFile.reset();
         }
+        match.isSkipped = earlier->isSkipped;
     }
     return fresh;
 }

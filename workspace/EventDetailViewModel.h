@@ -23,6 +23,8 @@
 
 namespace velmor {
 
+struct MusicLibraryCache;
+
 class AudioFilePanel;
 class FirestoreService;
 class MatchCacheActor;
@@ -139,10 +141,15 @@ private:
     void refreshFromCache(const QList<SongMatch>& cachedMatches);
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
-    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates.
-    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {});
-    // The fresh matches with the skips and file choices the DJ made on the earlier ones.
-    static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before);
+    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates;
+    // libraryChanged: a scan has completed since they were made.
+    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {}, bool libraryChanged = false);
+    // The fresh matches with the skips, includes and file choices the DJ made on the earlier
+    // ones. `library`: the library now, if any; `libraryChanged`: a scan has completed since
+    // the earlier matches were made, so a pick whose file the library no longer holds is
+    // matched afresh.
+    static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before,
+                                             const MusicLibraryCache* library, bool libraryChanged);
     // The saved choices, decoded once for a whole list.
     QList<SavedSelection> savedSelections() const;
     // The match's saved choice in this event, if any.

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <future>
 #include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
@@ -177,16 +176,19 @@ void MatchCacheActor::loadFromDisk() {
     logLine(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
 }
 
-void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry) {
+void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry, OnFailure onFailure) {
     if (keptDamaged_.contains(eventId))
         return; // its damaged file is still in place: never written over
     // Copies of the values at the time of the store; the write runs off the store and
     // replaces the event's write still waiting, if any. One that fails waits for the next.
     writer_.write(
         eventId,
-        [this, eventId, entry](const files::CoalescingWriter::Attempt& attempt) {
+        [this, eventId, entry, onFailure](const files::CoalescingWriter::Attempt& attempt) {
             const bool written = writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly,
                                                 attempt.durability, entry.libraryChanged, attempt.lastFailed);
+            // Removing needs no space, so it works where the write did not (a full disk).
+            if (!written && onFailure == OnFailure::removeFile)
+                QFile::remove(filePathOf(eventId));
             if (written_)
                 written_(eventId, attempt.durability);
             return written;
@@ -262,26 +264,28 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
         }
         keptDamaged_.clear(); // their files go with the others
         // Waiting writes are of entries that no longer serve; the clearing runs after the
-        // write in flight, so no earlier write can bring a file back. The store waits for it so
-        // no lookup reads a file the clearing is about to replace or delete.
+        // write in flight, so no earlier write can bring a file back.
         writer_.discardWaiting();
-        std::promise<void> cleared;
-        writer_.run([this, &decided, &cleared] {
+        QSet<QString> decidedEvents;
+        for (auto it = decided.cbegin(); it != decided.cend(); ++it)
+            decidedEvents.insert(it.key());
+        writer_.run([this, decidedEvents] {
             bool listed = false;
             const QStringList names = listJsonFiles(&listed);
             for (const QString& name : names) {
-                if (!decided.contains(*eventIdOfFileName(name)))
+                if (!decidedEvents.contains(*eventIdOfFileName(name)))
                     QFile::remove(cacheDirectory() + u'/' + name); // a failure is ignored
             }
-            for (auto it = decided.cbegin(); it != decided.cend(); ++it) {
-                constexpr auto durability = files::AtomicFileWriter::Durability::onDisk;
-                writeCacheFile(it.key(), it->requestIds, it->matches, it->cleanOnly, durability, true);
-                if (written_)
-                    written_(it.key(), durability);
-            }
-            cleared.set_value();
         });
-        cleared.get_future().wait();
+        // A decided event's file is replaced by its marked one; should that fail, the old file,
+        // whose matches would pass for current at the next start, goes at once, and the marked
+        // one waits like any failed write: for the event's next write, its workspace's close
+        // and the store's destruction.
+        for (auto it = decided.cbegin(); it != decided.cend(); ++it)
+            queueWrite(it.key(), *it, OnFailure::removeFile);
+        // Waited for, so that no lookup reads a file the clearing is about to replace or
+        // delete.
+        writer_.flush();
         logLine(u"🧹 Cleared all match caches"_s);
     });
     co_await clearing;

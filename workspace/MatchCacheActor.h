@@ -99,7 +99,8 @@ public:
     // kept. The folder is read first if it was not yet. An event's file is rewritten holding
     // only the matches the DJ decided, or deleted when there are none, as are files that
     // hold no entry; after the write in flight, and waited for (waiting writes are dropped:
-    // their entries no longer serve). Then logs "🧹 Cleared all match caches".
+    // their entries no longer serve). A rewrite that fails removes the event's old file and
+    // is tried again like any failed write. Then logs "🧹 Cleared all match caches".
     QCoro::Task<void> clearAll();
 
     // Whether the folder was read into memory this run.
@@ -155,7 +156,10 @@ public:
 private:
     // On the store.
     void loadFromDisk();
-    void queueWrite(const QString& eventId, const Entry& entry);
+    // What a write that fails does to the event's file besides waiting to be tried again:
+    // leave it, or remove it (a file whose matches must not stand for the event meanwhile).
+    enum class OnFailure { keepFile, removeFile };
+    void queueWrite(const QString& eventId, const Entry& entry, OnFailure onFailure = OnFailure::keepFile);
     QStringList listJsonFiles(bool* listed) const;
     QString filePathOf(const QString& eventId) const;
 

@@ -17,7 +17,7 @@ inline std::optional<MusicLibraryFile> chosenFile(const SongMatch& match) {
 // Whether the match's file and skip flag are the DJ's doing rather than what matching alone
 // makes of its candidates (the first proposed, or a skip when there are none): a skip, a file
 // picked among the candidates or browsed for, a request included again. Such a decision
-// outlives the candidates it was made on.
+// outlives the candidates it was made on; a pick, while the library still holds its file.
 inline bool decidedByDJ(const SongMatch& match) {
     if (match.potentialMatches.isEmpty())
         return !match.isSkipped;

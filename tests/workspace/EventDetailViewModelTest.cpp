@@ -10,6 +10,7 @@
 #include "workspace/UserDefaultsActor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -123,6 +124,39 @@ protected:
         savedChoices->replaceSelection(
             SavedSelection{requestId, eventId, path, QDateTime::currentDateTimeUtc()},
             QString::fromUtf16(savedSelectionsKey));
+    }
+
+    // A real tagged file in the music folder: "Band - <title><version>.mp3", its tags the
+    // title and "Band" (a version lives only in the name, as DJs' folders have it).
+    QString songPath(const QString& title, const QString& version = {}) const {
+        return home.musicFolder() + u"/Band - "_s + title + version + u".mp3"_s;
+    }
+    bool writeSong(const QString& title, const QString& version = {}) const {
+        return fixtures::writeTaggedAudio(QFile::encodeName(songPath(title, version)),
+                                          fixtures::AudioKind::mp3, {title, u"Band"_s, {}, {}});
+    }
+    // Closes the workspace shown on `feed` and opens its event again with the clean-only
+    // setting given, its first list handled.
+    std::shared_ptr<EventDetailViewModel>
+    reopenWithCleanOnly(const std::shared_ptr<EventDetailViewModel>& shown, bool cleanOnly,
+                        const RequestList& list, RequestFeed& through) {
+        shown->stopListening();
+        waitUntil([&] { return feed.terminated(); });
+        auto reopened = open(event(shown->event().id, cleanOnly), through);
+        reopened->startListening();
+        through.send(list);
+        EXPECT_TRUE(waitUntil([&] {
+            return reopened->songMatches().size() == qsizetype(list.size()) && !reopened->isMatching();
+        }));
+        pause(5ms);
+        return reopened;
+    }
+    // The store a restarted program reads the folder with.
+    void restartMatchCache() {
+        stopAll();
+        QCoro::waitFor(matchCache->waitForPendingWrites());
+        matchCache.reset();
+        matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
     }
 
     TemporaryHome home;
@@ -523,15 +557,8 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
     panel.answer = OpenPanelAnswer{true, browsed};
     before->browseForFile(u"c"_s);
     ASSERT_EQ(before->songMatches()[2].selectedFile->filePath, browsed);
-    before->stopListening();
-    waitUntil([&] { return feed.terminated(); });
-
     RequestFeed afterFeed;
-    auto after = open(event(u"EVT001"_s, true), afterFeed);
-    after->startListening();
-    afterFeed.send(list);
-    ASSERT_TRUE(waitUntil([&] { return after->songMatches().size() == 3 && !after->isMatching(); }));
-    pause(5ms);
+    auto after = reopenWithCleanOnly(before, true, list, afterFeed);
     for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
         ASSERT_EQ(matchIds(matches), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         ASSERT_EQ(matches[0].potentialMatches.size(), 1) << "the explicit version is filtered out";
@@ -546,19 +573,33 @@ TEST_F(Workspace, CleanOnlySwitchKeepsSkipsAndBrowsedFiles) {
     EXPECT_EQ(entry()->cleanOnly, std::optional<bool>(true));
 }
 
+// A request the DJ included while clean-only left it no candidate takes the explicit file once
+// clean-only is off again, in the workspace and in the new entry.
+TEST_F(Workspace, CleanOnlySwitchProposesAFileForARequestIncludedWithoutOne) {
+    useLibrary(QList<MusicLibraryFile>{libraryFile(
+        home.musicFolder(), u"Band - Hotel Lights (Explicit).mp3"_s, u"Hotel Lights"_s, u"Band"_s)});
+    const RequestList list{request(u"a"_s, u"Hotel Lights"_s, u"Band"_s, 1)};
+    auto before = open(event(u"EVT001"_s, true), feed);
+    before->startListening();
+    deliver(before, list);
+    ASSERT_TRUE(before->songMatches()[0].potentialMatches.isEmpty());
+    before->toggleSkip(u"a"_s);
+    RequestFeed afterFeed;
+    auto after = reopenWithCleanOnly(before, false, list, afterFeed);
+    for (const QList<SongMatch>& matches : {after->songMatches(), entry()->matches}) {
+        ASSERT_EQ(matches.size(), 1);
+        ASSERT_TRUE(matches[0].selectedFile);
+        EXPECT_EQ(matches[0].selectedFile->fileName, u"Band - Hotel Lights (Explicit).mp3"_s);
+        EXPECT_FALSE(matches[0].isSkipped);
+    }
+}
+
 // A completed scan matches every event's requests afresh against the new library, but what the
 // DJ decided stands, in the event open during the scan and in the others, after a restart too:
 // a skip keeps the request out of the export, a request included again stays so; a request
 // skipped only for want of a candidate takes the new library's file.
 TEST_F(Workspace, RescanKeepsTheDJsDecisionsInEveryEventAlsoAfterARestart) {
     const QString music = home.musicFolder();
-    const auto song = [&](const QString& title, const QString& version = {}) -> QString {
-        return music + u"/Band - "_s + title + version + u".mp3"_s;
-    };
-    const auto writeSong = [&](const QString& title, const QString& version = {}) {
-        return fixtures::writeTaggedAudio(QFile::encodeName(song(title, version)), fixtures::AudioKind::mp3,
-                                          {title, u"Band"_s, {}, {}});
-    };
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(writeSong(songTitle(i)));
     MusicLibraryScanner& scanner = library->scanner;
@@ -611,7 +652,7 @@ TEST_F(Workspace, RescanKeepsTheDJsDecisionsInEveryEventAlsoAfterARestart) {
         for (const MusicLibraryFile& file : PlaylistExportService::chosenFiles(matches))
             exported.push_back(file.filePath.toStdString());
         EXPECT_EQ(exported,
-                  (std::vector{song(songTitle(3)).toStdString(), song(songTitle(4)).toStdString()}));
+                  (std::vector{songPath(songTitle(3)).toStdString(), songPath(songTitle(4)).toStdString()}));
     };
     {
         SCOPED_TRACE("the event open during the scan");
@@ -628,10 +669,7 @@ TEST_F(Workspace, RescanKeepsTheDJsDecisionsInEveryEventAlsoAfterARestart) {
     }
 
     workspaces.clear();
-    stopAll();
-    QCoro::waitFor(matchCache->waitForPendingWrites());
-    matchCache.reset();
-    matchCache = std::make_unique<MatchCacheActor>(home.path() + u"/app/MatchCache"_s);
+    restartMatchCache();
     for (const QString& eventId : events) {
         SCOPED_TRACE("after a restart: " + eventId.toStdString());
         RequestFeed afterRestart;
@@ -640,6 +678,84 @@ TEST_F(Workspace, RescanKeepsTheDJsDecisionsInEveryEventAlsoAfterARestart) {
         deliver(restarted, list(eventId, 9), &afterRestart);
         expectDecisionsKept(restarted->songMatches());
     }
+}
+
+// After a completed scan a pick stands only while the new library holds its file: one whose
+// file is gone is matched afresh, so the playlist never names a missing file; a skip stays a
+// skip, and a request included while it had no candidate takes the file the new library holds
+// for it. So in the event open during the scan and in one closed, after a restart too.
+TEST_F(Workspace, RescanMatchesAfreshAPickWhoseFileLeftTheLibrary) {
+    const QString music = home.musicFolder();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(writeSong(songTitle(i)));
+    ASSERT_TRUE(writeSong(songTitle(1), u" (Live)"_s));
+    ASSERT_TRUE(writeSong(songTitle(2), u" (Live)"_s));
+    MusicLibraryScanner& scanner = library->scanner;
+    scanner.setScanCompletedHandler([this] { return matchCache->clearAll(); });
+    QCoro::waitFor(scanner.scanLibrary(music));
+
+    // "gone" and "kept" get their second candidate picked, "skip" is skipped, "incl" (no file
+    // in the library yet) is included by hand.
+    const auto list = [](const QString& eventId, qint64 lastScore) {
+        return RequestList{request(u"gone"_s, songTitle(1), u"Band"_s, 4, eventId),
+                           request(u"kept"_s, songTitle(2), u"Band"_s, 3, eventId),
+                           request(u"skip"_s, songTitle(3), u"Band"_s, 2, eventId),
+                           request(u"incl"_s, songTitle(4), u"Band"_s, lastScore, eventId)};
+    };
+    const QStringList events{u"EVT001"_s, u"EVT002"_s};
+    std::vector<std::unique_ptr<RequestFeed>> feeds;
+    std::vector<std::shared_ptr<EventDetailViewModel>> workspaces;
+    QString picked[2];
+    for (const QString& eventId : events) {
+        feeds.push_back(std::make_unique<RequestFeed>());
+        auto& workspace = workspaces.emplace_back(open(event(eventId), *feeds.back()));
+        workspace->startListening();
+        deliver(workspace, list(eventId, 1), feeds.back().get());
+        for (int m = 0; m < 2; ++m) {
+            const SongMatch& match = workspace->songMatches()[m];
+            ASSERT_EQ(match.potentialMatches.size(), 2);
+            picked[m] = match.potentialMatches[1].filePath;
+            workspace->selectFile(match.potentialMatches[1], match.id);
+        }
+        workspace->toggleSkip(u"skip"_s);
+        ASSERT_TRUE(workspace->songMatches()[3].potentialMatches.isEmpty());
+        workspace->toggleSkip(u"incl"_s);
+    }
+    workspaces[1]->stopListening();
+
+    ASSERT_TRUE(QFile::remove(picked[0]));
+    ASSERT_TRUE(writeSong(songTitle(4)));
+    QCoro::waitFor(scanner.scanLibrary(music));
+    const QString proposed =
+        songPath(songTitle(1)) == picked[0] ? songPath(songTitle(1), u" (Live)"_s) : songPath(songTitle(1));
+
+    // Rows as "id:candidates:file:skipped", the file by name.
+    const auto rows = [](const QList<SongMatch>& matches) {
+        QStringList shown;
+        for (const SongMatch& match : matches)
+            shown.append(match.id + u':' + QString::number(match.potentialMatches.size()) + u':' +
+                         (match.selectedFile ? QFileInfo(match.selectedFile->filePath).fileName() : u"-"_s) +
+                         (match.isSkipped ? u":skipped"_s : u""_s));
+        return shown.join(u", "_s).toStdString();
+    };
+    const QString expected = u"incl:1:Band - Dancing Queen.mp3, gone:1:"_s + QFileInfo(proposed).fileName() +
+                             u", kept:2:"_s + QFileInfo(picked[1]).fileName() + u", skip:1:-:skipped"_s;
+    // A vote lifts "incl" to the top: the next list of a reopened workspace.
+    const auto reopenedAfterAVote = [&](const QString& eventId) {
+        auto workspace = open(event(eventId), *feeds.emplace_back(std::make_unique<RequestFeed>()));
+        workspace->startListening();
+        deliver(workspace, list(eventId, 9), feeds.back().get());
+        return rows(workspace->songMatches());
+    };
+    deliver(workspaces[0], list(events[0], 9), feeds[0].get());
+    EXPECT_EQ(rows(workspaces[0]->songMatches()), expected.toStdString()) << "open during the scan";
+    EXPECT_EQ(reopenedAfterAVote(events[1]), expected.toStdString()) << "closed during the scan";
+
+    workspaces.clear();
+    restartMatchCache();
+    for (const QString& eventId : events)
+        EXPECT_EQ(reopenedAfterAVote(eventId), expected.toStdString())
+            << "after a restart: " << eventId.toStdString();
 }
 
 // Ordering by requests takes each request's first match, passes over requests without one and

@@ -6,6 +6,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/RefusingFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "workspace/LiftedArtwork.h"
 
@@ -662,6 +664,57 @@ TEST_F(MatchCacheFixture, ClearingKeepsTheDJsDecisionsMarkedAsOfAnOlderLibrary) 
     QCoro::waitFor(next->waitForPendingWrites());
     EXPECT_FALSE(files::readWholeFile(folder + u"/E1.json"_s).value().contains("libraryChanged"));
     EXPECT_FALSE(fileEntry(u"E1"_s).value().libraryChanged);
+}
+
+// A clearing whose rewrite of a decided event's file is refused (the folder unreachable, or a
+// full disk) writes the marked file once the disk accepts again, at the latest when the store
+// goes; until then the old file, whose matches are of the older library, never passes for
+// current at the next start, not even when the disk is still full at the end.
+TEST_F(MatchCacheFixture, ClearingRefusedByTheDiskNeverLeavesTheOldMatchesAsCurrent) {
+    enum class Refusal { folderUnreachable, diskFull };
+    struct Case {
+        const char* name;
+        Refusal refusal;
+        bool acceptsBeforeQuit;
+        QStringList nextRun; // the event's entry in the next run, "<none>" for none
+    };
+    const QList<MusicLibraryFile> two{libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)};
+    const QList<SongMatch> matches{
+        SongMatch(request(u"proposed"_s), two),
+        SongMatch(u"picked"_s, request(u"picked"_s), two, libraryFile(u"b.mp3"_s), false),
+        SongMatch(u"skipped"_s, request(u"skipped"_s), two, std::nullopt, true)};
+    const QStringList decisions{u"picked:2:b.mp3:kept"_s, u"skipped:2:-:skipped"_s};
+    const Case cases[] = {
+        {"folder unreachable at the scan, back before quit", Refusal::folderUnreachable, true, decisions},
+        {"disk full at the scan, space freed before quit", Refusal::diskFull, true, decisions},
+        {"disk full at the scan and at quit", Refusal::diskFull, false, {u"<none>"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        {
+            auto cache = actor();
+            QCoro::waitFor(cache->storeMatches(u"E1"_s, {u"proposed"_s, u"picked"_s, u"skipped"_s}, matches));
+            QCoro::waitFor(cache->waitForPendingWrites());
+        }
+        {
+            test::RefusingFolder unreachable(folder);
+            test::FullDisk full;
+            // The event was opened in this run before the scan completes.
+            auto cache = actor();
+            ASSERT_TRUE(QCoro::waitFor(cache->cachedEntry(u"E1"_s)));
+            ASSERT_TRUE(c.refusal == Refusal::diskFull ? full.refuse() : unreachable.refuse());
+            QCoro::waitFor(cache->clearAll());
+            if (c.acceptsBeforeQuit) {
+                ASSERT_TRUE(full.accept() && unreachable.accept());
+            }
+            cache.reset();
+        }
+        auto next = actor();
+        const auto entry = QCoro::waitFor(next->cachedEntry(u"E1"_s));
+        EXPECT_EQ(kept(entry).join(u", "_s).toStdString(), c.nextRun.join(u", "_s).toStdString());
+        EXPECT_TRUE(!entry || entry->libraryChanged);
+    }
 }
 
 // A burst of 30 stores of one event costs one or two writes, and the file holds the last.
