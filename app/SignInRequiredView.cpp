@@ -158,6 +158,16 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     auto* footer = plainLabel(site, TextStyle::Caption, white(0.5), this);
     footer->setContentsMargins(0, 0, 0, 20);
     column->addWidget(footer, 0, Qt::AlignHCenter);
+
+    // A session the service ended (the account deleted or disabled elsewhere) says why here.
+    showSignOutMessage();
+    connect(&appleAuth_, &AppleAuth::signOutMessageChanged, this, &SignInRequiredView::showSignOutMessage);
+}
+
+void SignInRequiredView::showSignOutMessage() {
+    if (std::optional<QString> message = appleAuth_.takeSignOutMessage()) {
+        setErrorMessage(std::move(message));
+    }
 }
 
 void SignInRequiredView::paintEvent(QPaintEvent* event) {

@@ -43,6 +43,7 @@ private:
     QCoro::Task<void> runSignIn();
     void setIsSigningIn(bool signingIn);
     void setErrorMessage(std::optional<QString> message);
+    void showSignOutMessage();
 
     AppleAuth& appleAuth_;
     bool isSigningIn_ = false;

@@ -1,5 +1,6 @@
 #include "appstate/AppleAuth.h"
 
+#include "backend/ServiceErrorMessages.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/GiveWay.h"
 #include "platform/async/MainThread.h"
@@ -82,7 +83,11 @@ AppleAuth::Settings AppleAuth::settingsFrom(const config::ServiceConfig& config)
 }
 
 AppleAuth::AppleAuth(Settings settings, Services services, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {}
+    : QObject(parent), settings_(std::move(settings)), services_(std::move(services)) {
+    if (services_.auth)
+        connect(services_.auth, &auth::AuthClient::signedOutByService, this,
+                [this](const DomainError& reason) { noteSignedOutByService(reason); });
+}
 
 AppleAuth::~AppleAuth() = default;
 
@@ -322,6 +327,23 @@ QCoro::Task<void> AppleAuth::reauthenticateAnonymously() {
         logLine(u"Anonymous re-auth after sign-out failed: "_s + failure);
         setPublishedUser(std::nullopt);
     }
+}
+
+void AppleAuth::noteSignedOutByService(const DomainError& reason) {
+    logLine(u"🔐 [AppleAuth] Signed out by the authentication service: "_s + reason.localizedDescription());
+    setPublishedUser(std::nullopt);
+    // A refresh token the service no longer takes (the emulator's answer for a deleted account,
+    // a revoked session) ended the session as surely as an expiry: said the same way.
+    const bool refused = reason.code() == auth::code::invalidUserToken;
+    signOutMessage_ = u"Signed out: "_s +
+                      userFacingMessage(refused ? DomainError(reason.domain(), auth::code::userTokenExpired,
+                                                              reason.localizedDescription())
+                                                : reason);
+    Q_EMIT signOutMessageChanged();
+}
+
+std::optional<QString> AppleAuth::takeSignOutMessage() {
+    return std::exchange(signOutMessage_, std::nullopt);
 }
 
 void AppleAuth::setIsSigningIn(bool signingIn) {

@@ -81,6 +81,10 @@ public:
     void cancelSignIn();
     // Signs out, then signs in anonymously again in a task of its own. Never throws.
     void signOut();
+    // Why the authentication service ended the session (the account deleted or disabled
+    // elsewhere, the session revoked), for the sign-in screen to show; taken once: the
+    // next call has nothing until the service ends a session again.
+    std::optional<QString> takeSignOutMessage();
 
     // 32 characters by default, each uniformly from the nonce alphabet, secure random source.
     static QString randomNonceString(int length = 32);
@@ -102,6 +106,8 @@ Q_SIGNALS:
     void didSignInWithApple();
     // After the anonymous re-sign-in that follows a sign-out.
     void didAuthReady();
+    // The authentication service ended the session: takeSignOutMessage has its reason.
+    void signOutMessageChanged();
 
 private:
     struct PendingResult;
@@ -115,6 +121,7 @@ private:
     void setIsSigningIn(bool signingIn);
     void setSignInError(std::optional<QString> error);
     void setPublishedUser(std::optional<auth::User> user);
+    void noteSignedOutByService(const DomainError& reason);
 
     Settings settings_;
     Services services_;
@@ -122,6 +129,7 @@ private:
     bool isSigningIn_ = false;
     std::optional<QString> signInError_;
     std::optional<QString> currentNonce_;
+    std::optional<QString> signOutMessage_;
     QPointer<websession::WebAuthSession> webAuthSession_;
 };
 

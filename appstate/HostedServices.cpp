@@ -1,5 +1,6 @@
 #include "appstate/HostedServices.h"
 
+#include "appstate/DatabaseTokens.h"
 #include "platform/appcheck/AppCheck.h"
 #include "platform/async/BoundedWait.h"
 #include "platform/async/MainThread.h"
@@ -33,18 +34,6 @@ public:
 private:
     appcheck::AppCheck& appCheck_;
 };
-
-// Hands the database client the current ID token (none without a user).
-QCoro::Task<void> deliverIdToken(std::weak_ptr<auth::AuthClient> weakAuth,
-                                 firestore::TokenCallback callback) {
-    std::optional<std::string> token;
-    if (const auto auth = weakAuth.lock()) {
-        const std::optional<QString> idToken = co_await auth->idToken(false);
-        if (idToken)
-            token = idToken->toStdString();
-    }
-    callback(std::move(token));
-}
 
 } // namespace
 
@@ -87,11 +76,7 @@ const std::shared_ptr<firestore::Client>& HostedServices::firestore() {
         settings.useTls = config_.firestoreTls;
         settings.cacheDirectory = cacheDirectory_.toStdString();
         settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
-        // The client may ask from its own threads; the authentication client lives on the main one.
-        settings.tokenSource =
-            [weak = std::weak_ptr<auth::AuthClient>(auth_)](firestore::TokenCallback callback) {
-                postToMainThread([weak, callback = std::move(callback)] { deliverIdToken(weak, callback); });
-            };
+        supplyDatabaseTokens(settings, auth_);
         firestore_ = std::make_shared<firestore::Client>(std::move(settings));
     }
     return firestore_;

@@ -119,16 +119,33 @@ std::optional<User> AuthClient::currentUser() const {
 QCoro::Task<std::optional<QString>> AuthClient::idToken(bool forceRefresh) {
     if (!session_)
         co_return std::nullopt;
-    const bool fresh = !session_->idToken.isEmpty() && session_->expiresAt.isValid() &&
-                       QDateTime::currentDateTimeUtc().secsTo(session_->expiresAt) > refreshMarginSecs;
-    if (fresh && !forceRefresh) {
+    const auto secondsLeft = [this] {
+        return session_->idToken.isEmpty() || !session_->expiresAt.isValid()
+                   ? qint64(0)
+                   : QDateTime::currentDateTimeUtc().secsTo(session_->expiresAt);
+    };
+    const bool refused = !rejectedToken_.isEmpty() && session_->idToken == rejectedToken_;
+    if (!forceRefresh && !refused && secondsLeft() > refreshMarginSecs) {
         // Copied first: the task's return moves from what it is given.
         QString token = session_->idToken;
         co_return token;
     }
-    if (!co_await refresh())
+    const QString uid = session_->user.uid;
+    const bool refreshed = co_await refresh();
+    if (!session_ || session_->user.uid != uid)
         co_return std::nullopt;
-    co_return session_ ? std::optional<QString>(session_->idToken) : std::nullopt;
+    // A refresh that could not be made (the service out of reach, a laptop just woken) leaves
+    // the held token good until it expires, unless a service has refused it already.
+    if (refreshed || (secondsLeft() > 0 && session_->idToken != rejectedToken_)) {
+        QString token = session_->idToken;
+        co_return token;
+    }
+    co_return std::nullopt;
+}
+
+void AuthClient::tokenRejected(const QString& token) {
+    if (session_ && !token.isEmpty() && session_->idToken == token)
+        rejectedToken_ = token;
 }
 
 AuthClient::ListenerHandle AuthClient::addStateDidChangeListener(StateListener listener) {
@@ -222,6 +239,7 @@ void AuthClient::signOut() {
     if (!session_)
         return;
     session_.reset();
+    rejectedToken_.clear();
     persist();
     notify();
 }
@@ -258,6 +276,7 @@ QCoro::Task<bool> AuthClient::refresh() {
         if (idToken.isEmpty())
             co_return false;
         session_->idToken = idToken;
+        rejectedToken_.clear();
         const QString refreshToken = answer.value(u"refresh_token"_s).toString();
         if (!refreshToken.isEmpty() && refreshToken != session_->refreshToken) {
             session_->refreshToken = refreshToken;
@@ -271,8 +290,10 @@ QCoro::Task<bool> AuthClient::refresh() {
         const int c = error.code();
         if (session_ && session_->user.uid == uid &&
             (c == code::userNotFound || c == code::userDisabled || c == code::invalidUserToken ||
-             c == code::userTokenExpired))
+             c == code::userTokenExpired)) {
+            Q_EMIT signedOutByService(error);
             signOut();
+        }
         co_return false;
     }
 }

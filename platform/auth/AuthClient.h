@@ -3,6 +3,7 @@
 #include "platform/auth/AppleCredential.h"
 #include "platform/auth/SessionStore.h"
 #include "platform/auth/UserSession.h"
+#include "platform/errors/DomainError.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -46,6 +47,7 @@ public:
 
     std::optional<User> currentUser() const override;
     QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false) override;
+    void tokenRejected(const QString& token) override;
 
     // The listener is called once with the current user soon after it is added (on a later
     // turn of the event loop), and afterwards on every change of the user: another user, no
@@ -75,6 +77,10 @@ Q_SIGNALS:
     void userChanged();
     // The session store holds the latest session.
     void sessionStored();
+    // A refresh found the user deleted or disabled, or the session revoked, at the service:
+    // the user is signed out right after this (once, however many calls were waiting). The
+    // reason is the service's error (its name only, never a token).
+    void signedOutByService(const velmor::DomainError& reason);
 
 private:
     struct Session {
@@ -101,6 +107,8 @@ private:
     QNetworkAccessManager& network_;
     std::unique_ptr<SessionStore> store_;
     std::optional<Session> session_;
+    // The ID token a service refused: it is renewed before it is handed out again.
+    QString rejectedToken_;
     std::map<ListenerHandle, StateListener> listeners_;
     ListenerHandle nextHandle_ = 1;
     std::optional<QByteArray> pendingSave_;

@@ -22,8 +22,12 @@ public:
     virtual ~UserSession() = default;
     virtual std::optional<User> currentUser() const = 0;
     // A valid ID token of the current user (refreshed when it is about to expire), or
-    // nothing when no user is signed in or the refresh failed.
+    // nothing when no user is signed in or no token can be had: a refresh that fails hands
+    // out the held token while it is within its lifetime and has not been refused.
     virtual QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false) = 0;
+    // A service answered "unauthenticated" to a call that carried this token: the next
+    // idToken renews it, whatever its expiry says (the user may be gone or disabled).
+    virtual void tokenRejected(const QString& token) { (void)token; }
 };
 
 } // namespace velmor::auth

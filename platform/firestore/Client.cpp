@@ -25,12 +25,22 @@ template <typename Request, typename Response> struct UnaryCall {
 
 constexpr auto unaryDeadline = std::chrono::seconds(60);
 
+// The status a call that was not sent ends with: a signed-in user without a token.
+grpc::Status unsentStatus() {
+    const Error error = noTokenError();
+    return grpc::Status(static_cast<grpc::StatusCode>(error.numericCode()), error.message);
+}
+
 // Starts a unary call once the token is known; `finish` turns the status and response
 // into the callback's result, on a gRPC thread.
 template <typename Request, typename Response, typename Start, typename Finish>
 void startUnary(const std::shared_ptr<Connection>& connection, Request request, Start start, Finish finish) {
     connection->withToken(
         [connection, request = std::move(request), start, finish](std::optional<std::string> token) mutable {
+            if (Connection::lacksToken(token)) {
+                finish(unsentStatus(), Response());
+                return;
+            }
             auto call = std::make_shared<UnaryCall<Request, Response>>(connection);
             call->request = std::move(request);
             connection->prepare(call->context, token);
@@ -38,8 +48,9 @@ void startUnary(const std::shared_ptr<Connection>& connection, Request request, 
             if (!connection->track(&call->context))
                 return;
             start(call->lease.stub(), call->context, call->request, call->response,
-                  [connection, call, finish](grpc::Status status) {
+                  [connection, call, finish, token](grpc::Status status) {
                       connection->untrack(&call->context);
+                      connection->noteAnswer(status, token);
                       finish(status, call->response);
                   });
         });
@@ -54,6 +65,12 @@ public:
           callback_(std::move(callback)) {}
 
     void start(const std::optional<std::string>& token) {
+        if (Connection::lacksToken(token)) {
+            connection_->deliver([callback = std::move(callback_)] { callback(noTokenError()); });
+            delete this;
+            return;
+        }
+        token_ = token;
         connection_->prepare(context_, token);
         context_.set_deadline(std::chrono::system_clock::now() + unaryDeadline);
         if (!connection_->track(&context_)) {
@@ -78,6 +95,7 @@ public:
 
     void OnDone(const grpc::Status& status) override {
         connection_->untrack(&context_);
+        connection_->noteAnswer(status, token_);
         if (status.ok())
             connection_->deliver(
                 [callback = std::move(callback_), snapshot = std::move(snapshot_)]() mutable {
@@ -97,6 +115,7 @@ private:
     v1::RunQueryResponse response_;
     QuerySnapshot snapshot_;
     std::function<void(Result<QuerySnapshot>)> callback_;
+    std::optional<std::string> token_;
 };
 
 } // namespace

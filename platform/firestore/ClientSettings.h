@@ -12,9 +12,14 @@ namespace velmor::firestore {
 using Executor = std::function<void(std::function<void()>)>;
 
 // Hands the current bearer ID token to the callback, asynchronously and exactly once;
-// std::nullopt means "no user": the call then carries no authorization header.
+// std::nullopt means "no user": the call then carries no authorization header. An empty
+// token means a user is signed in whose token cannot be had now: the call is not sent, and
+// fails with UNAUTHENTICATED (see noTokenError).
 using TokenCallback = std::function<void(std::optional<std::string>)>;
 using TokenSource = std::function<void(TokenCallback)>;
+// Told of a token the service refused (a call ended UNAUTHENTICATED), so that the token
+// source renews it before handing it out again. May be called on any thread.
+using TokenRejected = std::function<void(const std::string& token)>;
 
 // How long a listen stream may stay silent while one of its targets waits for its result (it
 // is not current yet, or holds changes no consistent point has raised) before it is taken for
@@ -56,6 +61,8 @@ struct ClientSettings {
     bool useTls = true;
     // Empty: every call goes without authorization.
     TokenSource tokenSource;
+    // Empty: nobody is told.
+    TokenRejected tokenRejected;
     // Required: where callbacks run.
     Executor executor;
     // Folder of the persistent local cache of listened queries; empty: no cache.

@@ -116,6 +116,12 @@ void Connection::prepare(grpc::ClientContext& context, const std::optional<std::
         context.AddMetadata("authorization", "Bearer " + *token);
 }
 
+void Connection::noteAnswer(const grpc::Status& status, const std::optional<std::string>& token) const {
+    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && token && !token->empty() &&
+        settings_.tokenRejected)
+        settings_.tokenRejected(*token);
+}
+
 bool Connection::track(grpc::ClientContext* context) {
     std::lock_guard lock(mutex_);
     if (!alive_->load())

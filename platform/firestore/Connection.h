@@ -50,6 +50,10 @@ public:
     void withToken(std::function<void(std::optional<std::string>)> then);
     // A context naming the database, with the bearer token when there is one.
     void prepare(grpc::ClientContext& context, const std::optional<std::string>& token) const;
+    // The token source's "signed in, but no token now": such a call is not sent.
+    static bool lacksToken(const std::optional<std::string>& token) { return token && token->empty(); }
+    // Tells the token source when the service refused the token the call carried.
+    void noteAnswer(const grpc::Status& status, const std::optional<std::string>& token) const;
 
     // In-flight calls register so that closing the client cancels them.
     bool track(grpc::ClientContext* context);

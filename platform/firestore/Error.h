@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/errors/AuthenticationRequired.h"
+
 #include <string>
 
 namespace velmor::firestore {
@@ -32,5 +34,10 @@ struct Error {
 
     int numericCode() const { return static_cast<int>(code); }
 };
+
+// What a call fails with, unsent, while a user is signed in whose token cannot be had.
+inline Error noTokenError() {
+    return Error{ErrorCode::unauthenticated, authenticationRequiredMessage};
+}
 
 } // namespace velmor::firestore

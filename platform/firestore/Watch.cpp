@@ -276,6 +276,11 @@ void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> 
     connecting_ = false;
     if (targets_.empty())
         return;
+    if (Connection::lacksToken(token)) {
+        // Signed in, but no token now: not sent without one; asked for again later.
+        reconnectLater();
+        return;
+    }
     auto work = queue;
     stream_ = std::make_shared<ListenStream>(
         connection_,
@@ -283,7 +288,8 @@ void WatchCore::openStream(std::uint64_t generation, std::optional<std::string> 
             work->post(
                 [this, generation, response = std::move(response)] { onResponse(generation, response); });
         },
-        [work, this, generation](grpc::Status status) {
+        [work, this, generation, connection = connection_, token](grpc::Status status) {
+            connection->noteAnswer(status, token); // a refused token is renewed for the next stream
             work->post([this, generation, status] { onClosed(generation, status); });
         });
     for (auto& [id, target] : targets_) {

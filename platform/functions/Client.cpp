@@ -1,5 +1,6 @@
 #include "platform/functions/Client.h"
 
+#include "platform/errors/AuthenticationRequired.h"
 #include "platform/errors/NetworkError.h"
 #include "platform/functions/Status.h"
 
@@ -95,10 +96,17 @@ QCoro::Task<QJsonValue> Client::perform(std::shared_ptr<const Context> context, 
     if (timeout.count() > 0)
         request.setTransferTimeout(static_cast<int>(timeout.count()) + 1000);
 
+    QString bearer;
     if (context->session) {
+        const bool signedIn = context->session->currentUser().has_value();
         const std::optional<QString> token = co_await context->session->idToken();
         if (token && !token->isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            bearer = *token;
+        else if (signedIn)
+            // Sent without a token, the call would meet the function's refusal of a stranger.
+            throw functionsError(status::unauthenticated, QString::fromUtf8(authenticationRequiredMessage));
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     }
     if (context->attestation) {
         const std::optional<QString> token = co_await context->attestation->attestationToken();
@@ -138,7 +146,14 @@ QCoro::Task<QJsonValue> Client::perform(std::shared_ptr<const Context> context, 
     if (!httpStatus.isValid())
         throw DomainError(errordomain::network, urlerror::badServerResponse,
                           u"The server gave no HTTP answer."_s);
-    co_return resultOf(httpStatus.toInt(), reply->readAll());
+    try {
+        co_return resultOf(httpStatus.toInt(), reply->readAll());
+    } catch (const DomainError& error) {
+        // The token was refused (the user deleted or disabled meanwhile): the next call renews it.
+        if (error.code() == status::unauthenticated && !bearer.isEmpty() && context->session)
+            context->session->tokenRejected(bearer);
+        throw;
+    }
 }
 
 Client::Client(QNetworkAccessManager& network, Settings settings, std::shared_ptr<auth::UserSession> session,

@@ -1,12 +1,14 @@
 #include "app/SignInRequiredView.h"
 #include "appstate/AppleAuth.h"
 #include "platform/websession/InstanceChannel.h"
+#include "tests/support/DevStack.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -64,4 +66,29 @@ TEST(SignInScreen, CancelWhileSigningInReturnsToTheStart) {
     ASSERT_TRUE(screen.errorMessage());
     EXPECT_TRUE(screen.errorMessage()->startsWith(u"Sign in failed: "_s));
     EXPECT_FALSE(screen.errorLine()->isHidden());
+}
+
+// The account deleted on another device: the refresh that finds it gone signs the DJ out, and
+// the sign-in screen shown then says why on its error line; a screen made later says nothing.
+TEST(SignInScreen, SaysWhyTheServiceSignedTheDJOut) {
+    AuthFixture f;
+    run(f.auth->signIn(
+        {devstack::unsignedAppleIdToken(u"gone-elsewhere"_s + QUuid::createUuid().toString(), {}), {}}));
+    AppleAuth::Services services;
+    services.auth = f.auth.get();
+    AppleAuth appleAuth({}, std::move(services));
+    const std::optional<QString> token = run(f.auth->idToken(false));
+    ASSERT_TRUE(token);
+    devstack::deleteUser(*token);
+
+    EXPECT_FALSE(run(f.auth->idToken(true)));
+    EXPECT_FALSE(f.auth->currentUser());
+    SignInRequiredView screen(appleAuth, QUrl(u"https://velmor.example"_s));
+    screen.resize(1000, 700);
+    screen.show();
+    EXPECT_EQ(screen.errorMessage(), u"Signed out: Your session has expired. Please sign in again."_s);
+    EXPECT_TRUE(screen.errorLine()->isVisible());
+
+    SignInRequiredView later(appleAuth, QUrl(u"https://velmor.example"_s));
+    EXPECT_FALSE(later.errorMessage()) << "the reason is shown once";
 }

@@ -115,6 +115,12 @@ EmulatorUser signInWithApple(const QString& appleSubject, const QString& email) 
     return userFrom(httpCall("POST", authUrl(u"signInWithIdp"_s), QJsonDocument(request).toJson()), false);
 }
 
+void deleteUser(const QString& idToken) {
+    const auto response =
+        httpCall("POST", authUrl(u"delete"_s), QJsonDocument(QJsonObject{{u"idToken"_s, idToken}}).toJson());
+    EXPECT_EQ(response.status, 200) << response.body.toStdString();
+}
+
 QString unsignedIdToken(const QString& uid, const QString& signInProvider) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     return unsignedJwt(QJsonObject{{u"sub"_s, uid},

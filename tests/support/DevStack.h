@@ -46,6 +46,9 @@ void writeDocument(const QString& path, const QJsonObject& fields);
 EmulatorUser signUpAnonymous();
 // A signed-in Apple-ID user (unsigned Apple ID token, which the emulator accepts).
 EmulatorUser signInWithApple(const QString& appleSubject, const QString& email = {});
+// Deletes the user at the Authentication emulator, as the DJ's other device would: the
+// program still holds its tokens.
+void deleteUser(const QString& idToken);
 // An unsigned ID token the Firestore emulator takes as request.auth.
 QString unsignedIdToken(const QString& uid, const QString& signInProvider = QStringLiteral("apple.com"));
 // An unsigned Apple ID token for the given subject, nonce (already hashed) and e-mail.
