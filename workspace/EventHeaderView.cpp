@@ -1,5 +1,6 @@
 #include "workspace/EventHeaderView.h"
 
+#include "platform/style/AlertMessage.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/DeleteConfirmation.h"
@@ -276,7 +277,7 @@ void EventHeaderView::showExportFailure(const QString& description) {
     auto* alert = new QMessageBox(QMessageBox::Warning, u"Export Failed"_s, u"Export Failed"_s,
                                   QMessageBox::Ok, window());
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(description);
+    style::setAlertMessage(*alert, description);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     exportFailure_ = alert;
     alert->open();
