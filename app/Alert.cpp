@@ -1,6 +1,7 @@
 #include "app/Alert.h"
 
-#include <QLabel>
+#include "platform/style/AlertMessage.h"
+
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -21,12 +22,8 @@ Alert::Alert(const QString& title, QWidget* parent) : QMessageBox(parent) {
 }
 
 void Alert::setMessage(const QString& message) {
-    setInformativeText(message);
     // The message is outside text: never interpreted as markup.
-    if (auto* label = findChild<QLabel*>(u"qt_msgbox_informativelabel"_s)) {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(message);
-    }
+    style::setAlertMessage(*this, message);
 }
 
 QString Alert::message() const {

@@ -1,5 +1,6 @@
 #include "app/ApplicationEntry.h"
 
+#include "app/QuitCommand.h"
 #include "app/VelmorDJHostApp.h"
 #include "appstate/HostedServices.h"
 #include "platform/errors/ErrorText.h"
@@ -14,17 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace velmor {
-
-namespace {
-
-// What a termination signal asks for: the windows close as File ▸ Quit closes them, then the
-// event loop ends also where a sheet will not close (the first-run setup has no way out).
-void quitOnSignal() {
-    QApplication::closeAllWindows();
-    QCoreApplication::exit(0);
-}
-
-} // namespace
 
 int runApplication(int argc, char** argv) {
     // Qt's own warnings name the addresses they concern (a browser that could not be found
@@ -52,7 +42,7 @@ int runApplication(int argc, char** argv) {
     bool ending = false;
     const process::TerminationSignals termination([&ending] {
         if (!ending)
-            quitOnSignal();
+            quitProgram();
     });
     const int exitCode = app.exec();
     ending = true;

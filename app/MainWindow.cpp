@@ -1,9 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/QuitCommand.h"
 #include "appstate/MacAppState.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 
@@ -25,9 +25,7 @@ MainWindow::MainWindow(MainWindowView::Dependencies dependencies, QWidget* paren
     newEvent_->setShortcutContext(Qt::ApplicationShortcut);
     connect(newEvent_, &QAction::triggered, state, [state] { state->setShowCreateEvent(true); });
     file->addSeparator();
-    QAction* quit = file->addAction(u"Quit"_s);
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    file->addAction((new QuitCommand(this))->action());
 
     QMenu* edit = menuBar()->addMenu(u"&Edit"_s);
     preferences_ = edit->addAction(u"Preferences..."_s);

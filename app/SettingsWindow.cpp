@@ -3,6 +3,7 @@
 #include "app/Screens.h"
 #include "app/WindowList.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -17,6 +18,12 @@ SettingsWindow::SettingsWindow(const Screens& screens, QWidget* parent)
     resize(750, 650); // the preferences screen's own size
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+
+    // Closed from the keyboard as desktop preference windows are.
+    auto* closeWindow = new QAction(this);
+    closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
 }
 
 void SettingsWindow::present() {

@@ -7,7 +7,7 @@ namespace velmor {
 class Screens;
 
 // The settings window: the preferences screen in a window of its own. Built on first use
-// and kept; closing it only hides it.
+// and kept; closing it (also with Ctrl+W or Escape) only hides it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:

@@ -43,6 +43,21 @@ QColor white(qreal opacity) {
     return style::color::withOpacity(Qt::white, opacity);
 }
 
+// The screen's spacing: as designed, and the tighter one it takes in a window too low for
+// that (at the window's minimum height, less its menu bar).
+struct Spacing {
+    int margin;       // around the whole screen
+    int column;       // between the header, the card and the footer
+    int header;       // between the icon, the title and the subtitle
+    int iconSide;     // the icon's, with its corner radius in proportion
+    int cardMargin;   // inside the card
+    int card;         // between the card's parts
+    int privacyAbove; // added above the privacy line
+    int footerBelow;  // under the footer
+};
+constexpr Spacing designed{40, 32, 16, 120, 40, 20, 12, 20};
+constexpr Spacing tightened{20, 16, 8, 88, 24, 12, 4, 8};
+
 } // namespace
 
 SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidget* parent)
@@ -51,19 +66,15 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     setMinimumSize(900, 600);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 40, 40, 40);
-    column->setSpacing(32);
+    column_ = column;
     column->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(16);
-    const QPixmap icon = appIconImage(120, 24, devicePixelRatioF());
-    if (!icon.isNull()) {
-        auto* iconLabel = new QLabel(this);
-        iconLabel->setPixmap(icon);
-        iconLabel->setFixedSize(120, 120);
-        addSoftShadow(iconLabel, 10);
-        header->addWidget(iconLabel, 0, Qt::AlignHCenter);
+    header_ = header;
+    if (!appIconImage(designed.iconSide, 24).isNull()) {
+        icon_ = new QLabel(this);
+        addSoftShadow(icon_, 10);
+        header->addWidget(icon_, 0, Qt::AlignHCenter);
     }
     header->addWidget(plainLabel(u"Velmor DJ Host"_s, systemFont(48, QFont::Bold), Qt::white, this), 0,
                       Qt::AlignHCenter);
@@ -77,8 +88,7 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     card->setFill(white(0.1));
     addSoftShadow(card, 20);
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(40, 40, 40, 40);
-    cardColumn->setSpacing(20);
+    cardColumn_ = cardColumn;
     cardColumn->addWidget(plainLabel(u"Sign in to continue"_s, TextStyle::Title2, white(0.9), card), 0,
                           Qt::AlignHCenter);
     auto* intro =
@@ -129,8 +139,8 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     cardColumn->addWidget(error_, 0, Qt::AlignHCenter);
 
     auto* privacy = new QHBoxLayout;
+    privacy_ = privacy;
     privacy->setSpacing(4);
-    privacy->setContentsMargins(0, 12, 0, 0);
     privacy->addStretch(1);
     privacy->addWidget(
         plainLabel(u"By signing in, you agree to our"_s, TextStyle::Caption, white(0.6), card));
@@ -155,9 +165,13 @@ SignInRequiredView::SignInRequiredView(AppleAuth& appleAuth, QUrl siteUrl, QWidg
     if (site.startsWith(u"//"_s)) {
         site = site.mid(2);
     }
-    auto* footer = plainLabel(site, TextStyle::Caption, white(0.5), this);
-    footer->setContentsMargins(0, 0, 0, 20);
-    column->addWidget(footer, 0, Qt::AlignHCenter);
+    // A site at the root keeps its path "/", which says nothing to the DJ.
+    while (site.endsWith(u'/')) {
+        site.chop(1);
+    }
+    footer_ = plainLabel(site, TextStyle::Caption, white(0.5), this);
+    column->addWidget(footer_, 0, Qt::AlignHCenter);
+    applySpacing(false);
 
     // A session the service ended (the account deleted or disabled elsewhere) says why here.
     showSignOutMessage();
@@ -168,6 +182,44 @@ void SignInRequiredView::showSignOutMessage() {
     if (std::optional<QString> message = appleAuth_.takeSignOutMessage()) {
         setErrorMessage(std::move(message));
     }
+}
+
+void SignInRequiredView::applySpacing(bool tight) {
+    tight_ = tight;
+    const Spacing& s = tight ? tightened : designed;
+    column_->setContentsMargins(s.margin, s.margin, s.margin, s.margin);
+    column_->setSpacing(s.column);
+    header_->setSpacing(s.header);
+    if (icon_ && icon_->width() != s.iconSide) {
+        const qreal radius = 24.0 * s.iconSide / designed.iconSide;
+        icon_->setPixmap(appIconImage(s.iconSide, radius, devicePixelRatioF()));
+        icon_->setFixedSize(s.iconSide, s.iconSide);
+    }
+    cardColumn_->setContentsMargins(s.cardMargin, s.cardMargin, s.cardMargin, s.cardMargin);
+    cardColumn_->setSpacing(s.card);
+    privacy_->setContentsMargins(0, s.privacyAbove, 0, 0);
+    footer_->setContentsMargins(0, 0, 0, s.footerBelow);
+}
+
+void SignInRequiredView::fitToHeight() {
+    // Measured at the designed spacing, so that the choice does not depend on the one in use,
+    // and on what the screen shows now (an error line or the cancel button may just have
+    // come): the card's layout first, then the screen's.
+    if (tight_) {
+        applySpacing(false);
+    }
+    cardColumn_->activate();
+    column_->activate();
+    const int needed = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width())
+                                                    : column_->totalMinimumSize().height();
+    if (needed > height()) {
+        applySpacing(true);
+    }
+}
+
+void SignInRequiredView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToHeight();
 }
 
 void SignInRequiredView::paintEvent(QPaintEvent* event) {
@@ -186,12 +238,14 @@ void SignInRequiredView::setIsSigningIn(bool signingIn) {
     spinner_->setVisible(signingIn);
     buttonText_->setText(signingIn ? u"Signing In..."_s : u"Sign in with Apple"_s);
     cancel_->setVisible(signingIn);
+    fitToHeight();
 }
 
 void SignInRequiredView::setErrorMessage(std::optional<QString> message) {
     errorMessage_ = std::move(message);
     error_->setText(errorMessage_.value_or(QString()));
     error_->setVisible(errorMessage_.has_value());
+    fitToHeight();
 }
 
 void SignInRequiredView::signIn() {

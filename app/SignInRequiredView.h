@@ -4,6 +4,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -38,14 +39,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The screen's own spacing where the window is high enough for it, a tighter one where
+    // it is not, so that every part stays whole and apart.
+    void fitToHeight();
+    void applySpacing(bool tight);
     QCoro::Task<void> runSignIn();
     void setIsSigningIn(bool signingIn);
     void setErrorMessage(std::optional<QString> message);
     void showSignOutMessage();
 
     AppleAuth& appleAuth_;
+    QBoxLayout* column_;
+    QBoxLayout* header_;
+    QBoxLayout* cardColumn_;
+    QBoxLayout* privacy_;
+    QLabel* icon_ = nullptr;
+    QLabel* footer_;
+    bool tight_ = false;
     bool isSigningIn_ = false;
     bool cancelledByDJ_ = false;
     std::optional<QString> errorMessage_;

@@ -3,6 +3,7 @@
 #include "charts/InsetList.h"
 #include "charts/TopSongMatchRow.h"
 #include "charts/TopSongsExportViewModel.h"
+#include "platform/style/AlertMessage.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/Spinner.h"
@@ -222,8 +223,8 @@ void TopSongsExportView::refreshAlerts() {
                                   success ? u"Export Complete"_s : u"Export Error"_s,
                                   success ? u"Export Complete"_s : u"Export Error"_s, QMessageBox::Ok, this);
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(success ? u"Playlist exported successfully!"_s
-                                      : viewModel_->exportErrorMessage());
+    style::setAlertMessage(*alert,
+                           success ? u"Playlist exported successfully!"_s : viewModel_->exportErrorMessage());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QMessageBox::finished, this, [this, success] {

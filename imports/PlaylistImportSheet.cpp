@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -247,6 +248,16 @@ void PlaylistImportSheet::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void PlaylistImportSheet::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    // A surface of its own with its edge: the sheet covers the event it opens over and stands
+    // apart from it, also where no window frame or shadow marks where it ends.
+    QPainter painter(this);
+    painter.fillRect(rect(), style::color::sheetBackground());
+    painter.setPen(style::color::sheetEdge());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool PlaylistImportSheet::eventFilter(QObject* watched, QEvent* event) {

@@ -80,6 +80,7 @@ protected:
     QVBoxLayout* addSourceSection(const QString& label);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -171,7 +171,7 @@ void AccountPreferences::refreshError() {
         return;
     }
     if (errorAlert_) {
-        errorAlert_->setInformativeText(*error);
+        errorAlert_->setMessage(*error);
         return;
     }
     errorAlert_ = new PageAlert(u"Error"_s, *error, this);

@@ -1,6 +1,7 @@
 #include "preferences/PageAlert.h"
 
-#include <QLabel>
+#include "platform/style/AlertMessage.h"
+
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -12,10 +13,7 @@ PageAlert::PageAlert(const QString& title, const QString& message, QWidget* page
     setWindowTitle(title);
     setTextFormat(Qt::PlainText);
     setText(title);
-    setInformativeText(message);
-    // The message may hold what a server sent: shown character for character.
-    if (auto* informative = findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
-        informative->setTextFormat(Qt::PlainText);
+    setMessage(message);
     ok_ = addButton(u"OK"_s, QMessageBox::AcceptRole);
     setDefaultButton(ok_);
     setEscapeButton(ok_);
@@ -24,6 +22,10 @@ PageAlert::PageAlert(const QString& title, const QString& message, QWidget* page
         if (!quiet_)
             Q_EMIT dismissed();
     });
+}
+
+void PageAlert::setMessage(const QString& message) {
+    style::setAlertMessage(*this, message);
 }
 
 void PageAlert::closeQuietly() {

@@ -13,6 +13,8 @@ public:
     PageAlert(const QString& title, const QString& message, QWidget* page);
 
     QPushButton* okButton() const { return ok_; }
+    // The message below the title, as plain text.
+    void setMessage(const QString& message);
     void closeQuietly();
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "workspace/EventHeaderView.h"
 
+#include "platform/style/AlertMessage.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/DeleteConfirmation.h"
@@ -278,7 +279,7 @@ void EventHeaderView::showExportAlert(const QString& title, const QString& descr
         exportAlert_->close();
     auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, window());
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(description);
+    style::setAlertMessage(*alert, description);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     exportAlert_ = alert;
     alert->open();

@@ -87,6 +87,12 @@ QColor stripEdge() {
 QColor formStroke() {
     return QColor(255, 255, 255, 18);
 }
+QColor sheetBackground() {
+    return QColor(40, 40, 43);
+}
+QColor sheetEdge() {
+    return QColor(255, 255, 255, 40);
+}
 QColor accountButtonFill() {
     return QColor(51, 51, 51, 77);
 }

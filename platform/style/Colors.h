@@ -39,6 +39,8 @@ QColor materialStroke();    // its outline
 QColor alternateRow();      // behind every second row of a chart list
 QColor stripEdge();         // the bottom edge of the update strip
 QColor formStroke();        // the outline of a grouped form's panel
+QColor sheetBackground();   // an import sheet's own surface, over the window it opens on
+QColor sheetEdge();         // its outline
 QColor accountButtonFill(); // the account menu button of the header
 QColor accountButtonStroke();
 QColor signedInMark();           // the dot of the account menu button

@@ -1,0 +1,39 @@
+#include "app/QuitCommand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace velmor {
+
+void quitProgram() {
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+QuitCommand::QuitCommand(QObject* parent) : QObject(parent), action_(new QAction(u"Quit"_s, this)) {
+    // Ctrl+Q whatever the desktop's key scheme (some have no Quit key of their own).
+    action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action_, &QAction::triggered, this, [] { quitProgram(); });
+    qApp->installEventFilter(this);
+}
+
+QuitCommand::~QuitCommand() {
+    qApp->removeEventFilter(this);
+}
+
+bool QuitCommand::eventFilter(QObject* watched, QEvent* event) {
+    // A key press only comes this far when no shortcut took it: here, in a window whose
+    // sheet blocks the menu bar, or with the main window closed.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && action_->isEnabled() &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == action_->shortcut()) {
+        action_->trigger();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velmor

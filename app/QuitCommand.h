@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+
+namespace velmor {
+
+// Ends the program: every window closes as the DJ would close it (a sheet first, so that its
+// work ends as its cancel ends it), then the event loop ends, also where a window will not
+// close (the first-run setup has no way out). What File ▸ Quit and a termination signal do.
+void quitProgram();
+
+// File ▸ Quit, one action for every window of the program. Its shortcut reaches it from the
+// main window, from the settings window and from any sheet in front of either: the action
+// lives in the main window's menu bar, which a sheet of that window blocks, so the key is also
+// taken wherever the action's own shortcut does not reach.
+class QuitCommand : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitCommand(QObject* parent = nullptr);
+    ~QuitCommand() override;
+
+    QAction* action() const { return action_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* action_;
+};
+
+} // namespace velmor
