@@ -111,7 +111,7 @@ private:
     void onResponse(std::uint64_t generation, const v1::ListenResponse& response);
     void onClosed(std::uint64_t generation, const grpc::Status& status);
     void reconnectLater();
-    void takeForLost(bool replaceConnection);
+    void takeForLost();
     void watchHealth();
     void stopHealthWatch();
     void markHealthy();
@@ -172,9 +172,6 @@ private:
     std::uint64_t checkTimer_ = 0;
     WorkQueue::Clock::time_point checkStarted_;
     WorkQueue::Clock::time_point checkedAt_;
-    // Streams taken for lost in a row on the current connection (by the silence watch): the
-    // second one replaces the connection too.
-    int lostOnConnection_ = 0;
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
     // The stream was lost and its reconnect is pending: from the failure until a new stream
@@ -482,7 +479,6 @@ void WatchCore::stopHealthWatch() {
 // backoff from its beginning, its first return at once again.
 void WatchCore::markHealthy() {
     backoffMs_ = initialBackoffMs;
-    lostOnConnection_ = 0;
     returnedAtOnce_ = false;
     setOffline(false);
 }
@@ -635,14 +631,10 @@ void WatchCore::onChannelStateChanged(std::uint64_t channelId) {
 }
 
 // The stream cannot bring its result any more: reopened like one the server dropped, every
-// target again with its resume token, and on a new connection when this one is taken for
-// broken.
-void WatchCore::takeForLost(bool replaceConnection) {
+// target again with its resume token, on a new connection, as this one is taken for broken.
+void WatchCore::takeForLost() {
     closeStream();
-    if (replaceConnection) {
-        connection_->replaceChannel(connection_->channelId());
-        lostOnConnection_ = 0;
-    }
+    connection_->replaceChannel(connection_->channelId());
     reconnectLater();
 }
 
@@ -697,11 +689,12 @@ void WatchCore::onSilenceCheck(std::uint64_t generation) {
     const auto now = WorkQueue::Clock::now();
     if (anyTargetWaiting()) {
         if (now - quietSince_ >= settings.listenSilenceLimit) {
-            // Nothing came for too long while a target waits: the stream is taken for lost.
-            // Twice in a row on one connection, the connection is taken for broken too (a
-            // connection whose bytes went wrong carries every new stream into the same
-            // silence).
-            takeForLost(++lostOnConnection_ >= 2);
+            // Nothing came for too long while a target waits: the stream is taken for lost,
+            // and its connection with it. A connection whose bytes went wrong (stray bytes
+            // read as the header of a frame that never ends) carries every new stream into
+            // the same silence, and nothing the client can see tells it from a server that
+            // dropped the target; a new connection serves both.
+            takeForLost();
             return;
         }
     } else if (!checking_ && now - std::max(quietSince_, checkedAt_) >= settings.listenIdleCheckAfter) {
@@ -782,7 +775,7 @@ void WatchCore::onConnectionChecked(std::uint64_t check, bool answered) {
     }
     // No answer in time: the connection no longer carries bytes. The stream on it is lost
     // with it, and so is every new one on it.
-    takeForLost(true);
+    takeForLost();
 }
 
 void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result) {

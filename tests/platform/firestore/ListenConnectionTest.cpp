@@ -139,17 +139,16 @@ TEST_F(ListenConnection, StalledConnectionIsTakenForLostAndReplaced) {
 
 // A connection whose bytes go wrong once (stray bytes between two frames of the server's)
 // carries nothing the client can read any more, on any stream: the client gets back on a new
-// connection, whether the target was current (noticed by the connection check) or waiting for
-// its result (the silence watch reopens the stream once on the same connection, and the second
-// silence in a row replaces the connection).
+// connection, at the first loss, whether the target was current (noticed by the connection
+// check) or waiting for its result (noticed by the silence watch): no stream is reopened on the
+// connection that went wrong.
 TEST_F(ListenConnection, ConnectionWhoseBytesGoWrongIsReplaced) {
     const struct {
         const char* name;
         bool whileWaiting;
-        int streamsOnTheWrongConnection;
     } cases[] = {
-        {"after the result is current", false, 1},
-        {"while the target waits for its result", true, 2},
+        {"after the result is current", false},
+        {"while the target waits for its result", true},
     };
     const Bounds bounds{1s, 1s, 1s};
     for (const auto& c : cases) {
@@ -174,11 +173,9 @@ TEST_F(ListenConnection, ConnectionWhoseBytesGoWrongIsReplaced) {
         server.send(documentChange(doc("z"), 1, {listened}));
         server.send(globalNoChange(150));
 
-        for (int i = 1; i < c.streamsOnTheWrongConnection; ++i)
-            EXPECT_EQ(expectAdd(token), listened) << "reopened on the same connection";
-        EXPECT_EQ(expectAdd(token, 20s), listened) << "reopened on a new connection";
-        EXPECT_EQ(server.streamsOpened(), streams + c.streamsOnTheWrongConnection + 1);
-        EXPECT_EQ(server.relay().connectionsRelayed(), connections + 1);
+        EXPECT_EQ(expectAdd(token, 20s), listened);
+        EXPECT_EQ(server.relay().connectionsRelayed(), connections + 1) << "reopened on a new connection";
+        EXPECT_EQ(server.streamsOpened(), streams + 2) << "none reopened on the wrong one";
         openWith(listened, {{"a", 5}, {"b", 9}}, "token-2");
         EXPECT_EQ(nextArray(listening.recorder, c.whileWaiting ? 1 : 2), (Ids{"b", "a"}));
         ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
@@ -258,7 +255,7 @@ TEST_F(ListenConnection, QuittingWithAStalledConnectionEndsInTime) {
             server.relay().hold(true);
         } else {
             // A change whose consistent point is swallowed: the target waits, and its silence
-            // reopens the stream on the same connection first.
+            // replaces the connection.
             server.send(documentChange(doc("z"), 1, {listened}));
             pause(100ms);
             server.relay().injectToClients(strayBytes);
@@ -446,7 +443,7 @@ TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
     EXPECT_GT(spacing.back(), breakTakes + 2s) << printedSpacing;
     EXPECT_EQ(listening.offline, (std::vector<bool>{false, true})) << "reported once, kept";
     if (how == Break::stalls) {
-        EXPECT_GT(server.relay().connectionsRelayed(), connections) << "silent twice: a new connection";
+        EXPECT_GT(server.relay().connectionsRelayed(), connections) << "silent: a new connection";
     }
 
     // A stream that brings its result and stays up is back.
