@@ -50,6 +50,16 @@ inline constexpr std::chrono::milliseconds defaultListenIdleCheckAfter{30'000};
 // timeout and the silence limit's.
 inline constexpr std::chrono::milliseconds defaultListenCheckDeadline{10'000};
 
+// How long a listen stream must stay up past its first consistent point before the
+// connection counts as back: only then is offline cleared and the reconnect backoff started
+// again from its beginning. A server (or a balancer in front of it) that answers each new
+// stream and then breaks it does so within a second or two of the answer, and a flapping
+// network within its period; taking such a stream for back would reset the backoff at every
+// break, hammering the server at the rate of the breaks, and blink the offline badge. The
+// list the stream brings is shown at once all the same; only the verdict on the connection
+// waits.
+inline constexpr std::chrono::milliseconds defaultListenHealthyAfter{5'000};
+
 // Where and how the client talks to the database.
 struct ClientSettings {
     std::string projectId;
@@ -72,6 +82,8 @@ struct ClientSettings {
     // See defaultListenIdleCheckAfter and defaultListenCheckDeadline.
     std::chrono::milliseconds listenIdleCheckAfter = defaultListenIdleCheckAfter;
     std::chrono::milliseconds listenCheckDeadline = defaultListenCheckDeadline;
+    // See defaultListenHealthyAfter.
+    std::chrono::milliseconds listenHealthyAfter = defaultListenHealthyAfter;
 };
 
 } // namespace velmor::firestore

@@ -111,7 +111,9 @@ private:
     void onResponse(std::uint64_t generation, const v1::ListenResponse& response);
     void onClosed(std::uint64_t generation, const grpc::Status& status);
     void reconnectLater();
-    void takeForLost(bool replaceConnection);
+    void takeForLost();
+    void watchHealth();
+    void stopHealthWatch();
     void markHealthy();
     void watchChannel(grpc_connectivity_state state);
     void onChannelStateChanged(std::uint64_t channelId);
@@ -126,6 +128,7 @@ private:
     void raiseSnapshots(const std::optional<Timestamp>& readTime);
     void resetTarget(std::int32_t targetId);
     void fail(std::int32_t targetId, Error error);
+    void refuse(const std::vector<std::int32_t>& ids, const Error& error);
     void deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result);
     void deliver(const std::shared_ptr<ConnectivityState>& listener, bool offline);
     void setOffline(bool offline);
@@ -148,6 +151,12 @@ private:
     // whose watch is pending (0: none).
     bool channelFailed_ = false;
     std::uint64_t armedChannel_ = 0;
+    // The reconnect at once has served a return since the last healthy stream: a network
+    // that comes and goes meets the backoff from then on, not one new stream per return.
+    bool returnedAtOnce_ = false;
+    // The pending proof of the open stream's health (0: none), due once it has stayed up for
+    // the health bound past its first consistent point.
+    std::uint64_t healthCheck_ = 0;
     // The silence watch: since when the open stream has said nothing, and the pending look at
     // it (due at silenceDue_). While a target waits, a stream silent for the silence limit is
     // taken for lost; while none waits, one silent for the idle limit has its connection
@@ -163,15 +172,12 @@ private:
     std::uint64_t checkTimer_ = 0;
     WorkQueue::Clock::time_point checkStarted_;
     WorkQueue::Clock::time_point checkedAt_;
-    // Streams taken for lost in a row on the current connection (by the silence watch): the
-    // second one replaces the connection too.
-    int lostOnConnection_ = 0;
     double backoffMs_ = initialBackoffMs;
     bool stopped_ = false;
     // The stream was lost and its reconnect is pending: from the failure until a new stream
-    // has proved healthy (a current target raised by a consistent point). Listeners coming and
-    // going do not change it (a restarted listener would otherwise flicker it), nor does a
-    // server that answers and then breaks again.
+    // has proved healthy (see watchHealth). Listeners coming and going do not change it (a
+    // restarted listener would otherwise flicker it), nor does a server that answers and then
+    // breaks again.
     bool offline_ = false;
     std::map<std::uint64_t, std::shared_ptr<ConnectivityState>> connectivity_;
 };
@@ -310,6 +316,7 @@ void WatchCore::closeStream() {
         reconnectTimer_ = 0;
     }
     stopSilenceWatch();
+    stopHealthWatch();
     stopConnectionCheck();
     if (stream_) {
         stream_->cancel();
@@ -353,7 +360,7 @@ void WatchCore::onResponse(std::uint64_t generation, const v1::ListenResponse& r
     if (generation != generation_ || stopped_)
         return;
     // Heard: the connection carries bytes. Whether the stream works is its result's business
-    // (markHealthy): a server that answers and then breaks is not back.
+    // (watchHealth): a server that answers and then breaks is not back.
     quietSince_ = WorkQueue::Clock::now();
     switch (response.response_type_case()) {
     case v1::ListenResponse::kTargetChange:
@@ -413,8 +420,7 @@ void WatchCore::onTargetChange(const v1::TargetChange& change) {
             if (ids.empty())
                 for (const auto& [id, target] : targets_)
                     ids.push_back(id);
-            for (const auto id : ids)
-                fail(id, error);
+            refuse(ids, error);
         }
         return;
     case v1::TargetChange::CURRENT:
@@ -449,15 +455,37 @@ void WatchCore::onTargetChange(const v1::TargetChange& change) {
         raiseSnapshots(timestampOf(change.read_time()));
         if (std::any_of(targets_.begin(), targets_.end(),
                         [](const auto& entry) { return entry.second.current; }))
-            markHealthy();
+            watchHealth();
     }
 }
 
-// A current target raised by a consistent point: the stream brings results, so the
-// connection is back and the next loss starts the backoff from its beginning.
+// A current target raised by a consistent point: the stream brings results. It proves the
+// connection back once it has stayed up for the health bound from then (a server that answers
+// and then breaks, or a network that flaps, does not), so its list is shown at once while the
+// verdict waits.
+void WatchCore::watchHealth() {
+    if (healthCheck_ != 0 || !stream_)
+        return;
+    const auto generation = generation_;
+    healthCheck_ = queue->postAfter(connection_->settings().listenHealthyAfter, [this, generation] {
+        healthCheck_ = 0;
+        if (generation == generation_ && stream_ && !stopped_)
+            markHealthy();
+    });
+}
+
+void WatchCore::stopHealthWatch() {
+    if (healthCheck_ != 0) {
+        queue->cancel(healthCheck_);
+        healthCheck_ = 0;
+    }
+}
+
+// The stream stayed up past its result: the connection is back, and the next loss starts the
+// backoff from its beginning, its first return at once again.
 void WatchCore::markHealthy() {
     backoffMs_ = initialBackoffMs;
-    lostOnConnection_ = 0;
+    returnedAtOnce_ = false;
     setOffline(false);
 }
 
@@ -527,21 +555,28 @@ void WatchCore::fail(std::int32_t targetId, Error error) {
         closeStream();
 }
 
+// The server refused these targets for good, each listener hears why. With none left nothing
+// is pending: the server answered, so the listen is not offline.
+void WatchCore::refuse(const std::vector<std::int32_t>& ids, const Error& error) {
+    for (const auto id : ids)
+        fail(id, error);
+    if (targets_.empty())
+        setOffline(false);
+}
+
 void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
     if (generation != generation_ || stopped_)
         return;
     stream_.reset();
     stopSilenceWatch();
+    stopHealthWatch();
     if (targets_.empty())
         return;
     if (isFinal(status.error_code())) {
-        // The server answered, with a refusal: nothing is pending.
-        setOffline(false);
         std::vector<std::int32_t> ids;
         for (const auto& [id, target] : targets_)
             ids.push_back(id);
-        for (const auto id : ids)
-            fail(id, toError(status));
+        refuse(ids, toError(status));
         return;
     }
     reconnectLater();
@@ -565,14 +600,17 @@ void WatchCore::reconnectLater() {
 
 // While a reconnect waits: a channel that could not connect (TRANSIENT_FAILURE) and then
 // connects (READY) has its network back, and the reconnect goes at once rather than when
-// the backoff ends. A channel that connects without having failed (the server itself cut the
-// last connection, or the connection was replaced) leaves the pace to the backoff.
+// the backoff ends. That serves the first return after an outage only: until a stream has
+// proved healthy again, a network that comes and goes meets the backoff. A channel that
+// connects without having failed (the server itself cut the last connection, or the
+// connection was replaced) leaves the pace to the backoff too.
 void WatchCore::watchChannel(grpc_connectivity_state state) {
-    if (reconnectTimer_ == 0 || stopped_)
+    if (reconnectTimer_ == 0 || stopped_ || returnedAtOnce_)
         return;
     if (state == GRPC_CHANNEL_TRANSIENT_FAILURE)
         channelFailed_ = true;
     if (state == GRPC_CHANNEL_READY && channelFailed_) {
+        returnedAtOnce_ = true;
         queue->cancel(reconnectTimer_);
         reconnectTimer_ = 0;
         ensureStream();
@@ -599,14 +637,10 @@ void WatchCore::onChannelStateChanged(std::uint64_t channelId) {
 }
 
 // The stream cannot bring its result any more: reopened like one the server dropped, every
-// target again with its resume token, and on a new connection when this one is taken for
-// broken.
-void WatchCore::takeForLost(bool replaceConnection) {
+// target again with its resume token, on a new connection, as this one is taken for broken.
+void WatchCore::takeForLost() {
     closeStream();
-    if (replaceConnection) {
-        connection_->replaceChannel(connection_->channelId());
-        lostOnConnection_ = 0;
-    }
+    connection_->replaceChannel(connection_->channelId());
     reconnectLater();
 }
 
@@ -661,11 +695,12 @@ void WatchCore::onSilenceCheck(std::uint64_t generation) {
     const auto now = WorkQueue::Clock::now();
     if (anyTargetWaiting()) {
         if (now - quietSince_ >= settings.listenSilenceLimit) {
-            // Nothing came for too long while a target waits: the stream is taken for lost.
-            // Twice in a row on one connection, the connection is taken for broken too (a
-            // connection whose bytes went wrong carries every new stream into the same
-            // silence).
-            takeForLost(++lostOnConnection_ >= 2);
+            // Nothing came for too long while a target waits: the stream is taken for lost,
+            // and its connection with it. A connection whose bytes went wrong (stray bytes
+            // read as the header of a frame that never ends) carries every new stream into
+            // the same silence, and nothing the client can see tells it from a server that
+            // dropped the target; a new connection serves both.
+            takeForLost();
             return;
         }
     } else if (!checking_ && now - std::max(quietSince_, checkedAt_) >= settings.listenIdleCheckAfter) {
@@ -746,7 +781,7 @@ void WatchCore::onConnectionChecked(std::uint64_t check, bool answered) {
     }
     // No answer in time: the connection no longer carries bytes. The stream on it is lost
     // with it, and so is every new one on it.
-    takeForLost(true);
+    takeForLost();
 }
 
 void WatchCore::deliver(const std::shared_ptr<ListenerState>& listener, Result<QuerySnapshot> result) {

@@ -66,9 +66,10 @@ TEST(FirestoreEmulatorRestart, ListenerSurvivesRestart) {
                                           : recorder.received.back().error().message)
         << ", offline: " << testing::PrintToString(offline);
     EXPECT_EQ(recorder.errors(), 0u);
-    // Online, offline while it is down, online at the end. An emulator still starting can
-    // answer a first stream and then drop it, so the way back may take more than one step.
-    ASSERT_GE(offline.size(), 3u) << testing::PrintToString(offline);
+    // Online, offline while it is down, online at the end, once the new stream has stayed up
+    // past its result for the health bound. An emulator still starting can answer a first
+    // stream and then drop it, so the way back may take more than one step.
+    ASSERT_TRUE(waitUntil([&] { return offline.size() >= 3 && !offline.back(); }, 30s))
+        << testing::PrintToString(offline);
     EXPECT_EQ(std::vector<bool>(offline.begin(), offline.begin() + 2), (std::vector<bool>{false, true}));
-    EXPECT_FALSE(offline.back()) << testing::PrintToString(offline);
 }

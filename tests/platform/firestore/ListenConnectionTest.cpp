@@ -5,7 +5,9 @@
 #include "platform/firestore/Client.h"
 #include "tests/platform/firestore/ScriptedListenFixture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velmor::firestore;
 using namespace velmor::test;
@@ -34,6 +36,7 @@ struct Bounds {
     std::chrono::milliseconds idleCheckAfter = defaultListenIdleCheckAfter;
     std::chrono::milliseconds checkDeadline = defaultListenCheckDeadline;
     std::chrono::milliseconds silenceLimit = defaultListenSilenceLimit;
+    std::chrono::milliseconds healthyAfter = defaultListenHealthyAfter;
 };
 
 class ListenConnection : public ScriptedListenFixture {
@@ -46,6 +49,7 @@ protected:
             settings.listenIdleCheckAfter = bounds.idleCheckAfter;
             settings.listenCheckDeadline = bounds.checkDeadline;
             settings.listenSilenceLimit = bounds.silenceLimit;
+            settings.listenHealthyAfter = bounds.healthyAfter;
             client = std::make_unique<Client>(settings);
             connectivity = client->addConnectivityListener([this](bool value) {
                 offline.push_back(value);
@@ -135,17 +139,16 @@ TEST_F(ListenConnection, StalledConnectionIsTakenForLostAndReplaced) {
 
 // A connection whose bytes go wrong once (stray bytes between two frames of the server's)
 // carries nothing the client can read any more, on any stream: the client gets back on a new
-// connection, whether the target was current (noticed by the connection check) or waiting for
-// its result (the silence watch reopens the stream once on the same connection, and the second
-// silence in a row replaces the connection).
+// connection, at the first loss, whether the target was current (noticed by the connection
+// check) or waiting for its result (noticed by the silence watch): no stream is reopened on the
+// connection that went wrong.
 TEST_F(ListenConnection, ConnectionWhoseBytesGoWrongIsReplaced) {
     const struct {
         const char* name;
         bool whileWaiting;
-        int streamsOnTheWrongConnection;
     } cases[] = {
-        {"after the result is current", false, 1},
-        {"while the target waits for its result", true, 2},
+        {"after the result is current", false},
+        {"while the target waits for its result", true},
     };
     const Bounds bounds{1s, 1s, 1s};
     for (const auto& c : cases) {
@@ -170,11 +173,9 @@ TEST_F(ListenConnection, ConnectionWhoseBytesGoWrongIsReplaced) {
         server.send(documentChange(doc("z"), 1, {listened}));
         server.send(globalNoChange(150));
 
-        for (int i = 1; i < c.streamsOnTheWrongConnection; ++i)
-            EXPECT_EQ(expectAdd(token), listened) << "reopened on the same connection";
-        EXPECT_EQ(expectAdd(token, 20s), listened) << "reopened on a new connection";
-        EXPECT_EQ(server.streamsOpened(), streams + c.streamsOnTheWrongConnection + 1);
-        EXPECT_EQ(server.relay().connectionsRelayed(), connections + 1);
+        EXPECT_EQ(expectAdd(token, 20s), listened);
+        EXPECT_EQ(server.relay().connectionsRelayed(), connections + 1) << "reopened on a new connection";
+        EXPECT_EQ(server.streamsOpened(), streams + 2) << "none reopened on the wrong one";
         openWith(listened, {{"a", 5}, {"b", 9}}, "token-2");
         EXPECT_EQ(nextArray(listening.recorder, c.whileWaiting ? 1 : 2), (Ids{"b", "a"}));
         ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
@@ -254,7 +255,7 @@ TEST_F(ListenConnection, QuittingWithAStalledConnectionEndsInTime) {
             server.relay().hold(true);
         } else {
             // A change whose consistent point is swallowed: the target waits, and its silence
-            // reopens the stream on the same connection first.
+            // replaces the connection.
             server.send(documentChange(doc("z"), 1, {listened}));
             pause(100ms);
             server.relay().injectToClients(strayBytes);
@@ -304,16 +305,92 @@ TEST_F(ListenConnection, ComesBackAtOnceWhenTheServerIsBack) {
     EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
 }
 
-// A server (or a middlebox) that answers each new stream's target and then breaks it, or stalls,
-// meets a growing spacing of attempts and one steady offline report, however it breaks; the
-// first stream that brings its result again clears it.
+// A network that comes and goes (refused and cut for half of each 400 ms) while every stream that
+// gets through brings its result at once: the first return after the outage goes at once, the
+// others wait for the backoff, which none of the streams resets (none stays up for the health
+// bound), so 20 s of flapping cost a few streams rather than one per flap, and offline is reported
+// once.
+TEST_F(ListenConnection, FlappingNetworkMeetsTheBackoff) {
+    Listening listening(server, requests, Bounds{});
+    startCurrent(listening);
+    const int streams = server.streamsOpened();
+    std::atomic<bool> flapping{true};
+    std::thread flap([&] {
+        while (flapping) {
+            server.relay().setRefusing(true);
+            server.relay().dropConnections();
+            std::this_thread::sleep_for(200ms);
+            server.relay().setRefusing(false);
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    const auto start = Clock::now();
+    while (Clock::now() - start < 20s) {
+        if (auto request = server.nextRequest(100ms); request && request->has_add_target())
+            openWith(request->add_target().target_id(), {{"a", 5}}, "token-1");
+        pause(1ms); // the client's callbacks
+    }
+    flapping = false;
+    flap.join();
+    const int opened = server.streamsOpened() - streams;
+    RecordProperty("streamsOpened", opened);
+    // The backoff's steps from 1 s, each jittered down to half, fit seven attempts in 20 s.
+    EXPECT_LE(opened, 10) << opened << " streams in 20 s";
+    pause(300ms);
+    EXPECT_EQ(listening.offline, (std::vector<bool>{false, true})) << "reported once, kept";
+}
+
+// The server refuses the listen for good on a reconnect, with a REMOVE that carries the cause or
+// by ending the stream with a final status: the listener hears the error, and offline follows the
+// connection, which answered, rather than staying reported.
+TEST_F(ListenConnection, RefusalOnAReconnectEndsTheOfflineReport) {
+    const struct {
+        const char* name;
+        bool byRemove;
+    } cases[] = {
+        {"a REMOVE with a cause", true},
+        {"the stream ended with a final status", false},
+    };
+    const std::string denied = "Missing or insufficient permissions.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listening listening(server, requests, Bounds{});
+        startCurrent(listening);
+        server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
+        EXPECT_EQ(expectAdd("token-1"), listened);
+        if (c.byRemove)
+            server.send(removeWithCause(listened, 7, denied));
+        else
+            server.finish(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, denied));
+        ASSERT_TRUE(waitUntil([&] { return listening.recorder.errors() == 1; }));
+        EXPECT_EQ(listening.recorder.received.back().error().code, ErrorCode::permissionDenied);
+        ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; })) << "offline kept";
+        EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+        settle();
+    }
+}
+
+// A server (or a middlebox) that answers each new stream's target, or even brings its result, and
+// then breaks it, or stalls, meets a growing spacing of attempts and one steady offline report,
+// however it breaks; a list a stream brings is shown at once all the same. The first stream that
+// stays up past its result for the health bound clears offline.
 enum class Break { endsTheStream, unreadableMessage, cutsTheConnection, stalls };
 
-class ListenAgainstABreakingServer : public ListenConnection, public ::testing::WithParamInterface<Break> {};
+struct Breaking {
+    Break how;
+    bool afterTheResult; // each new stream brings its result first (a new list), then breaks
+};
+
+void PrintTo(const Breaking& breaking, std::ostream* out) {
+    *out << static_cast<int>(breaking.how) << (breaking.afterTheResult ? " after the result" : "");
+}
+
+class ListenAgainstABreakingServer : public ListenConnection,
+                                     public ::testing::WithParamInterface<Breaking> {};
 
 TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
-    const Break how = GetParam();
-    const Bounds bounds{defaultListenIdleCheckAfter, defaultListenCheckDeadline, 500ms};
+    const auto [how, afterTheResult] = GetParam();
+    const Bounds bounds{defaultListenIdleCheckAfter, defaultListenCheckDeadline, 500ms, 1s};
     Listening listening(server, requests, bounds);
     startCurrent(listening);
     const int connections = server.relay().connectionsRelayed();
@@ -334,7 +411,7 @@ TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
             break; // the silence watch ends it
         }
     };
-    // The working stream breaks first, then each new one after its target's ADD.
+    // The working stream breaks first, then each new one after its target's ADD (or its result).
     if (how == Break::stalls)
         server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "broken"));
     else
@@ -342,7 +419,12 @@ TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
     constexpr int attempts = 5;
     for (int i = 0; i < attempts; ++i) {
         ASSERT_EQ(expectAdd("token-1", 30s), listened) << "attempt " << i;
-        server.send(targetChange(v1::TargetChange::ADD, {listened}));
+        if (afterTheResult) {
+            openWith(listened, {{"a", 10 + i}}, "token-1"); // a new score: a new list
+            EXPECT_EQ(nextArray(listening.recorder, 2 + i), (Ids{"a"})) << "shown at once";
+        } else {
+            server.send(targetChange(v1::TargetChange::ADD, {listened}));
+        }
         pause(50ms);
         breakIt();
     }
@@ -361,31 +443,41 @@ TEST_P(ListenAgainstABreakingServer, SpacingGrowsAndOfflineIsReportedOnce) {
     EXPECT_GT(spacing.back(), breakTakes + 2s) << printedSpacing;
     EXPECT_EQ(listening.offline, (std::vector<bool>{false, true})) << "reported once, kept";
     if (how == Break::stalls) {
-        EXPECT_GT(server.relay().connectionsRelayed(), connections) << "silent twice: a new connection";
+        EXPECT_GT(server.relay().connectionsRelayed(), connections) << "silent: a new connection";
     }
 
-    // A stream that brings its result is back.
+    // A stream that brings its result and stays up is back.
     EXPECT_EQ(expectAdd("token-1", 30s), listened);
+    const auto answered = Clock::now();
     openWith(listened, {{"a", 5}, {"b", 9}}, "token-2");
-    EXPECT_EQ(nextArray(listening.recorder, 2), (Ids{"b", "a"}));
+    EXPECT_EQ(nextArray(listening.recorder, afterTheResult ? 2 + attempts : 2), (Ids{"b", "a"}));
     ASSERT_TRUE(waitUntil([&] { return listening.offline.size() >= 3; }));
     EXPECT_EQ(listening.offline, (std::vector<bool>{false, true, false}));
+    EXPECT_GE(listening.offlineChanged[2] - answered, bounds.healthyAfter) << "cleared once it stayed up";
     EXPECT_EQ(listening.recorder.errors(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, ListenAgainstABreakingServer,
-                         ::testing::Values(Break::endsTheStream, Break::unreadableMessage,
-                                           Break::cutsTheConnection, Break::stalls),
-                         [](const ::testing::TestParamInfo<Break>& param) {
-                             switch (param.param) {
-                             case Break::endsTheStream:
-                                 return std::string("EndsTheStream");
-                             case Break::unreadableMessage:
-                                 return std::string("UnreadableMessage");
-                             case Break::cutsTheConnection:
-                                 return std::string("CutsTheConnection");
-                             case Break::stalls:
-                                 return std::string("Stalls");
-                             }
-                             return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ListenAgainstABreakingServer,
+    ::testing::Values(Breaking{Break::endsTheStream, false}, Breaking{Break::unreadableMessage, false},
+                      Breaking{Break::cutsTheConnection, false}, Breaking{Break::stalls, false},
+                      Breaking{Break::endsTheStream, true}, Breaking{Break::unreadableMessage, true},
+                      Breaking{Break::cutsTheConnection, true}),
+    [](const ::testing::TestParamInfo<Breaking>& param) {
+        std::string name;
+        switch (param.param.how) {
+        case Break::endsTheStream:
+            name = "EndsTheStream";
+            break;
+        case Break::unreadableMessage:
+            name = "UnreadableMessage";
+            break;
+        case Break::cutsTheConnection:
+            name = "CutsTheConnection";
+            break;
+        case Break::stalls:
+            name = "Stalls";
+            break;
+        }
+        return name + (param.param.afterTheResult ? "AfterTheResult" : "");
+    });

@@ -267,8 +267,9 @@ TEST_F(ScriptedListen, ReconnectRaisesOnlyAtTheNextConsistentPoint) {
 }
 
 // The client says when its listen connection is offline: from a lost stream while the reconnect is
-// pending until a new stream brings its result to a consistent point (an answer alone is not yet
-// a working stream); unreachable from the start, it is offline at once.
+// pending until a new stream has brought its result to a consistent point and stayed up for the
+// health bound (an answer alone is not yet a working stream); unreachable from the start, it is
+// offline at once.
 TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
     std::vector<bool> offline;
     auto connectivity = client.addConnectivityListener([&](bool value) { offline.push_back(value); });
