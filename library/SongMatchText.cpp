@@ -34,20 +34,29 @@ bool isKeptInEveryScript(char32_t code) {
     return QChar::isLetter(code) || QChar::isDigit(code) || QChar::isMark(code) || isRegexSpace(code);
 }
 
-// A mark that folds away like an accent: one all scripts share (accents, the kana voicing
-// marks, Arabic vowel points), or a Hebrew point or cantillation mark, which Hebrew is written
-// with and without alike.
+// The kana voicing marks (dakuten, handakuten) share the Inherited script with the accents, but
+// they make another word: ハート is not パート.
+bool isKanaVoicingMark(char32_t code) {
+    return code == 0x3099 || code == 0x309A;
+}
+
+// A mark that folds away like an accent: one all scripts share (accents, Arabic vowel points),
+// or a Hebrew point or cantillation mark, which Hebrew is written with and without alike.
 bool isFoldedMark(char32_t code) {
-    if (!QChar::isMark(code))
+    if (!QChar::isMark(code) || isKanaVoicingMark(code))
         return false;
     const QChar::Script script = QChar::script(code);
     return script == QChar::Script_Inherited || script == QChar::Script_Hebrew;
 }
 
+// The Arabic tatweel only stretches a word where it is written; سـلام is سلام.
+constexpr char32_t tatweel = 0x0640;
+
 // A full-width or half-width form (Latin letters and digits typed on an East Asian keyboard,
-// half-width kana), which stands for its usual character.
+// the ideographic space, half-width kana), which stands for its usual character.
 bool isWidthForm(QChar ch) {
-    if (ch.unicode() < 0xFF00 || ch.unicode() > 0xFFEF)
+    const char16_t code = ch.unicode();
+    if (code != 0x3000 && (code < 0xFF00 || code > 0xFFEF))
         return false;
     const QChar::Decomposition tag = ch.decompositionTag();
     return tag == QChar::Wide || tag == QChar::Narrow;
@@ -77,15 +86,18 @@ bool hasLatinLetter(const QString& normalised) {
 }
 
 // The letters of a form keeping every script: whether it has any, and whether any is of a script
-// other than Latin, which the a-z form drops whole.
+// other than Latin, which the a-z form drops whole; and whether it has a digit.
 struct Letters {
     bool any = false;
     bool ofOtherScript = false;
+    bool digit = false;
 };
 
 Letters lettersOf(const QString& text) {
     Letters letters;
     for (const uint code : text.toUcs4()) {
+        if (QChar::isDigit(code))
+            letters.digit = true;
         if (!QChar::isLetter(code))
             continue;
         letters.any = true;
@@ -140,15 +152,18 @@ QString normalizeForMatching(const QString& text) {
 }
 
 QString normalizeKeepingScripts(const QString& text) {
+    // Lower-cased, then case-folded: lower-casing alone leaves a word's final sigma apart from
+    // the sigma a capital becomes (ΕΝΑΣ, Ένας), and folding alone leaves İ a capital.
     const QList<uint> decomposed =
-        widthFolded(text).toLower().normalized(QString::NormalizationForm_D).toUcs4();
+        widthFolded(text).toLower().toCaseFolded().normalized(QString::NormalizationForm_D).toUcs4();
     QString kept;
     kept.reserve(decomposed.size());
     for (const uint code : decomposed) {
-        if (!isFoldedMark(code) && isKeptInEveryScript(code))
+        if (code != tatweel && !isFoldedMark(code) && isKeptInEveryScript(code))
             kept.append(QChar::fromUcs4(code));
     }
-    // Composed again, so that a Hangul syllable is one character, as it was typed.
+    // Composed again, so that a Hangul syllable is one character, as it was typed, and a kana
+    // with its voicing mark is the one kana (ﾀﾞ, タ with the mark, is ダ).
     return trimmedBlanksAndTabs(kept.normalized(QString::NormalizationForm_C));
 }
 
@@ -163,7 +178,10 @@ TextForms formsOf(const QString& text) {
         return forms; // the a-z form dropped no letter: a Latin text, compared as one
     const Letters letters = lettersOf(forms.everyScript);
     forms.losesItsLetters = letters.any && !hasLatinLetter(forms.latin);
-    forms.comparedByEveryScript = forms.losesItsLetters || letters.ofOtherScript;
+    // A text of digits without letters (２０１９) is told apart by its digits, which the a-z form
+    // drops when they are not ASCII.
+    const bool digitsOnly = !letters.any && letters.digit;
+    forms.comparedByEveryScript = forms.losesItsLetters || letters.ofOtherScript || digitsOnly;
     return forms;
 }
 

@@ -10,18 +10,19 @@ namespace velmor::matching {
 // for a text that holds more than that, the form that keeps every script's letters.
 
 QString normalizeForMatching(const QString& text);
-// The same steps keeping the letters and digits of every script: full-width and half-width
-// forms become the usual characters, the marks all scripts share (accents, the kana voicing
-// marks, Arabic vowel points) and the Hebrew points and cantillation marks fold away, a script's
-// own marks (the vowel signs of Indic scripts) stay with its letters, and the result is
-// composed again.
+// The same steps keeping the letters and digits of every script, case-folded: full-width and
+// half-width forms (the ideographic space among them) become the usual characters, the marks
+// all scripts share (accents, Arabic vowel points), the Hebrew points and cantillation marks and
+// the Arabic tatweel fold away, a script's own marks (the vowel signs of Indic scripts) and the
+// kana voicing marks stay with its letters, and the result is composed again.
 QString normalizeKeepingScripts(const QString& text);
 // The text has letters and normalizeForMatching keeps none of them.
 bool losesItsLetters(const QString& text);
 // The normalised forms by which a pair of texts (the two titles, or the two artists) is
 // compared, for equality and similarity alike: the a-z forms, or the forms that keep every
-// script's letters where one text loses all its letters to the a-z form or holds a letter of a
-// script other than Latin (which that form drops). So two titles in two other scripts are not
+// script's letters where one text loses all its letters to the a-z form, holds a letter of a
+// script other than Latin (which that form drops) or is digits without letters that the a-z
+// form does not keep whole (２０１９). So two titles in two other scripts are not
 // both empty, and equal, and two titles that share only their Latin words ("밤하늘 (feat. Mira)",
 // "별 (feat. Mira)") are not one; Latin letters beyond a-z (ß, ø, ł) keep the a-z comparison.
 std::pair<QString, QString> comparedForms(const QString& a, const QString& b);

@@ -36,21 +36,25 @@ QString narrowed(const QString& text) {
     for (QChar ch : text) {
         const QChar::Decomposition tag = ch.decompositionTag();
         const bool widthForm =
-            ch.unicode() >= 0xFF00 && ch.unicode() <= 0xFFEF && (tag == QChar::Wide || tag == QChar::Narrow);
+            (ch.unicode() == 0x3000 || (ch.unicode() >= 0xFF00 && ch.unicode() <= 0xFFEF)) &&
+            (tag == QChar::Wide || tag == QChar::Narrow);
         out += widthForm ? ch.decomposition() : QString(ch);
     }
     return out;
 }
 
-// Keeping the letters, marks and digits of every script, width forms narrowed; the marks all
-// scripts share and the Hebrew points fold away.
+// Keeping the letters, marks and digits of every script, width forms narrowed, case folded; the
+// marks all scripts share but the kana voicing marks, the Hebrew points and the tatweel fold away.
 QString normalizeEveryScript(const QString& text) {
     static const QRegularExpression other(u"[^\\p{L}\\p{M}\\p{Nd}\\s]"_s,
                                           QRegularExpression::UseUnicodePropertiesOption);
     QString folded;
-    for (const uint code : narrowed(text).toLower().normalized(QString::NormalizationForm_D).toUcs4()) {
+    for (const uint code :
+         narrowed(text).toLower().toCaseFolded().normalized(QString::NormalizationForm_D).toUcs4()) {
         const QChar::Script script = QChar::script(code);
-        if (!QChar::isMark(code) || (script != QChar::Script_Inherited && script != QChar::Script_Hebrew))
+        const bool voicing = code == 0x3099 || code == 0x309A;
+        if (code != 0x0640 && (!QChar::isMark(code) || voicing ||
+                               (script != QChar::Script_Inherited && script != QChar::Script_Hebrew)))
             folded.append(QChar::fromUcs4(code));
     }
     folded.remove(other);
@@ -59,14 +63,14 @@ QString normalizeEveryScript(const QString& text) {
 
 // A text's a-z form and the form keeping every script; it loses its letters when it has
 // letters and keeps none of them in the a-z form; it is of other scripts when it has a letter
-// of a script other than Latin.
+// of a script other than Latin; it loses its digits when it has no letter and its forms differ.
 struct Forms {
     QString latin, everyScript;
-    bool loses, otherScripts;
+    bool loses, otherScripts, losesDigits;
 };
 
 Forms formsOf(const QString& text) {
-    Forms forms{normalize(text), normalizeEveryScript(text), false, false};
+    Forms forms{normalize(text), normalizeEveryScript(text), false, false, false};
     const auto latinLetter = [](QChar ch) { return ch >= u'a' && ch <= u'z'; };
     const QList<uint> codes = forms.everyScript.toUcs4();
     forms.loses = std::none_of(forms.latin.cbegin(), forms.latin.cend(), latinLetter) &&
@@ -76,13 +80,17 @@ Forms formsOf(const QString& text) {
         return QChar::isLetter(code) && script != QChar::Script_Latin && script != QChar::Script_Common &&
                script != QChar::Script_Inherited;
     });
+    forms.losesDigits =
+        forms.latin != forms.everyScript &&
+        std::none_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isLetter(code); }) &&
+        std::any_of(codes.cbegin(), codes.cend(), [](uint code) { return QChar::isDigit(code); });
     return forms;
 }
 
-// The forms a pair is compared by: every script's where one text loses its letters or is of
-// other scripts.
+// The forms a pair is compared by: every script's where one text loses its letters or its
+// digits, or is of other scripts.
 std::pair<QString, QString> compared(const Forms& a, const Forms& b) {
-    if (a.loses || b.loses || a.otherScripts || b.otherScripts)
+    if (a.loses || b.loses || a.otherScripts || b.otherScripts || a.losesDigits || b.losesDigits)
         return {a.everyScript, b.everyScript};
     return {a.latin, b.latin};
 }

@@ -84,16 +84,17 @@ TEST(SongMatcherTest, NormalisationTable) {
     EXPECT_EQ(normalizeForMatching(u"Mira Vale & The Tides"_s).size(), 20);
 }
 
-// The forms that keep every script: shared marks (accents, breve, tonos, kana voicing, Arabic vowel
-// points) and Hebrew points fold away, a script's own marks (Indic vowel signs, virama) stay, Hangul is
-// composed again, full-width and half-width forms are the usual characters.
+// The forms that keep every script: shared marks (accents, breve, tonos, Arabic vowel points) and
+// Hebrew points fold away, a script's own marks (Indic vowel signs, virama) and the kana voicing marks
+// stay, Hangul and voiced kana are composed again, full-width and half-width forms are the usual
+// characters.
 // Only a text whose letters all lie outside a-z loses them.
 TEST(SongMatcherTest, EveryScriptForms) {
     const std::pair<QString, QString> cases[] = {
         {u"Ёлка Й"_s, u"елка и"_s},
         {u"ΚΑΛΗΜΈΡΑ"_s, u"καλημερα"_s},
         {u"حَبِيبِي"_s, u"حبيبي"_s},
-        {u"が ガ"_s, u"か カ"_s},
+        {u"が ガ"_s, u"が ガ"_s},
         {u"밤하늘"_s, u"밤하늘"_s},
         {u"नमस्ते"_s, u"नमस्ते"_s},
         {u" \tЗвезда №2! "_s, u"звезда 2"_s},
@@ -101,7 +102,7 @@ TEST(SongMatcherTest, EveryScriptForms) {
         {u"Straße"_s, u"straße"_s},
         {u"🎵🎶"_s, QString()},
         {u"ＳＵＭＭＥＲ ＮＩＧＨＴ ２"_s, u"summer night 2"_s},
-        {u"ﾊﾞｯｸ"_s, u"ハック"_s},
+        {u"ﾊﾞｯｸ"_s, u"バック"_s},
         {u"בְּרֵאשִׁ֖ית"_s, u"בראשית"_s},
     };
     for (const auto& [text, normalised] : cases)
@@ -192,11 +193,13 @@ TEST(SongMatcherTest, SimilarityEdges) {
 TEST(SongMatcherTest, IndexEqualsReference) {
     QRandomGenerator random(42);
     const QStringList words{
-        u"golden"_s,   u"hour"_s,  u"mira"_s, u"vale"_s,    u"night"_s,    u"love"_s, u"radio edit"_s,
-        u"explicit"_s, u"café"_s,  u"olé"_s,  u"the"_s,     u"tides"_s,    u"a"_s,    u"2"_s,
-        u"clean"_s,    u"東京"_s,  u"!!"_s,   u"ночь"_s,    u"ноч"_s,      u"밤"_s,   u"तुम"_s,
-        u"straße"_s,   u"νύχτα"_s, u"𠀋夜"_s, u"tシャツ"_s, u"ｔシャツ"_s, u"ﾊﾞｯｸ"_s, u"(feat. mira)"_s,
-        u"שָׁלוֹם"_s,     u"שלום"_s,  u"łódź"_s, u"ＬＯＶＥ"_s};
+        u"golden"_s,   u"hour"_s,     u"mira"_s, u"vale"_s,     u"night"_s,    u"love"_s,   u"radio edit"_s,
+        u"explicit"_s, u"café"_s,     u"olé"_s,  u"the"_s,      u"tides"_s,    u"a"_s,      u"2"_s,
+        u"clean"_s,    u"東京"_s,     u"!!"_s,   u"ночь"_s,     u"ноч"_s,      u"밤"_s,     u"तुम"_s,
+        u"straße"_s,   u"νύχτα"_s,    u"𠀋夜"_s, u"tシャツ"_s,  u"ｔシャツ"_s, u"ﾊﾞｯｸ"_s,   u"(feat. mira)"_s,
+        u"שָׁלוֹם"_s,     u"שלום"_s,     u"łódź"_s, u"ＬＯＶＥ"_s, u"パート"_s,   u"ハート"_s, u"ﾊﾟｰﾄ"_s,
+        u"１９８９"_s, u"２０１９"_s, u"1989"_s, u"ΑΓΓΕΛΟΣ"_s,  u"άγγελος"_s,  u"\u3000"_s, u"سـلام"_s,
+        u"سلام"_s};
     auto phrase = [&] {
         QStringList parts;
         const int count = 1 + random.bounded(4);
@@ -326,15 +329,22 @@ TEST(SongMatcherTest, LatinRequestsRankAsBefore) {
 }
 
 // A title mixing a script with Latin words is compared with all its letters, so a shared Latin remnant
-// ("feat. Mira", "T", "Remix") never makes two songs one; full-width and half-width spellings and Hebrew
-// points fold away; Latin pairs score as they always did. Score 0: not a candidate at all. Each pair
-// scores alike pair by pair and in the index.
+// ("feat. Mira", "T", "Remix") never makes two songs one; a kana voicing mark, or the digits of a title
+// made of digits, make another song; full-width and half-width spellings, the ideographic space, case
+// (the final sigma), the tatweel and Hebrew points fold away; Latin pairs score as they always did.
+// Score 0: not a candidate at all. Each pair scores alike pair by pair and in the index.
 TEST(SongMatcherTest, MixedScriptPairs) {
     struct Case {
         QString requestTitle, requestArtist, fileTitle, fileArtist;
         double score;
     };
     const Case cases[] = {
+        // Words a voicing mark tells apart, and digits: another song, never exact.
+        {u"ハート"_s, u"ミク"_s, u"パート"_s, u"ミク"_s, 0.4 + (1.0 - 1.0 / 3.0) * 0.6},
+        {u"ダンス"_s, u"ミク"_s, u"タンス"_s, u"ミク"_s, 0.4 + (1.0 - 1.0 / 3.0) * 0.6},
+        {u"がっこう"_s, u"ミク"_s, u"かっこう"_s, u"ミク"_s, 0.4 + (1.0 - 1.0 / 4.0) * 0.6},
+        {u"Tバック"_s, u"Hana"_s, u"Tパック"_s, u"Hana"_s, 0.4 + (1.0 - 1.0 / 4.0) * 0.6},
+        {u"１９８９"_s, u"Hana"_s, u"２０１９"_s, u"Hana"_s, 0},
         // Another song with the same Latin remnant, never exact: with the same artist the titles' own
         // letters decide; with an artist that agrees only in part, no candidate at all.
         {u"밤하늘 (feat. Mira)"_s, u"Hana"_s, u"별 (feat. Mira)"_s, u"Hana"_s,
@@ -352,6 +362,11 @@ TEST(SongMatcherTest, MixedScriptPairs) {
         {u"Ｔシャツ"_s, u"Hana"_s, u"Tシャツ"_s, u"Hana"_s, 1.0},
         {u"Tｼｬﾂ"_s, u"ＨＡＮＡ"_s, u"Tシャツ"_s, u"Hana"_s, 1.0},
         {u"ﾊﾞｯｸ"_s, u"Hana"_s, u"バック"_s, u"Hana"_s, 1.0},
+        {u"ﾀﾞﾝｽ"_s, u"ミク"_s, u"ダンス"_s, u"ミク"_s, 1.0},
+        {u"1989"_s, u"Hana"_s, u"１９８９"_s, u"Hana"_s, 1.0},
+        {u"ΕΝΑΣ ΑΓΓΕΛΟΣ"_s, u"Νεφέλη"_s, u"Ένας Άγγελος"_s, u"ΝΕΦΕΛΗ"_s, 1.0},
+        {u"ＳＵＭＭＥＲ\u3000ＮＩＧＨＴ"_s, u"Mira Vale"_s, u"Summer Night"_s, u"Mira Vale"_s, 1.0},
+        {u"سـلام"_s, u"فيروز"_s, u"سلام"_s, u"فيروز"_s, 1.0},
         {u"夏 ２０２４"_s, u"Hana"_s, u"夏 2024"_s, u"Hana"_s, 1.0},
         {u"שָׁלוֹם"_s, u"הַלֵּל"_s, u"שלום"_s, u"הלל"_s, 1.0},
         {u"בְּרֵאשִׁ֖ית"_s, u"Hana"_s, u"בראשית"_s, u"Hana"_s, 1.0},

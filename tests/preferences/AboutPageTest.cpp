@@ -15,6 +15,8 @@ using namespace velmor::test;
 namespace {
 
 struct AboutFixture : UpdateCheckFixture {
+    using UpdateCheckFixture::UpdateCheckFixture;
+
     std::unique_ptr<AppUpdateService> service = makeService(u"1.4.0"_s);
     UpdateCheckOnDemand onDemand{*service, defaults};
 
@@ -92,7 +94,7 @@ TEST(AboutPage, FailedCheckShowsItsErrorAndNoVerdict) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AboutFixture f;
+        AboutFixture f(UpdateCheckFixture::timeoutFor(c.answer));
         f.serve(UpdateCheckFixture::document(u"1.4.0"_s));
         auto page = f.page();
         run(f.onDemand.run());
@@ -149,7 +151,7 @@ TEST(AboutPage, CheckOnDemandWaitsForTheRunningCheckAndOutlivesItsPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AboutFixture f;
+        AboutFixture f(UpdateCheckFixture::timeoutFor(c.answer));
         f.server.setAnswer(c.answer);
         QCoro::Task<void> launch = f.service->checkForUpdates(false);
         ASSERT_TRUE(f.service->isChecking());
@@ -167,8 +169,8 @@ TEST(AboutPage, CheckOnDemandWaitsForTheRunningCheckAndOutlivesItsPage) {
 
         auto second = f.page();
         auto third = f.page();
-        EXPECT_EQ(alertShown(*second), c.alert);
-        EXPECT_EQ(alertShown(*third), c.alert);
+        ASSERT_EQ(alertShown(*second), c.alert);
+        ASSERT_EQ(alertShown(*third), c.alert);
         if (c.alert) {
             second->updateAlert()->okButton()->click();
             EXPECT_TRUE(waitUntil([&] { return !third->updateAlert(); }));

@@ -164,7 +164,7 @@ TEST(UpdateCheck, OutcomesOfOneCheck) {
     };
     for (const Outcome& c : cases) {
         SCOPED_TRACE(c.name);
-        UpdateCheckFixture f;
+        UpdateCheckFixture f(UpdateCheckFixture::timeoutFor(c.answer));
         f.server.setAnswer(c.answer);
         auto service = f.makeService(c.running);
         QString log;
@@ -314,7 +314,7 @@ TEST(UpdateCheck, SkippedVersion) {
 
 // A check while one runs does nothing, forced or not; a failure keeps an earlier offer.
 TEST(UpdateCheck, RunningCheckAndFailuresLeaveTheOfferStanding) {
-    UpdateCheckFixture f;
+    UpdateCheckFixture f(UpdateCheckFixture::hangTimeout);
     f.serve(UpdateCheckFixture::document(u"1.5.0"_s));
     auto service = f.makeService();
     run(service->checkForUpdates(true));

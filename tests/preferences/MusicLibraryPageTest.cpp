@@ -144,7 +144,7 @@ TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
     QStringList titles;
     for (const MusicLibraryFile& file : f.scanner->cache()->files)
         titles.append(file.title);
-    EXPECT_EQ(titles.size(), 6) << titles.join(u", "_s).toStdString();
+    ASSERT_EQ(titles.size(), 6) << titles.join(u", "_s).toStdString();
     EXPECT_TRUE(titles.at(0).startsWith(u"Second"_s) && titles.at(2).startsWith(u"Second"_s));
     EXPECT_EQ(titles.count(u"Inner 1"_s), 1);
     EXPECT_EQ(f.scanner->cache()->totalFiles, 6);

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
 namespace velmor::test {
@@ -18,11 +19,24 @@ namespace velmor::test {
 // An update service on a version document served from loopback, with its own defaults,
 // a clock the test sets and a browser that only records what it was asked to open.
 struct UpdateCheckFixture {
+    // The server runs in the test's own process, so on a busy machine its answer can take far
+    // longer than a network's would: a check that should get an answer waits this long.
+    static constexpr std::chrono::milliseconds answerTimeout = std::chrono::seconds(30);
+    // For the cases of a server that hangs, where the time-out is what they test: short to keep
+    // them quick, yet long enough for the answers that come before the hang in the same case.
+    static constexpr std::chrono::milliseconds hangTimeout = std::chrono::seconds(3);
+
+    // The time-out for a case whose server gives this answer.
+    static std::chrono::milliseconds timeoutFor(const LoopbackHttpServer::Answer& answer) {
+        return answer.silent ? hangTimeout : answerTimeout;
+    }
+
+    explicit UpdateCheckFixture(std::chrono::milliseconds timeout = answerTimeout) : http{network, timeout} {}
+
     QTemporaryDir dir;
     settings::UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     QNetworkAccessManager network;
-    // A short time-out: a server that hangs fails the check quickly.
-    http::HttpClient http{network, std::chrono::milliseconds(300)};
+    http::HttpClient http;
     LoopbackHttpServer server;
     QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QUrl> opened;

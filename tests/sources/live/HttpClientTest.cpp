@@ -27,6 +27,8 @@ TEST_F(HttpClientLive, TransportFailuresAreUrlErrors) {
     standIn.script({rule(u"/drop"_s, {{u"action"_s, u"drop"_s}}),
                     rule(u"/cut"_s, {{u"action"_s, u"drop-mid-body"_s}, {u"body"_s, u"{\"items\": ["_s}}),
                     rule(u"/stall"_s, {{u"action"_s, u"stall"_s}})});
+    // Only the stall waits out its time-out; the other failures come from the stand-in, which a
+    // busy machine may keep from answering within so short a time.
     http::HttpClient impatient(network, std::chrono::milliseconds(300));
     const struct {
         const char* what;
@@ -48,7 +50,8 @@ TEST_F(HttpClientLive, TransportFailuresAreUrlErrors) {
          u"The address is not a web address the program can load."_s},
     };
     for (const auto& c : cases) {
-        const auto error = failureOf(impatient.send(http::HttpRequest{"GET", c.url, {}, {}}));
+        const http::HttpClient& client = c.code == urlerror::timedOut ? impatient : http;
+        const auto error = failureOf(client.send(http::HttpRequest{"GET", c.url, {}, {}}));
         ASSERT_TRUE(error) << c.what;
         EXPECT_EQ(error->domain(), errordomain::network) << c.what;
         EXPECT_EQ(error->code(), c.code) << c.what;
