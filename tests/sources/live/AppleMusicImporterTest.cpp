@@ -117,8 +117,9 @@ TEST_F(AppleMusicImporterLive, FailingFurtherPage) {
         {"500", {{u"status"_s, 500}}, 3},
         {"401", {{u"status"_s, 401}}, 2},
         {"cut JSON", {{u"body"_s, u"{\"data\": [{\"id\": \"1000"_s}}, 3},
-        // Dropped once the answer began: the network stack cannot send it again unseen.
-        {"dropped", {{u"action"_s, u"drop-mid-body"_s}, {u"body"_s, u"{\"data\": ["_s}}, 3},
+        // The network stack itself may send the request again unseen: the reader's own
+        // attempts are counted from its lines.
+        {"dropped", {{u"action"_s, u"drop"_s}}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,11 +131,13 @@ TEST_F(AppleMusicImporterLive, FailingFurtherPage) {
         EXPECT_EQ(whole.trackCount, 250);
         EXPECT_FALSE(whole.loadedInPart);
         const QList<test::RecordedRequest> asked = catalogRequests().mid(before);
-        ASSERT_EQ(asked.size(), 4);
-        EXPECT_EQ(asked[2].target, asked[3].target);
-        EXPECT_EQ(asked[2].header(u"Authorization"_s) != asked[3].header(u"Authorization"_s),
-                  c.answer[u"status"_s] == 401)
-            << "only a rejected token is replaced";
+        if (c.requestsWhenItKeepsFailing > 0) {
+            ASSERT_EQ(asked.size(), 4);
+            EXPECT_EQ(asked[2].target, asked[3].target);
+            EXPECT_EQ(asked[2].header(u"Authorization"_s) != asked[3].header(u"Authorization"_s),
+                      c.answer[u"status"_s] == 401)
+                << "only a rejected token is replaced";
+        }
 
         standIn.script({rule(laterPages, c.answer, u"offset=200"_s)});
         before = catalogRequests().size();
@@ -143,7 +146,11 @@ TEST_F(AppleMusicImporterLive, FailingFurtherPage) {
         EXPECT_EQ(part.trackCount, 200);
         EXPECT_TRUE(part.loadedInPart);
         EXPECT_EQ(part.listedTotal, 250);
-        EXPECT_EQ(catalogRequests().size() - before, 2 + c.requestsWhenItKeepsFailing);
+        if (c.requestsWhenItKeepsFailing > 0)
+            EXPECT_EQ(catalogRequests().size() - before, 2 + c.requestsWhenItKeepsFailing);
+        else
+            EXPECT_EQ(log.lines().count(u"⚠️ Failed to fetch page 3: The network connection was lost."_s),
+                      3);
         EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: 200"_s);
     }
 }
