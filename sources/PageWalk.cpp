@@ -114,10 +114,13 @@ QCoro::Task<PageOutcome> PageWalk::read(int page, QString link) {
         ++attempts;
         if (!retryable || attempts >= pacing_.maxAttempts)
             co_return failure;
-        const std::chrono::milliseconds delay =
-            asked ? pacing_.retryAfterSecond * *asked : pacing_.step * attempts;
-        const QString waiting = asked ? QString(QString::number(*asked) + u"s as the service asks"_s)
-                                      : QString(seconds(delay) + u's');
+        // No conditional expressions in this coroutine: g++ 12 miscompiles them.
+        std::chrono::milliseconds delay = pacing_.step * attempts;
+        QString waiting = seconds(delay) + u's';
+        if (asked) {
+            delay = pacing_.retryAfterSecond * *asked;
+            waiting = QString::number(*asked) + u"s as the service asks"_s;
+        }
         logLine(u"⚠️ Page "_s + QString::number(page) + u" failed, waiting "_s + waiting +
                 u" before retry "_s + QString::number(attempts) + u"/"_s +
                 QString::number(pacing_.maxAttempts) + u"..."_s);
