@@ -46,6 +46,8 @@ public:
     FirestoreService& operator=(const FirestoreService&) = delete;
 
     const std::shared_ptr<firestore::Client>& db() const { return db_; }
+    // Who the calls are made for; its ID token is the callable's bearer.
+    const std::shared_ptr<auth::UserSession>& session() const { return session_; }
 
     // One-shot wrappers of the client's callbacks. Document paths are relative to the
     // database root ("events/ABC123").

@@ -35,6 +35,9 @@ QCoro::Task<void> AddTracksViewModel::perform(QPointer<AddTracksViewModel> self,
     } else if (result.everyTrackFailed()) {
         // Not a success: the sheet stays open and says so, with the last reason; the log has each.
         self->runStopped(start.id, result.failedTracksText() + u'.');
+    } else if (const std::optional<QString> lost = result.lostTracksText()) {
+        // Neither: the DJ learns which tracks to add by hand before the sheet goes.
+        self->runStopped(start.id, lost);
     } else {
         self->runCompleted(start.id);
     }

@@ -9,7 +9,8 @@ namespace velmor {
 namespace {
 
 template <typename Record> LoadedPlaylist withArtwork(const Record& playlist) {
-    LoadedPlaylist loaded{playlist.playlistName, playlist.trackCount, {}};
+    LoadedPlaylist loaded{
+        playlist.playlistName, playlist.trackCount, {}, playlist.loadedInPart, playlist.listedTotal};
     loaded.tracks.reserve(playlist.tracks.size());
     for (const auto& track : playlist.tracks)
         loaded.tracks.append(ImportTrack{track.title, track.artist, track.artworkURL});
@@ -17,6 +18,15 @@ template <typename Record> LoadedPlaylist withArtwork(const Record& playlist) {
 }
 
 } // namespace
+
+std::optional<QString> LoadedPlaylist::loadedInPartText() const {
+    if (!loadedInPart)
+        return std::nullopt;
+    QString text = QString::number(trackCount);
+    if (listedTotal)
+        text += QStringLiteral(" of ") + QString::number(*listedTotal);
+    return text + QStringLiteral(" songs loaded: the service stopped answering");
+}
 
 std::optional<QString> LoadedPlaylist::artworkURL() const {
     for (const ImportTrack& track : tracks) {

@@ -19,6 +19,15 @@ struct LoadedPlaylist {
     QString playlistName;
     int trackCount = 0; // the record's count of tracks actually read
     QList<ImportTrack> tracks;
+    // The reader stopped at a later page that kept failing: the tracks are a part of the
+    // playlist, which the service counts as listedTotal entries when it said.
+    bool loadedInPart = false;
+    std::optional<qint64> listedTotal;
+
+    // For a playlist read in part, what the card says instead of "Playlist loaded
+    // successfully": "<loaded> of <total> songs loaded: the service stopped answering"
+    // (without " of <total>" when the service gave no count); nothing for a whole one.
+    std::optional<QString> loadedInPartText() const;
 
     // The artwork of the card: the first track's that has one.
     std::optional<QString> artworkURL() const;

@@ -25,17 +25,43 @@ QString seconds(std::chrono::milliseconds delay) {
     return QString::number(static_cast<double>(delay.count()) / 1000.0, 'f', 1);
 }
 
-} // namespace
-
-QString PlaylistImportResult::failedTracksText() const {
-    QString text =
-        QString::number(failed) + u" of "_s + QString::number(total) + u" tracks failed to import"_s;
+// ": " and the reason without its closing full stop; nothing without a reason.
+QString reasonPart(const QString& lastFailure) {
     QString reason = lastFailure.trimmed();
     if (reason.endsWith(u'.'))
         reason.chop(1);
-    if (!reason.isEmpty())
-        text += u": "_s + reason;
-    return text;
+    return reason.isEmpty() ? QString() : u": "_s + reason;
+}
+
+} // namespace
+
+QString PlaylistImportResult::failedTracksText() const {
+    return QString::number(failed) + u" of "_s + QString::number(total) + u" tracks failed to import"_s +
+           reasonPart(lastFailure);
+}
+
+std::optional<QString> PlaylistImportResult::lostTracksText() const {
+    if (cancelled || failed == 0 || succeeded == 0)
+        return std::nullopt;
+    constexpr qsizetype named = 3;
+    QStringList quoted;
+    for (const QString& title : failedTitles.first(std::min(named, failedTitles.size())))
+        quoted.append(u'\'' + title + u'\'');
+    QString names = quoted.join(u", "_s);
+    if (const qsizetype more = failed - quoted.size(); more > 0)
+        names += u" and "_s + QString::number(more) + u" more"_s;
+    return QString::number(succeeded) + u" of "_s + QString::number(total) + u" tracks added; "_s +
+           QString::number(failed) + u" failed to import ("_s + names + u')' + reasonPart(lastFailure) + u'.';
+}
+
+bool PlaylistImportLoop::isUnauthenticated(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudError& cloud) {
+        return cloud.kind() == CloudError::Kind::unauthenticated;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool PlaylistImportLoop::isRateLimited(const std::exception_ptr& error) {
@@ -72,6 +98,7 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
                 track.title + u"' by "_s + track.artist);
 
         int attempts = 0;
+        bool tokenRefreshed = false;
         std::exception_ptr lastError;
         bool imported = false;
         bool waitInterrupted = false;
@@ -96,6 +123,21 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
                 break;
             }
             lastError = failure;
+            if (!tokenRefreshed && isUnauthenticated(failure)) {
+                // The held token may have been revoked or expired early: one more submission
+                // with a fresh one, before the track counts as failed.
+                tokenRefreshed = true;
+                logLine(u"⚠️ Sign-in token refused, retrying with a fresh token..."_s);
+                if (const std::shared_ptr<auth::UserSession> session = service().session()) {
+                    try {
+                        QCoro::Task<std::optional<QString>> refreshing = session->idToken(true);
+                        co_await refreshing;
+                    } catch (...) {
+                        // The retry meets the same refusal and the track fails with it.
+                    }
+                }
+                continue;
+            }
             ++attempts;
             if (!isRateLimited(failure) || attempts >= maxAttempts)
                 break;
@@ -119,6 +161,7 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
                 logLine(u"❌ Failed to import track '"_s + track.title + u"': "_s + whole);
             }
             result.lastFailure = localizedDescription(lastError);
+            result.failedTitles.append(track.title);
             logDetails(result.lastFailure);
         }
 
@@ -129,6 +172,7 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
             // Only a cancellation ends a wait early; the next track's test stops the run.
             ++result.failed;
             result.lastFailure = cancelledDescription;
+            result.failedTitles.append(track.title);
             logLine(u"❌ Unexpected error for track '"_s + track.title + u"': "_s + cancelledWhole);
             logDetails(cancelledDescription);
             if (!isLast)

@@ -6,9 +6,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace velmor {
@@ -37,17 +39,25 @@ struct PlaylistImportResult {
     int total = 0;
     // The reason of the last failure counted (its localized description); empty before one.
     QString lastFailure;
+    // The titles of the tracks that failed, in playlist order.
+    QStringList failedTitles;
 
     // A run that went through every track without importing any of them.
     bool everyTrackFailed() const { return !cancelled && total > 0 && succeeded == 0; }
     // "<failed> of <total> tracks failed to import", then ": " and the last failure's reason
     // without its closing full stop, so the DJ knows what to do about it.
     QString failedTracksText() const;
+    // For a run that imported some tracks and lost others: "<succeeded> of <total> tracks
+    // added; <failed> failed to import (" the first three failed titles in single quotes,
+    // ", "-separated, then " and <k> more" for the rest, "): " and the last failure's reason
+    // without its closing full stop, then "."; nothing for any other run.
+    std::optional<QString> lostTracksText() const;
 };
 
 // The import loop every import shares once its target event exists (adding to an open
 // event, or filling a new one): submits the tracks one after another through the
-// callable, pauses between tracks, retries a rate-limited track after 2 s and 4 s, reports
+// callable, pauses between tracks, retries a rate-limited track after 2 s and 4 s, submits
+// a track refused as unauthenticated once more after forcing a token refresh, reports
 // each imported track's position, stops at the next track once cancelled, and logs every
 // step and a closing summary that counts the tracks imported. Main thread.
 //
@@ -74,6 +84,8 @@ public:
     // The backend's rate limit: the callable's resource-exhausted status, or a description
     // that mentions waiting or a rate (in any letter case, also inside a longer word).
     static bool isRateLimited(const std::exception_ptr& error);
+    // The callable's unauthenticated status: the ID token was refused.
+    static bool isUnauthenticated(const std::exception_ptr& error);
 };
 
 } // namespace velmor

@@ -146,7 +146,6 @@ void PlaylistImportSheet::buildCard(const Look& look, QNetworkAccessManager* art
     using namespace style;
     card_ = new Card(cardSection_);
     card_->setObjectName(u"loadedCard"_s);
-    card_->setFill(color::withOpacity(color::green(), 0.1));
     card_->setCornerRadius(8);
     // A new event's card is centred; a card of tracks to add leads, its artwork beside it.
     const Qt::Alignment alignment = newEvent_ ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -158,9 +157,12 @@ void PlaylistImportSheet::buildCard(const Look& look, QNetworkAccessManager* art
     loadedRow->setSpacing(6);
     if (newEvent_)
         loadedRow->addStretch(1);
-    loadedRow->addWidget(new SymbolLabel(look.cardSymbol, color::green(), 14, card_));
-    loadedRow->addWidget(
-        plainLabel(u"Playlist loaded successfully"_s, TextStyle::Subheadline, color::green(), card_));
+    loadedSymbol_ = look.cardSymbol;
+    cardSymbol_ = new SymbolLabel(look.cardSymbol, color::green(), 14, card_);
+    loadedRow->addWidget(cardSymbol_);
+    cardStatus_ = plainLabel(QString(), TextStyle::Subheadline, color::green(), card_);
+    cardStatus_->setObjectName(u"cardStatus"_s);
+    loadedRow->addWidget(cardStatus_);
     loadedRow->addStretch(1);
     cardText->addLayout(loadedRow);
     auto* facts = new QVBoxLayout;
@@ -193,10 +195,19 @@ QVBoxLayout* PlaylistImportSheet::addSourceSection(const QString& label) {
 }
 
 void PlaylistImportSheet::refresh() {
+    using namespace style;
     const PlaylistImportViewModel& m = *model_;
     const auto& playlist = m.playlistData();
     cardSection_->setVisible(playlist.has_value());
     if (playlist) {
+        // A playlist read in part must not pass for a whole one: the DJ would import a part
+        // of it believing it all there.
+        const std::optional<QString> part = playlist->loadedInPartText();
+        const QColor tone = part ? color::orange() : color::green();
+        card_->setFill(color::withOpacity(tone, 0.1));
+        cardSymbol_->setSymbol(part ? u"exclamationmark.triangle"_s : loadedSymbol_, tone);
+        cardStatus_->setText(part.value_or(u"Playlist loaded successfully"_s));
+        setTextColor(cardStatus_, tone);
         cardName_->setText(u"Playlist: "_s + playlist->playlistName);
         cardCount_->setText(QString::number(playlist->trackCount) +
                             (newEvent_ ? u" songs"_s : u" songs will be added"_s));

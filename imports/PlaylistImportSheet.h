@@ -57,6 +57,8 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     style::Card* card() const { return card_; }
+    // "Playlist loaded successfully", or what part of the playlist was loaded.
+    QLabel* cardStatusLabel() const { return cardStatus_; }
     QLabel* cardNameLabel() const { return cardName_; }
     QLabel* cardCountLabel() const { return cardCount_; }
     ArtworkView* cardArtwork() const { return artwork_; }
@@ -96,6 +98,9 @@ private:
     QLabel* subtitle_;
     QWidget* cardSection_;
     style::Card* card_;
+    style::SymbolLabel* cardSymbol_;
+    QString loadedSymbol_;
+    QLabel* cardStatus_;
     QLabel* cardName_;
     QLabel* cardCount_;
     ArtworkView* artwork_ = nullptr;

@@ -1,5 +1,6 @@
 #include "sources/AppleMusicPageDecoder.h"
 
+#include "platform/errors/DomainError.h"
 #include "platform/json/JsonObjectReader.h"
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,16 @@ QList<AppleMusicTrack> decodeTracks(const JsonObjectReader& holder) {
     return tracks;
 }
 
+std::optional<qint64> listedTotal(const JsonObjectReader& tracks) {
+    try {
+        if (const auto meta = tracks.optionalObject(u"meta"_s))
+            return meta->optionalInteger(u"total"_s);
+    } catch (const DomainError&) {
+        // Only the card's count reads it: an odd one does not spoil the answer.
+    }
+    return std::nullopt;
+}
+
 AppleMusicFirstAnswer decodePlaylist(const JsonObjectReader& resource) {
     AppleMusicFirstAnswer playlist;
     playlist.hasPlaylist = true;
@@ -43,6 +54,7 @@ AppleMusicFirstAnswer decodePlaylist(const JsonObjectReader& resource) {
         if (const auto tracks = relationships->optionalObject(u"tracks"_s)) {
             tracks->optionalText(u"href"_s);
             playlist.tracks = AppleMusicTrackPage{decodeTracks(*tracks), tracks->optionalText(u"next"_s)};
+            playlist.total = listedTotal(*tracks);
         }
     }
     return playlist;

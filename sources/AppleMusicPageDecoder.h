@@ -22,6 +22,9 @@ struct AppleMusicFirstAnswer {
     std::optional<QString> description;
     // The playlist's "relationships"."tracks"; absent when the playlist has none.
     std::optional<AppleMusicTrackPage> tracks;
+    // The tracks relationship's "meta"."total", the catalog's count of the playlist's
+    // tracks; absent (also when of another kind: it only informs) when not given.
+    std::optional<qint64> total;
 };
 
 // Decodes the catalog's playlist answers strictly: a required key missing or null, or any

@@ -20,12 +20,14 @@ struct AppleMusicPlaylistImporter::Context {
     QUrl catalogUrl;
     MusicKitTokenProvider& tokens;
     http::HttpClient& http;
+    PageRetryPacing pacing;
 };
 
 AppleMusicPlaylistImporter::AppleMusicPlaylistImporter(const config::ServiceConfig& config,
-                                                       MusicKitTokenProvider& tokens, http::HttpClient& http)
+                                                       MusicKitTokenProvider& tokens, http::HttpClient& http,
+                                                       PageRetryPacing pacing)
     : context_(std::make_shared<const Context>(
-          Context{config.appleMusicWebDomain, config.appleMusicCatalogUrl, tokens, http})) {}
+          Context{config.appleMusicWebDomain, config.appleMusicCatalogUrl, tokens, http, pacing})) {}
 
 std::optional<QString> AppleMusicPlaylistImporter::extractPlaylistID(const QString& text) const {
     const std::optional<QStringList> segments = linkSegmentsOnDomains(text, {context_->webDomain});
@@ -116,21 +118,39 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parse(std::share
         next = first.tracks->next;
     }
 
-    PageWalk walk(context->http, context->catalogUrl, firstPage, token, std::move(cancel));
     int page = 2;
+    AppleMusicTrackPage decoded;
+    PageReader reader{
+        [&decoded, &page](const QByteArray& body) {
+            try {
+                decoded = AppleMusicPageDecoder::decodePaginatedResponse(body);
+                return true;
+            } catch (const DomainError& error) {
+                logLine(u"❌ Failed to decode page "_s + QString::number(page) + u": "_s +
+                        error.localizedDescription());
+                return false;
+            }
+        },
+        [](int failedPage, const http::HttpResponse&) {
+            logLine(u"⚠️ Failed to fetch page "_s + QString::number(failedPage));
+        },
+        [context](const QString& rejected) { context->tokens.rejectToken(rejected); },
+        [context]() { return context->tokens.token(true); },
+    };
+    PageWalk walk(context->http, context->catalogUrl, firstPage, token, std::move(cancel), context->pacing,
+                  std::move(reader));
+    bool loadedInPart = false;
     while (next) {
-        const std::optional<http::HttpResponse> answer = co_await walk.fetch(page, *next);
-        if (!answer)
+        QCoro::Task<PageOutcome> reading = walk.read(page, *next);
+        const PageOutcome outcome = co_await reading;
+        if (outcome.kind == PageOutcome::Kind::notFollowed)
             break;
-        const http::HttpResponse& response = *answer;
-        if (!response.isHttp() || response.statusCode != 200) {
-            if (response.statusCode == 401)
-                context->tokens.rejectToken(token);
-            logLine(u"⚠️ Failed to fetch page "_s + QString::number(page));
+        if (outcome.kind == PageOutcome::Kind::failed) {
+            if (all.isEmpty())
+                throwPageFailure<AppleMusicImportError>(outcome);
+            loadedInPart = true;
             break;
         }
-        // A page that does not decode fails the whole import.
-        const AppleMusicTrackPage decoded = AppleMusicPageDecoder::decodePaginatedResponse(response.body);
         all.append(decoded.tracks);
         logLine(u"📥 Loaded "_s + QString::number(decoded.tracks.size()) + u" tracks from page "_s +
                 QString::number(page) + u" (total: "_s + QString::number(all.size()) + u')');
@@ -138,8 +158,8 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parse(std::share
         next = decoded.next;
     }
 
-    AppleMusicPlaylistData playlist =
-        loadedPlaylist<AppleMusicPlaylistData>(first.playlistName, first.description, std::move(all));
+    AppleMusicPlaylistData playlist = loadedPlaylist<AppleMusicPlaylistData>(
+        first.playlistName, first.description, std::move(all), loadedInPart, first.total);
     co_return playlist;
 }
 

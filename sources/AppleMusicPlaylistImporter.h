@@ -5,6 +5,7 @@
 #include "platform/http/HttpClient.h"
 #include "sources/AppleMusicPlaylistData.h"
 #include "sources/MusicKitTokenProvider.h"
+#include "sources/PageRetryPacing.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,13 +25,17 @@ class AppleMusicPlaylistImporter {
 public:
     // Hosts from the configuration (web domain, catalog API address).
     AppleMusicPlaylistImporter(const config::ServiceConfig& config, MusicKitTokenProvider& tokens,
-                               http::HttpClient& http);
+                               http::HttpClient& http, PageRetryPacing pacing = {});
 
     // The playlist of a link as the DJ pasted it. Fails with AppleMusicImportError
     // missingPlaylistID (no id in the link), invalidURL, unauthorized (401: the token is
     // dropped from the provider), invalidResponse (not HTTP, another status, or no
     // playlist in the answer); the token provider's failure, the transport failure or the
-    // decoding failure, unchanged. Once cancelled, no further page is requested and the
+    // first answer's decoding failure, unchanged. A further page that still fails after
+    // its retries (see PageWalk) ends the paging with the tracks loaded so far, the record
+    // marked as loaded in part (with the catalog's count when it gave one); only when no
+    // track was loaded before it does it fail the import: with its transport failure,
+    // unauthorized or invalidResponse. Once cancelled, no further page is requested and the
     // import fails with the cancelled URL-loading error.
     QCoro::Task<AppleMusicPlaylistData> importPlaylist(QString text, CancellationToken cancel = {}) const;
 

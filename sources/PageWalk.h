@@ -4,8 +4,12 @@
 #include "platform/http/HttpRequest.h"
 #include "platform/log/Log.h"
 #include "sources/PageLinks.h"
+#include "sources/PageRetryPacing.h"
 
+#include <QByteArray>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -15,20 +19,53 @@ namespace http {
 class HttpClient;
 }
 
+// What a reader does with the answers of its later pages.
+struct PageReader {
+    // Takes a 200 answer's body as the reader's next page: true when it decoded (the reader
+    // keeps the page); false, having logged why, when it did not.
+    std::function<bool(const QByteArray& body)> accept;
+    // Logs an answer that is no page: not HTTP, or a status other than 200.
+    std::function<void(int page, const http::HttpResponse& response)> refused;
+    // Drops a token the service rejected from the reader's store.
+    std::function<void(const QString& rejected)> rejectToken;
+    // A fresh token from the reader's token provider; throws when none can be had.
+    std::function<QCoro::Task<QString>()> freshToken;
+};
+
+// How a later page ended.
+struct PageOutcome {
+    enum class Kind {
+        read,        // accepted by the reader
+        notFollowed, // the link was not followed (logged); the read ends as a whole one
+        failed,      // still failing after its retries: the read keeps what it has
+    };
+    Kind kind = Kind::read;
+    // For a failed page: the transport failure of its last attempt, else the status of its
+    // last answer (0: not HTTP, 200: a body that did not decode).
+    std::exception_ptr transportFailure;
+    int status = 0;
+};
+
 // One read's walk through a web playlist's page links, with the token of its first
-// request (a token is not renewed while paging). Whoever asked for the read may cancel it:
-// no page is requested after that.
+// request, renewed once when the service rejects it. Whoever asked for the read may
+// cancel it: no page is requested after that.
 class PageWalk {
 public:
     PageWalk(http::HttpClient& http, QUrl apiBase, const QUrl& firstPage, QString token,
-             CancellationToken cancel);
+             CancellationToken cancel, PageRetryPacing pacing, PageReader reader);
 
-    // Logs "📥 Fetching page <page> of tracks..." and requests the link. Nothing, with a
-    // warning line, for a link the read does not follow: one that does not parse or leads
-    // off the service's API address ("⚠️ Invalid next URL: <link>"), or one this read has
-    // fetched already. A transport failure is thrown, and so is the cancelled one (urlerror
-    // cancelled), without a request or a line, once the read was cancelled.
-    QCoro::Task<std::optional<http::HttpResponse>> fetch(int page, QString link);
+    // Logs "📥 Fetching page <page> of tracks..." and reads the link. A link the read does
+    // not follow is not requested: one that does not parse or leads off the service's API
+    // address ("⚠️ Invalid next URL: <link>"), or one this read has fetched already.
+    //
+    // A page that fails is asked for again before the read gives up on it, paced like the
+    // import's rate-limit retries: a 429 after its Retry-After (up to the pacing's longest;
+    // beyond it the page fails at once), otherwise after k times the pacing's step before
+    // retry k, for a 429, a 5xx, a body that does not decode, or a transport failure other
+    // than the time-out; a 401 is asked again at once, once per read, with a fresh token.
+    // Any other answer fails the page at once. Once the read was cancelled, the cancelled
+    // URL-loading error is thrown, without a further request or line.
+    QCoro::Task<PageOutcome> read(int page, QString link);
 
     const QString& token() const { return token_; }
 
@@ -37,17 +74,36 @@ private:
     PageLinks links_;
     QString token_;
     CancellationToken cancel_;
+    PageRetryPacing pacing_;
+    PageReader reader_;
+    bool tokenRenewed_ = false;
 };
 
-// The record of a finished read: logs "✅ Total tracks loaded: <n>".
+// What a read that failed at a later page before it had any track fails with: the
+// transport failure unchanged, else the reader's own error (unauthorized for a 401,
+// invalidResponse for any other answer or a body that did not decode).
+template <typename ReaderError> [[noreturn]] void throwPageFailure(const PageOutcome& failed) {
+    if (failed.transportFailure)
+        std::rethrow_exception(failed.transportFailure);
+    if (failed.status == 401)
+        throw ReaderError::unauthorized();
+    throw ReaderError::invalidResponse();
+}
+
+// The record of a finished read: logs "✅ Total tracks loaded: <n>". A read that stopped
+// at a failing page is marked so, with the playlist's own count of its entries when the
+// service gave one.
 template <typename Playlist, typename Tracks>
-Playlist loadedPlaylist(QString name, std::optional<QString> description, Tracks tracks) {
+Playlist loadedPlaylist(QString name, std::optional<QString> description, Tracks tracks,
+                        bool loadedInPart = false, std::optional<qint64> listedTotal = std::nullopt) {
     logLine(QStringLiteral("✅ Total tracks loaded: ") + QString::number(tracks.size()));
     Playlist playlist;
     playlist.playlistName = std::move(name);
     playlist.description = std::move(description);
     playlist.trackCount = int(tracks.size());
     playlist.tracks = std::move(tracks);
+    playlist.loadedInPart = loadedInPart;
+    playlist.listedTotal = listedTotal;
     return playlist;
 }
 

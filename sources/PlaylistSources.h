@@ -21,8 +21,10 @@ namespace velmor {
 // Main thread; lives as long as the screens that read playlists.
 class PlaylistSources {
 public:
+    // The web readers try a failing later page again with the pacing (tests shorten it).
     PlaylistSources(QNetworkAccessManager& network, config::ServiceConfig config,
-                    SpotifyCredentialSource spotifyCredentials = runtimeSpotifyCredentials);
+                    SpotifyCredentialSource spotifyCredentials = runtimeSpotifyCredentials,
+                    PageRetryPacing pacing = {});
     PlaylistSources(const PlaylistSources&) = delete;
     PlaylistSources& operator=(const PlaylistSources&) = delete;
 

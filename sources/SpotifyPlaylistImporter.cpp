@@ -24,6 +24,7 @@ struct SpotifyPlaylistImporter::Context {
     QUrl webApiUrl;
     SpotifyClientCredentials& credentials;
     http::HttpClient& http;
+    PageRetryPacing pacing;
 };
 
 namespace {
@@ -45,9 +46,10 @@ QString opening(const QString& text) {
 
 SpotifyPlaylistImporter::SpotifyPlaylistImporter(const config::ServiceConfig& config,
                                                  SpotifyClientCredentials& credentials,
-                                                 http::HttpClient& http)
+                                                 http::HttpClient& http, PageRetryPacing pacing)
     : context_(std::make_shared<const Context>(Context{config.spotifyWebDomain, config.spotifyShortLinkDomain,
-                                                       config.spotifyWebApiUrl, credentials, http})) {}
+                                                       config.spotifyWebApiUrl, credentials, http, pacing})) {
+}
 
 std::optional<QString> SpotifyPlaylistImporter::extractPlaylistID(const QString& text) const {
     const std::optional<QStringList> segments =
@@ -112,35 +114,47 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parse(std::shared_ptr<
     logLine(u"📥 Loaded "_s + QString::number(first.page.tracks.size()) + u" tracks from playlist (page 1)"_s +
             counts(first.page));
 
-    PageWalk walk(context->http, context->webApiUrl, firstPage, token, std::move(cancel));
     int page = 2;
-    std::optional<QString> next = first.page.next;
-    while (next) {
-        const std::optional<http::HttpResponse> answer = co_await walk.fetch(page, *next);
-        if (!answer)
-            break;
-        const http::HttpResponse& response = *answer;
-        if (!response.isHttp()) {
-            logLine(u"⚠️ Invalid HTTP response for page "_s + QString::number(page));
-            break;
-        }
-        if (response.statusCode != 200) {
-            if (response.statusCode == 401)
-                context->credentials.store().rejectToken(token);
-            logLine(u"⚠️ Failed to fetch page "_s + QString::number(page) + u" - HTTP "_s +
+    SpotifyTrackPage decoded;
+    PageReader reader{
+        [&decoded, &page](const QByteArray& body) {
+            try {
+                decoded = SpotifyPageDecoder::decodePaginatedResponse(body);
+                return true;
+            } catch (const DomainError& error) {
+                logLine(u"❌ Failed to decode page "_s + QString::number(page) + u": "_s +
+                        error.localizedDescription());
+                if (const auto text = strictUtf8(body))
+                    logLine(u"Response data: "_s + opening(*text));
+                return false;
+            }
+        },
+        [](int failedPage, const http::HttpResponse& response) {
+            if (!response.isHttp()) {
+                logLine(u"⚠️ Invalid HTTP response for page "_s + QString::number(failedPage));
+                return;
+            }
+            logLine(u"⚠️ Failed to fetch page "_s + QString::number(failedPage) + u" - HTTP "_s +
                     QString::number(response.statusCode));
             if (const auto text = bodyForLog(response.body))
                 logLine(u"Error response: "_s + *text);
+        },
+        [context](const QString& rejected) { context->credentials.store().rejectToken(rejected); },
+        [context]() { return context->credentials.getToken(); },
+    };
+    PageWalk walk(context->http, context->webApiUrl, firstPage, token, std::move(cancel), context->pacing,
+                  std::move(reader));
+    bool loadedInPart = false;
+    std::optional<QString> next = first.page.next;
+    while (next) {
+        QCoro::Task<PageOutcome> reading = walk.read(page, *next);
+        const PageOutcome outcome = co_await reading;
+        if (outcome.kind == PageOutcome::Kind::notFollowed)
             break;
-        }
-        SpotifyTrackPage decoded;
-        try {
-            decoded = SpotifyPageDecoder::decodePaginatedResponse(response.body);
-        } catch (const DomainError& error) {
-            logLine(u"❌ Failed to decode page "_s + QString::number(page) + u": "_s +
-                    error.localizedDescription());
-            if (const auto text = strictUtf8(response.body))
-                logLine(u"Response data: "_s + opening(*text));
+        if (outcome.kind == PageOutcome::Kind::failed) {
+            if (all.isEmpty())
+                throwPageFailure<SpotifyImportError>(outcome);
+            loadedInPart = true;
             break;
         }
         all.append(decoded.tracks);
@@ -151,8 +165,8 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parse(std::shared_ptr<
         next = decoded.next;
     }
 
-    SpotifyPlaylistData playlist =
-        loadedPlaylist<SpotifyPlaylistData>(first.playlistName, first.description, std::move(all));
+    SpotifyPlaylistData playlist = loadedPlaylist<SpotifyPlaylistData>(
+        first.playlistName, first.description, std::move(all), loadedInPart, first.total);
     co_return playlist;
 }
 

@@ -251,7 +251,7 @@ function appleCatalog(req, res, ctx, m) {
   if (list.description) attributes.description = { standard: list.description, short: list.description.slice(0, 20) };
   const resource = { id, type: 'playlists', href: base, attributes };
   if (!list.noTracks) {
-    const tracks = { href: `${base}/tracks`, data: entries(list, 0, limit).map(appleTrack) };
+    const tracks = { href: `${base}/tracks`, data: entries(list, 0, limit).map(appleTrack), meta: { total: list.size } };
     const next = linkTo(limit);
     if (next) tracks.next = next;
     resource.relationships = { tracks, curator: { href: `${base}/curator`, data: [] } };

@@ -87,6 +87,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(QPointer<QNetworkAccessManager> ne
     if (raw->isOpen())
         response.body = raw->readAll();
     response.url = raw->url();
+    for (const QNetworkReply::RawHeaderPair& header : raw->rawHeaderPairs())
+        response.headers.append({header.first, header.second});
     co_return response;
 }
 

@@ -15,4 +15,12 @@ bool HttpRequest::hasHeader(QByteArrayView name) const {
     });
 }
 
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
+    for (const auto& [key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 } // namespace velmor::http

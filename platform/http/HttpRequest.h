@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
+#include <optional>
 #include <utility>
 
 namespace velmor::http {
@@ -25,8 +26,11 @@ struct HttpResponse {
     int statusCode = 0; // 0: the answer was not an HTTP response
     QByteArray body;
     QUrl url; // where the answer came from, after the redirects that were followed
+    QList<std::pair<QByteArray, QByteArray>> headers; // as received
 
     bool isHttp() const { return statusCode > 0; }
+    // The value of the first header of that name (compared without case).
+    std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
 } // namespace velmor::http

@@ -7,6 +7,7 @@
 #include "tests/imports/fixtures/SheetFixture.h"
 #include "tests/sources/support/LogCapture.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,27 +201,74 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
 
-// Every track refused: the sheet stays open and says how many of how many failed, and why
-// the last one did; once only some fail, the run ends as a success and the sheet closes.
-TEST(LinkSheets, ImportWhereEveryTrackFailedStaysOpen) {
+// A run that lost tracks keeps the sheet open and says so: how many of how many failed and
+// why the last one did when every one failed, else how many were added and which failed
+// (the first three named); a run without a failure ends as a success and the sheet closes.
+TEST(LinkSheets, ImportThatLostTracksStaysOpenAndSaysSo) {
     SheetFixture f;
-    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s);
     auto sheet = appleMusicSheet(f);
     sheet->show();
-    load(*sheet, appleMusicLink(3));
+    load(*sheet, appleMusicLink(5));
     PlaylistImportViewModel& model = sheet->model();
+    const struct {
+        std::optional<int> refused; // the calls refused; none: all of them
+        QString shown;
+    } cases[] = {
+        {std::nullopt, u"5 of 5 tracks failed to import: This event is closed."_s},
+        {4, u"1 of 5 tracks added; 4 failed to import ('Generated Song 1', 'Generated Song 2', "
+            u"'Generated Song 3' and 1 more): This event is closed."_s},
+    };
+    for (const auto& c : cases) {
+        f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, c.refused);
+        sheet->importButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
+        EXPECT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(shown(sheet->errorRow()));
+        EXPECT_EQ(sheet->errorLabel()->text(), c.shown);
+        EXPECT_TRUE(sheet->importButton()->isEnabled());
+    }
+    EXPECT_EQ(f.stack.storedRequests().size(), 1);
 
-    sheet->importButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->errorLabel()->text(), u"3 of 3 tracks failed to import: This event is closed."_s);
-    EXPECT_TRUE(sheet->importButton()->isEnabled());
-
-    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 1);
     sheet->importButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(f.stack.storedRequests().size(), 2);
+    EXPECT_EQ(f.stack.storedRequests().size(), 6);
+}
+
+// A playlist whose later page keeps failing shows the tracks read before it and says in its
+// card that only those were loaded, of the playlist's total; read whole, the card is as
+// ever.
+TEST(LinkSheets, CardOfAPlaylistReadInPart) {
+    const struct {
+        const char* name;
+        MakeSheet make;
+        QString link;
+        QString pages;
+    } cases[] = {
+        {"Apple Music", appleMusicSheet, appleMusicLink(2000),
+         u"/v1/catalog/us/playlists/pl.velmor-generated-2000/tracks"_s},
+        {"Spotify", spotifySheet, spotifyLink(2000), u"/v1/playlists/velmorGenerated2000/tracks"_s},
+    };
+    SheetFixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = c.make(f);
+        sheet->show();
+        f.standIn.script(
+            {QJsonObject{{u"path"_s, c.pages}, {u"queryContains"_s, u"offset=1000"_s}, {u"status"_s, 500}}});
+        load(*sheet, c.link);
+        ASSERT_TRUE(shown(sheet->card()));
+        EXPECT_FALSE(shown(sheet->errorRow()));
+        EXPECT_EQ(sheet->cardStatusLabel()->text(),
+                  u"1000 of 2000 songs loaded: the service stopped answering"_s);
+        EXPECT_EQ(sheet->cardCountLabel()->text(), u"1000 songs will be added"_s);
+        EXPECT_EQ(sheet->model().playlistData()->tracks.size(), 1000);
+
+        f.standIn.script({});
+        load(*sheet, c.link);
+        EXPECT_EQ(sheet->cardStatusLabel()->text(), u"Playlist loaded successfully"_s);
+        EXPECT_EQ(sheet->cardCountLabel()->text(), u"2000 songs will be added"_s);
+    }
 }
 
 // A second start while a run goes is refused (every track once); a load running when the

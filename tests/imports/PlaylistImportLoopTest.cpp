@@ -252,6 +252,34 @@ TEST(PlaylistImportLoop, ServiceGoneMidImportFailsTheRest) {
     EXPECT_EQ(stack.receivedCalls().size(), 2);
 }
 
+// A track refused as unauthenticated is submitted once more after a forced token refresh:
+// a token that had gone stale passes then and the track counts as imported; one refused
+// again fails with that refusal, once per track.
+TEST(PlaylistImportLoop, RefusedTokenIsRefreshedOnceBeforeTheTrackFails) {
+    {
+        ImportStack stack;
+        stack.session->holdStaleToken(u"stale-token"_s);
+        LogCapture log;
+        const PlaylistImportResult result = runLoop(stack, tracks({u"One"_s, u"Two"_s}));
+        EXPECT_EQ(result.succeeded, 2);
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(stack.session->forcedRefreshes(), 1);
+        EXPECT_EQ(log.lines().count(u"⚠️ Sign-in token refused, retrying with a fresh token..."_s), 1);
+        EXPECT_EQ(outcomesOf(stack.receivedCalls()).count(u"stored"_s), 2);
+        EXPECT_EQ(titlesOf(stack.storedRequests()), QStringList({u"One"_s, u"Two"_s}));
+    }
+    {
+        ImportStack stack;
+        stack.injectError(u"UNAUTHENTICATED"_s, u"The ID token is not valid."_s);
+        const PlaylistImportResult result = runLoop(stack, tracks({u"One"_s, u"Two"_s}));
+        EXPECT_EQ(result.succeeded, 0);
+        EXPECT_EQ(result.failed, 2);
+        EXPECT_EQ(result.failedTitles, QStringList({u"One"_s, u"Two"_s}));
+        EXPECT_EQ(stack.session->forcedRefreshes(), 2);
+        EXPECT_EQ(outcomesOf(stack.receivedCalls()), QStringList(4, u"unauthenticated"_s));
+    }
+}
+
 // What counts as rate limiting: the resource-exhausted status, or "wait" or "rate" anywhere
 // in the lower-cased description.
 TEST(PlaylistImportLoop, RecognisesRateLimits) {

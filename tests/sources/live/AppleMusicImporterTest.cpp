@@ -4,6 +4,7 @@
 #include "sources/AppleMusicPlaylistImporter.h"
 #include "tests/sources/live/LiveSources.h"
 #include "tests/sources/support/LogCapture.h"
+#include "tests/sources/support/QuickPacing.h"
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -27,7 +28,7 @@ protected:
     }
     qsizetype tokenRequests() const { return standIn.requests().size() - catalogRequests().size(); }
 
-    AppleMusicPlaylistImporter importer{standIn.config(), musicTokens, http};
+    AppleMusicPlaylistImporter importer{standIn.config(), musicTokens, http, test::quickPacing()};
 };
 
 } // namespace
@@ -100,43 +101,78 @@ TEST_F(AppleMusicImporterLive, FirstAnswerStatus) {
     EXPECT_EQ(tokenRequests(), 2) << "no link, no request";
 }
 
-// A further page that fails to answer keeps what was loaded; one that breaks fails the import.
-TEST_F(AppleMusicImporterLive, LaterPageFailures) {
+// A further page that fails is asked for again, paced (a 429 after its Retry-After, a 401
+// with a fresh developer token); once it answers the import goes on to the end. One that
+// keeps failing ends the paging with the tracks before it, marked as read in part with the
+// catalog's count; a dropped connection or a cut page included.
+TEST_F(AppleMusicImporterLive, FailingFurtherPage) {
     const struct {
         const char* what;
         QJsonObject answer;
-        QString page;
-        std::optional<int> tracks; // loaded, or the import fails
-        int code = 0;
+        int requestsWhenItKeepsFailing;
     } cases[] = {
-        {"500 on page 2", {{u"status"_s, 500}}, u"offset=100"_s, 100},
-        {"401 on page 3", {{u"status"_s, 401}}, u"offset=200"_s, 200},
-        {"dropped on page 2",
-         {{u"action"_s, u"drop"_s}},
-         u"offset=100"_s,
-         std::nullopt,
-         urlerror::networkConnectionLost},
-        {"undecodable page 3",
-         {{u"body"_s, u"{\"data\": [{\"id\": 1}]}"_s}},
-         u"offset=200"_s,
-         std::nullopt,
-         decodingerror::dataCorrupted},
+        {"429 with Retry-After",
+         {{u"status"_s, 429}, {u"headers"_s, QJsonObject{{u"Retry-After"_s, u"3"_s}}}},
+         3},
+        {"500", {{u"status"_s, 500}}, 3},
+        {"401", {{u"status"_s, 401}}, 2},
+        {"cut JSON", {{u"body"_s, u"{\"data\": [{\"id\": \"1000"_s}}, 3},
+        // The network stack itself may send the request again unseen: the reader's own
+        // attempts are counted from its lines.
+        {"dropped", {{u"action"_s, u"drop"_s}}, 0},
     };
     for (const auto& c : cases) {
-        standIn.script({rule(laterPages, c.answer, c.page)});
-        test::LogCapture log;
-        if (c.tracks) {
-            const AppleMusicPlaylistData playlist = import(wedding);
-            EXPECT_EQ(playlist.trackCount, *c.tracks) << c.what;
-            const QString failedPage = c.page == u"offset=100"_s ? u"2"_s : u"3"_s;
-            EXPECT_TRUE(log.lines().contains(u"⚠️ Failed to fetch page "_s + failedPage)) << c.what;
-            EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: "_s + QString::number(*c.tracks))
-                << c.what;
-        } else {
-            const auto error = failureOf(importer.importPlaylist(wedding));
-            ASSERT_TRUE(error) << c.what;
-            EXPECT_EQ(error->code(), c.code) << c.what;
+        SCOPED_TRACE(c.what);
+        QJsonObject once = c.answer;
+        once.insert(u"times"_s, 1);
+        standIn.script({rule(laterPages, once, u"offset=200"_s)});
+        qsizetype before = catalogRequests().size();
+        const AppleMusicPlaylistData whole = import(wedding);
+        EXPECT_EQ(whole.trackCount, 250);
+        EXPECT_FALSE(whole.loadedInPart);
+        const QList<test::RecordedRequest> asked = catalogRequests().mid(before);
+        if (c.requestsWhenItKeepsFailing > 0) {
+            ASSERT_EQ(asked.size(), 4);
+            EXPECT_EQ(asked[2].target, asked[3].target);
+            EXPECT_EQ(asked[2].header(u"Authorization"_s) != asked[3].header(u"Authorization"_s),
+                      c.answer[u"status"_s] == 401)
+                << "only a rejected token is replaced";
         }
+
+        standIn.script({rule(laterPages, c.answer, u"offset=200"_s)});
+        before = catalogRequests().size();
+        test::LogCapture log;
+        const AppleMusicPlaylistData part = import(wedding);
+        EXPECT_EQ(part.trackCount, 200);
+        EXPECT_TRUE(part.loadedInPart);
+        EXPECT_EQ(part.listedTotal, 250);
+        if (c.requestsWhenItKeepsFailing > 0)
+            EXPECT_EQ(catalogRequests().size() - before, 2 + c.requestsWhenItKeepsFailing);
+        else
+            EXPECT_EQ(log.lines().count(u"⚠️ Failed to fetch page 3: The network connection was lost."_s),
+                      3);
+        EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: 200"_s);
+    }
+}
+
+// With no track loaded before it, a failing page fails the import with the reader's own
+// error or the transport's, never a decoder's wording.
+TEST_F(AppleMusicImporterLive, FailingPageBeforeAnyTrackFailsTheImport) {
+    const QJsonObject noTracksYet{
+        {u"data"_s,
+         QJsonArray{QJsonObject{
+             {u"id"_s, u"pl.velmor-wedding-250"_s},
+             {u"attributes"_s, QJsonObject{{u"name"_s, u"Late Starter"_s}}},
+             {u"relationships"_s,
+              QJsonObject{{u"tracks"_s, QJsonObject{{u"data"_s, QJsonArray()},
+                                                    {u"next"_s, QString(standIn.base().path() + laterPages +
+                                                                        u"?offset=0"_s)}}}}}}}}};
+    for (const auto& c : test::failuresBeforeAnyTrack(u"Apple Music"_s)) {
+        SCOPED_TRACE(c.what);
+        standIn.script({rule(firstPage, {{u"json"_s, noTracksYet}}), rule(laterPages, c.answer)});
+        const auto error = failureOf(importer.importPlaylist(wedding));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(), c.shown);
     }
 }
 
@@ -181,19 +217,23 @@ TEST_F(AppleMusicImporterLive, LinkPartsAreOneSegmentEach) {
     EXPECT_EQ(log.lines(), QStringList{u"✅ Total tracks loaded: 0"_s});
 }
 
-// A slow answer within the time-out is waited for; a page that stops answering fails the
-// import with the time-out, unchanged.
-TEST_F(AppleMusicImporterLive, TimeOutPassesThrough) {
+// A slow answer within the time-out is waited for; a page that stops answering is not asked
+// again after the time-out, and what was loaded before it is kept.
+TEST_F(AppleMusicImporterLive, TimeOutKeepsWhatWasLoaded) {
     http::HttpClient impatient(network, std::chrono::milliseconds(1500));
-    const AppleMusicPlaylistImporter patient(standIn.config(), musicTokens, impatient);
+    const AppleMusicPlaylistImporter patient(standIn.config(), musicTokens, impatient, test::quickPacing());
     standIn.script(
         {rule(laterPages, {{u"delayMs"_s, 300}, {u"json"_s, QJsonObject{{u"data"_s, QJsonArray()}}}},
               u"offset=100"_s)});
     EXPECT_EQ(test::run(patient.importPlaylist(wedding)).trackCount, 100);
 
     standIn.script({rule(laterPages, {{u"action"_s, u"stall"_s}}, u"offset=200"_s)});
-    const auto error = failureOf(patient.importPlaylist(wedding));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain(), errordomain::network);
-    EXPECT_EQ(error->code(), urlerror::timedOut);
+    const qsizetype before = catalogRequests().size();
+    test::LogCapture log;
+    const AppleMusicPlaylistData part = test::run(patient.importPlaylist(wedding));
+    EXPECT_EQ(part.trackCount, 200);
+    EXPECT_TRUE(part.loadedInPart);
+    EXPECT_EQ(catalogRequests().size() - before, 3);
+    EXPECT_TRUE(log.lines().contains(u"⚠️ Failed to fetch page 3: The request timed out."_s))
+        << log.lines().join(u'\n').toStdString();
 }

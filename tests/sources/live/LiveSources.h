@@ -28,6 +28,15 @@ struct TestClock {
 // One answer of the stand-in's script (see devstack/music/server.js).
 QJsonObject rule(const QString& path, QJsonObject answer, const QString& queryContains = {});
 
+// A way a later page fails before any track was loaded, and what the read of the service
+// named ("Spotify") then fails with: the transport's text or the reader's own.
+struct FailureBeforeAnyTrack {
+    const char* what;
+    QJsonObject answer;
+    QString shown;
+};
+QList<FailureBeforeAnyTrack> failuresBeforeAnyTrack(const QString& service);
+
 // The readers' collaborators of one test, all on the test's part of the stand-in: the
 // URL-loading client, the music token provider and the Spotify grant with its store, on a
 // test clock, with the stack's test credentials.

@@ -3,6 +3,7 @@
 #include "sources/SpotifyPlaylistImporter.h"
 #include "tests/sources/live/LiveSources.h"
 #include "tests/sources/support/LogCapture.h"
+#include "tests/sources/support/QuickPacing.h"
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -25,12 +26,20 @@ protected:
         return api;
     }
     qsizetype grantRequests() const { return standIn.requests().size() - apiRequests().size(); }
+    // The requests of the later page whose query holds the text, from the request numbered from on.
+    QList<test::RecordedRequest> pageRequests(const QString& query, qsizetype from) const {
+        QList<test::RecordedRequest> page;
+        for (const test::RecordedRequest& request : standIn.requests().mid(from))
+            if (request.target.startsWith(laterPages) && request.target.contains(query))
+                page.append(request);
+        return page;
+    }
     QString pageLink(int offset) const {
         return standIn.base().toString() + laterPages + u"?offset="_s + QString::number(offset) +
                u"&limit=100"_s;
     }
 
-    SpotifyPlaylistImporter importer{standIn.config(), spotifyGrant, http};
+    SpotifyPlaylistImporter importer{standIn.config(), spotifyGrant, http, test::quickPacing()};
 };
 
 } // namespace
@@ -123,54 +132,116 @@ TEST_F(SpotifyImporterLive, FirstPageStatus) {
     EXPECT_EQ(grantRequests(), 2);
 }
 
-// A later page that fails ends the paging with what was loaded; a lost connection fails it all.
-TEST_F(SpotifyImporterLive, LaterPageFailures) {
+// A later page that fails in any passing way is asked for again, paced (a 429 after its
+// Retry-After, a 401 with a fresh grant's token), and the read goes on to the end.
+TEST_F(SpotifyImporterLive, LaterPageIsAskedAgain) {
     const struct {
         const char* what;
         QJsonObject answer;
-        QString page;
-        std::optional<int> tracks;
-        QStringList logged;
+        QString retryLine;
     } cases[] = {
-        {"429 on page 3",
-         {{u"status"_s, 429}, {u"body"_s, u"slow down"_s}},
-         u"offset=200"_s,
-         197,
-         {u"⚠️ Failed to fetch page 3 - HTTP 429"_s, u"Error response: slow down"_s}},
-        {"401 on page 2",
-         {{u"status"_s, 401}, {u"bodyBase64"_s, u"//4="_s}},
-         u"offset=100"_s,
-         98,
-         {u"⚠️ Failed to fetch page 2 - HTTP 401"_s}},
-        {"undecodable page 2",
-         {{u"body"_s, u"{\"items\": ["_s}},
-         u"offset=100"_s,
-         98,
-         {u"Response data: {\"items\": ["_s}},
-        {"a page 2 track without a name",
-         {{u"json"_s,
-           QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"track"_s, QJsonObject{{u"id"_s, u"x"_s}}}}}}}}},
-         u"offset=100"_s,
-         98,
-         {u"❌ Failed to decode page 2: The data couldn't be read because it is missing: \"items[0].track.name\"."_s}},
-        {"dropped on page 2", {{u"action"_s, u"drop"_s}}, u"offset=100"_s, std::nullopt, {}},
+        {"429 with Retry-After",
+         {{u"status"_s, 429}, {u"headers"_s, QJsonObject{{u"Retry-After"_s, u"3"_s}}}},
+         u"⚠️ Page 3 failed, waiting 3s as the service asks before retry 1/3..."_s},
+        {"500", {{u"status"_s, 500}}, u"⚠️ Page 3 failed, waiting 0.1s before retry 1/3..."_s},
+        {"401 expired",
+         {{u"status"_s, 401}, {u"json"_s, QJsonObject{{u"error"_s, u"The access token expired"_s}}}},
+         u"🔑 Asking for page 3 again with a fresh token"_s},
+        {"cut JSON",
+         {{u"body"_s, u"{\"items\": [{\"track\": {\"id\": \"cut"_s}},
+         u"⚠️ Page 3 failed, waiting 0.1s before retry 1/3..."_s},
+        // The network stack itself may send the request again unseen: only the outcome counts.
+        {"dropped", {{u"action"_s, u"drop"_s}}, {}},
     };
     for (const auto& c : cases) {
-        standIn.script({rule(laterPages, c.answer, c.page)});
+        SCOPED_TRACE(c.what);
+        QJsonObject once = c.answer;
+        once.insert(u"times"_s, 1);
+        standIn.script({rule(laterPages, once, u"offset=200"_s)});
+        const qsizetype before = standIn.requests().size();
         test::LogCapture log;
-        if (c.tracks) {
-            const SpotifyPlaylistData playlist = fetch(wedding);
-            EXPECT_EQ(playlist.trackCount, *c.tracks) << c.what;
-            for (const QString& line : c.logged)
-                EXPECT_TRUE(log.lines().contains(line))
-                    << c.what << ": " << log.lines().join(u'\n').toStdString();
-            EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: "_s + QString::number(*c.tracks))
-                << c.what;
-        } else {
-            const auto error = failureOf(importer.fetchPlaylist(wedding));
-            ASSERT_TRUE(error) << c.what;
-            EXPECT_EQ(error->code(), urlerror::networkConnectionLost) << c.what;
-        }
+        const SpotifyPlaylistData playlist = fetch(wedding);
+        EXPECT_EQ(playlist.trackCount, 246);
+        EXPECT_FALSE(playlist.loadedInPart);
+        if (c.retryLine.isEmpty())
+            continue;
+        EXPECT_TRUE(log.lines().contains(c.retryLine)) << log.lines().join(u'\n').toStdString();
+        const QList<test::RecordedRequest> asked = pageRequests(u"offset=200"_s, before);
+        ASSERT_EQ(asked.size(), 2);
+        // Only the expired token is replaced: by the next grant's.
+        EXPECT_EQ(asked[0].header(u"Authorization"_s) != asked[1].header(u"Authorization"_s),
+                  c.answer[u"status"_s] == 401);
+    }
+    EXPECT_EQ(grantRequests(), 2);
+}
+
+// A later page that keeps failing ends the paging with the tracks loaded before it, marked
+// as read in part with the playlist's total; a failure the service will not lift soon is
+// not asked again.
+TEST_F(SpotifyImporterLive, LaterPageThatKeepsFailingKeepsWhatWasLoaded) {
+    const struct {
+        const char* what;
+        QJsonObject answer;
+        int requests;
+        QString logged;
+    } cases[] = {
+        {"429", {{u"status"_s, 429}, {u"body"_s, u"slow down"_s}}, 3, u"Error response: slow down"_s},
+        {"429 asking for two minutes",
+         {{u"status"_s, 429}, {u"headers"_s, QJsonObject{{u"Retry-After"_s, u"120"_s}}}},
+         1,
+         u"⚠️ Page 3 may be asked again only in 120s: paging stops"_s},
+        {"500", {{u"status"_s, 500}}, 3, u"⚠️ Failed to fetch page 3 - HTTP 500"_s},
+        {"404", {{u"status"_s, 404}}, 1, u"⚠️ Failed to fetch page 3 - HTTP 404"_s},
+        {"401 with the fresh token too",
+         {{u"status"_s, 401}, {u"bodyBase64"_s, u"//4="_s}},
+         2,
+         u"⚠️ Failed to fetch page 3 - HTTP 401"_s},
+        {"a track without a name",
+         {{u"json"_s,
+           QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"track"_s, QJsonObject{{u"id"_s, u"x"_s}}}}}}}}},
+         3,
+         u"❌ Failed to decode page 3: The data couldn't be read because it is missing: \"items[0].track.name\"."_s},
+        // The network stack itself may send the request again unseen: the reader's own
+        // attempts are counted from its lines.
+        {"dropped",
+         {{u"action"_s, u"drop"_s}},
+         0,
+         u"⚠️ Failed to fetch page 3: The network connection was lost."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standIn.script({rule(laterPages, c.answer, u"offset=200"_s)});
+        const qsizetype before = standIn.requests().size();
+        test::LogCapture log;
+        const SpotifyPlaylistData playlist = fetch(wedding);
+        EXPECT_EQ(playlist.trackCount, 197);
+        EXPECT_EQ(playlist.tracks.size(), 197);
+        EXPECT_TRUE(playlist.loadedInPart);
+        EXPECT_EQ(playlist.listedTotal, 250);
+        if (c.requests > 0)
+            EXPECT_EQ(pageRequests(u"offset=200"_s, before).size(), c.requests);
+        else
+            EXPECT_EQ(log.lines().count(c.logged), 3);
+        EXPECT_TRUE(log.lines().contains(c.logged)) << log.lines().join(u'\n').toStdString();
+        EXPECT_EQ(log.lines().last(), u"✅ Total tracks loaded: 197"_s);
+    }
+}
+
+// With no track loaded before it, a failing page fails the read with the reader's own
+// error or the transport's, never a decoder's wording.
+TEST_F(SpotifyImporterLive, FailingPageBeforeAnyTrackFailsTheRead) {
+    const QJsonObject emptyFirstPage{
+        {u"name"_s, u"Late Starter"_s},
+        {u"tracks"_s,
+         QJsonObject{{u"total"_s, 40},
+                     {u"items"_s, QJsonArray()},
+                     {u"next"_s, QString(standIn.base().toString() + laterPages + u"?offset=0"_s)}}}};
+    for (const auto& c : test::failuresBeforeAnyTrack(u"Spotify"_s)) {
+        SCOPED_TRACE(c.what);
+        standIn.script({rule(firstPage, {{u"json"_s, emptyFirstPage}}), rule(laterPages, c.answer)});
+        const auto error = failureOf(importer.fetchPlaylist(wedding));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(), c.shown);
     }
 }
 
