@@ -91,6 +91,12 @@ void MacAppState::setShowPreferences(bool show) {
     assign(this, showPreferences_, show, &MacAppState::showPreferencesChanged);
 }
 void MacAppState::setSidebarSelection(std::optional<SidebarItem> selection) {
+    selectionNotYetListed_.reset();
+    if (selection && selection->kind() == SidebarItem::Kind::event) {
+        const QString& id = selection->eventId();
+        if (std::none_of(myEvents_.begin(), myEvents_.end(), [&id](const Event& e) { return e.id == id; }))
+            selectionNotYetListed_ = id;
+    }
     assign(this, sidebarSelection_, std::move(selection), &MacAppState::sidebarSelectionChanged);
 }
 void MacAppState::setMyEvents(QList<Event> events) {
@@ -186,7 +192,9 @@ QCoro::Task<void> MacAppState::runEventsListener(CancellationToken token) {
             const QString& id = sidebarSelection_->eventId();
             const bool present =
                 std::any_of(myEvents_.begin(), myEvents_.end(), [&id](const Event& e) { return e.id == id; });
-            if (!present) {
+            if (present && selectionNotYetListed_ == id)
+                selectionNotYetListed_.reset();
+            if (!present && selectionNotYetListed_ != id) {
                 logLine(u"⚠️ Selected event was deleted, navigating to All Events"_s);
                 setSidebarSelection(SidebarItem::allEvents());
                 setSelectedEvent(std::nullopt);

@@ -154,6 +154,9 @@ private:
     bool showImportSpotifyPlaylist_ = false;
     bool showPreferences_ = false;
     std::optional<SidebarItem> sidebarSelection_ = SidebarItem::allEvents();
+    // The selected event while no list of the DJ's events has held it yet (one just created):
+    // a list that was on its way before it existed does not take it for deleted.
+    std::optional<QString> selectionNotYetListed_;
     std::optional<auth::User> currentUser_;
     bool isSignedIn_ = false;
     QString deviceId_;
