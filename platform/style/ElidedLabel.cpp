@@ -1,5 +1,6 @@
 #include "platform/style/ElidedLabel.h"
 
+#include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
 
@@ -60,9 +61,19 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(paren
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+bool ElidedLabel::isPath() const {
+    return mode_ == Qt::ElideMiddle;
+}
+
+QString ElidedLabel::wholeText() const {
+    return isPath() ? pathText(text()) : text();
+}
+
 QString ElidedLabel::shownText() const {
     const QFontMetrics metrics = fontMetrics();
     const int room = contentsRect().width();
+    if (isPath())
+        return elidedPathText(text(), metrics, room);
     QString shown = metrics.elidedText(text(), mode_, room);
     // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
     // text can be wider (a joining letter before the "…", the "…" taken from another script's
@@ -89,7 +100,7 @@ bool ElidedLabel::event(QEvent* event) {
     // The whole text as tooltip only while it is shortened; a tooltip set by the owner wins.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (isElided())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(wholeText()), this);
         else
             QToolTip::hideText();
         return true;
@@ -103,8 +114,9 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     // As Qt's plain label draws a text: in the text's own direction, whatever the label's, and
     // from the text's own start, so a right-to-left name reads from the right and, shortened,
-    // ends in its "…" at the left.
-    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // ends in its "…" at the left. A path reads from the left, whatever its names.
+    const Qt::LayoutDirection direction =
+        !isPath() && text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     QTextOption option(QStyle::visualAlignment(direction, alignment()));
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
