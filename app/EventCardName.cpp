@@ -1,6 +1,7 @@
 #include "app/EventCardName.h"
 
 #include "platform/style/Colors.h"
+#include "platform/style/EmojiText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
 
@@ -57,7 +58,7 @@ bool EventCardName::isElided() const {
 }
 
 EventCardName::Lines EventCardName::lines() const {
-    QString name = text();
+    QString name = style::drawnEmoji(text());
     name.replace(QLatin1Char('\n'), QChar::LineSeparator); // a line break stays one, as the label has it
     const int width = contentsRect().width();
     const qsizetype room = lineStarts(name, font(), width, QTextOption::WordWrap).size();

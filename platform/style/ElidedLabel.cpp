@@ -1,5 +1,6 @@
 #include "platform/style/ElidedLabel.h"
 
+#include "platform/style/EmojiText.h"
 #include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
@@ -66,24 +67,26 @@ bool ElidedLabel::isPath() const {
 }
 
 QString ElidedLabel::wholeText() const {
-    return isPath() ? pathText(text()) : text();
+    const QString drawn = drawnEmoji(text());
+    return isPath() ? pathText(drawn) : drawn;
 }
 
 QString ElidedLabel::shownText() const {
     const QFontMetrics metrics = fontMetrics();
     const int room = contentsRect().width();
+    const QString drawn = drawnEmoji(text());
     if (isPath())
-        return elidedPathText(text(), metrics, room);
-    QString shown = metrics.elidedText(text(), mode_, room);
+        return elidedPathText(drawn, metrics, room);
+    QString shown = metrics.elidedText(drawn, mode_, room);
     // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
     // text can be wider (a joining letter before the "…", the "…" taken from another script's
     // font), so it is cut again until it really fits.
-    for (int width = room; shown != text() && !shown.isEmpty();) {
+    for (int width = room; shown != drawn && !shown.isEmpty();) {
         const int over = metrics.horizontalAdvance(shown) - room;
         if (over <= 0)
             break;
         width -= over;
-        shown = metrics.elidedText(text(), mode_, width);
+        shown = metrics.elidedText(drawn, mode_, width);
     }
     return shown;
 }

@@ -25,7 +25,8 @@ public:
 
     // The text, or its shortened form that fits the width as drawn: whole glyphs, ending in "…".
     QString shownText() const;
-    // What it draws when the width allows: the text, or the path laid out.
+    // What it draws when the width allows: the text, or the path laid out, its emoji sequences
+    // as drawnEmoji has them.
     QString wholeText() const;
     bool isElided() const { return shownText() != wholeText(); }
 

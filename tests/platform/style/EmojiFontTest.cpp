@@ -50,13 +50,22 @@ TEST(EmojiFont, JoinedSequenceIsOneColourGlyphInEveryTextStyle) {
         EXPECT_EQ(drawingFamilies(title, font).join(u", "_s).toStdString(),
                   expected.join(u", "_s).toStdString());
     }
-    // As a label draws it: the sequence one run of its own.
-    QWidget window;
-    auto* label = style::elidedLabel(title, style::TextStyle::Title2, Qt::white, &window, QFont::DemiBold);
-    label->resize(label->sizeHint());
-    window.show();
-    QStringList runs;
-    for (const DrawnText& run : drawnTexts(label))
-        runs.append(run.text);
-    EXPECT_TRUE(runs.contains(sequence)) << runs.join(u" | "_s).toStdString();
+    // As a label draws it: the sequence one run of its own, a rainbow flag written with its
+    // presentation selector too.
+    for (const QString& emoji : {sequence, u"🏳️‍🌈"_s}) {
+        SCOPED_TRACE(emoji.toStdString());
+        QWidget window;
+        auto* label = style::elidedLabel(u"Night Drive 2 "_s + emoji, style::TextStyle::Title2, Qt::white,
+                                         &window, QFont::DemiBold);
+        label->resize(label->sizeHint());
+        window.show();
+        QStringList runs;
+        qsizetype holding = 0;
+        for (const DrawnText& run : drawnTexts(label)) {
+            runs.append(run.text);
+            holding += run.text.contains(QChar(0x200D)) || run.text.contains(emoji.back());
+        }
+        EXPECT_EQ(holding, 1) << runs.join(u" | "_s).toStdString();
+        EXPECT_FALSE(label->isElided());
+    }
 }
