@@ -6,6 +6,7 @@
 #include <QTextItem>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace velmor::test {
 
@@ -25,8 +26,8 @@ public:
     }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         const QRectF advance(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        texts.append(
-            {item.text(), transform_.mapRect(advance), item.renderFlags().testFlag(QTextItem::RightToLeft)});
+        texts.append({item.text(), transform_.mapRect(advance),
+                      item.renderFlags().testFlag(QTextItem::RightToLeft), transform_.map(at).y()});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -101,8 +102,11 @@ QList<DrawnText> drawnTexts(QWidget* widget) {
 QList<qsizetype> drawnPathParts(QWidget* widget, const QString& path) {
     const QStringList parts = path.split(u'/');
     QList<DrawnText> runs = drawnTexts(widget);
-    std::sort(runs.begin(), runs.end(),
-              [](const DrawnText& a, const DrawnText& b) { return a.area.left() < b.area.left(); });
+    // Line by line, each from the left.
+    std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) {
+        const qreal aLine = std::round(a.baseline), bLine = std::round(b.baseline);
+        return aLine != bLine ? aLine < bLine : a.area.left() < b.area.left();
+    });
     QList<qsizetype> order;
     for (const DrawnText& run : runs) {
         QString text;
