@@ -2,6 +2,7 @@
 
 #include "appstate/MacAppState.h"
 #include "platform/style/Colors.h"
+#include "platform/style/PlainToolTip.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/TextStyle.h"
@@ -28,8 +29,9 @@ DatabaseOfflineBadge::DatabaseOfflineBadge(MacAppState& appState, QWidget* paren
     auto* text = new QLabel(u"Offline – reconnecting…"_s, this);
     text->setFont(style::textFont(style::TextStyle::Title2));
     row->addWidget(text);
-    setToolTip(u"The event database cannot be reached. The events and requests shown are the last ones "
-               "received; they update again as soon as the connection is back."_s);
+    setToolTip(style::plainToolTip(
+        u"The event database cannot be reached. The events and requests shown are "
+        "the last ones received; they update again as soon as the connection is back."_s));
     setAccessibleName(u"Offline"_s);
     connect(&appState_, &MacAppState::isDatabaseOfflineChanged, this, &DatabaseOfflineBadge::refresh);
     refresh();

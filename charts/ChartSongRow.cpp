@@ -2,6 +2,7 @@
 
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/EmojiText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
@@ -92,9 +93,13 @@ void ChartSongRow::setEntry(int rank, const TopSong& song) {
     rankLabel_->setText(u"#"_s + QString::number(rank));
     style::setTextColor(rankLabel_, look_.rankColor(rank));
     artwork_->setArtwork(std::nullopt, song.artworkURL);
-    title_->setText(song.title);
+    // A one-line label draws emoji sequences whole itself; a wrapping one is told the drawn form.
+    const auto shown = [this](const QString& text) {
+        return look_.singleLineTexts ? text : style::drawnEmoji(text);
+    };
+    title_->setText(shown(song.title));
     title_->setToolTip(style::plainToolTip(song.title));
-    artist_->setText(song.artist);
+    artist_->setText(shown(song.artist));
     artist_->setToolTip(style::plainToolTip(song.artist));
     votes_->setText(QString::number(song.totalVotes));
     requests_->setText(look_.requestCountText(song.requestCount));

@@ -4,6 +4,7 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
@@ -36,7 +37,7 @@ CompactMusicDirectoryRow::CompactMusicDirectoryRow(const QUrl& url, UserPreferen
     // parents beside its name stay in sight; the whole of it is in the tool tip.
     auto* fullPath =
         elidedLabel(path, TextStyle::Callout, color::secondary(), this, std::nullopt, Qt::ElideMiddle);
-    fullPath->setToolTip(plainToolTip(path));
+    fullPath->setToolTip(plainToolTip(pathText(path)));
     texts->addWidget(fullPath);
     row->addLayout(texts, 1);
     remove_ = new QPushButton(this);

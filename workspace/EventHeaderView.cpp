@@ -194,8 +194,10 @@ bool EventHeaderView::actionsOnOwnRow() const {
 }
 
 int EventHeaderView::oneRowWidth() const {
+    // The event's column at its natural width, its name whole: the actions leave the row before
+    // the name has to be shortened for them.
     const QMargins margins = layout()->contentsMargins();
-    return margins.left() + identity_->minimumSize().width() + row_->spacing() + counts_->sizeHint().width() +
+    return margins.left() + identity_->sizeHint().width() + row_->spacing() + counts_->sizeHint().width() +
            row_->spacing() + actions_->sizeHint().width() + margins.right();
 }
 

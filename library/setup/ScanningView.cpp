@@ -4,6 +4,8 @@
 #include "library/ScanProgress.h"
 #include "library/setup/SetupLayout.h"
 #include "platform/style/Colors.h"
+#include "platform/style/ElidedLabel.h"
+#include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/StyleSheets.h"
 #include "platform/style/SymbolLabel.h"
@@ -64,9 +66,10 @@ ScanningView::ScanningView(MusicLibraryScanner& scanner, QWidget* parent)
     countLayout->addStretch(1);
     countLayout->addWidget(percent_);
     progress->addWidget(countRow, 0, Qt::AlignHCenter);
-    currentFile_ = plainLabel(QString(), TextStyle::Caption, color::secondary(), this);
+    // One line: a long name is shortened in its middle rather than wrapped.
+    currentFile_ =
+        elidedLabel(QString(), TextStyle::Caption, color::secondary(), this, std::nullopt, Qt::ElideMiddle);
     currentFile_->setFixedWidth(400);
-    currentFile_->setWordWrap(false);
     progress->addWidget(currentFile_, 0, Qt::AlignHCenter);
     column->addLayout(progress);
 
@@ -93,10 +96,8 @@ void ScanningView::refresh() {
     bar_->setValue(static_cast<int>(qMin(progress.filesScanned, total) / scale));
     count_->setText(scanCountText(progress));
     percent_->setText(scanPercentText(progress));
-    // One line: a long name is cut at the end rather than wrapped.
-    currentFile_->setText(
-        currentFile_->fontMetrics().elidedText(progress.currentFile, Qt::ElideMiddle, currentFile_->width()));
-    currentFile_->setToolTip(style::plainToolTip(progress.currentFile));
+    currentFile_->setText(progress.currentFile);
+    currentFile_->setToolTip(style::plainToolTip(style::pathText(progress.currentFile)));
     currentFile_->setVisible(!progress.currentFile.isEmpty());
 }
 

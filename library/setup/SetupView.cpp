@@ -7,6 +7,7 @@
 #include "library/setup/SetupCompleteView.h"
 #include "library/setup/SetupLayout.h"
 #include "platform/style/Colors.h"
+#include "platform/style/PathText.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 
@@ -124,7 +125,7 @@ QCoro::Task<void> SetupView::runScan(QCoro::Task<void> scan, QStringList paths) 
     const bool complete = scanner->scanProgress().isComplete;
     QStringList failures;
     for (const QString& path : complete ? scanner->inaccessibleFolders() : std::as_const(paths))
-        failures.append(MusicLibraryScanner::accessFailure(path));
+        failures.append(MusicLibraryScanner::accessFailure(style::pathText(path)));
     if (complete || self->scansMusicFolders_) {
         // Under the count, or in its place: the DJ's own folders (a drive not plugged in)
         // lead on to the window, where the music library's settings offer the rescan.

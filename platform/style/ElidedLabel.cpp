@@ -1,5 +1,7 @@
 #include "platform/style/ElidedLabel.h"
 
+#include "platform/style/EmojiText.h"
+#include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
 
@@ -60,19 +62,31 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(paren
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+bool ElidedLabel::isPath() const {
+    return mode_ == Qt::ElideMiddle;
+}
+
+QString ElidedLabel::wholeText() const {
+    const QString drawn = drawnEmoji(text());
+    return isPath() ? pathText(drawn) : drawn;
+}
+
 QString ElidedLabel::shownText() const {
     const QFontMetrics metrics = fontMetrics();
     const int room = contentsRect().width();
-    QString shown = metrics.elidedText(text(), mode_, room);
+    const QString drawn = drawnEmoji(text());
+    if (isPath())
+        return elidedPathText(drawn, metrics, room);
+    QString shown = metrics.elidedText(drawn, mode_, room);
     // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
     // text can be wider (a joining letter before the "…", the "…" taken from another script's
     // font), so it is cut again until it really fits.
-    for (int width = room; shown != text() && !shown.isEmpty();) {
+    for (int width = room; shown != drawn && !shown.isEmpty();) {
         const int over = metrics.horizontalAdvance(shown) - room;
         if (over <= 0)
             break;
         width -= over;
-        shown = metrics.elidedText(text(), mode_, width);
+        shown = metrics.elidedText(drawn, mode_, width);
     }
     return shown;
 }
@@ -89,7 +103,7 @@ bool ElidedLabel::event(QEvent* event) {
     // The whole text as tooltip only while it is shortened; a tooltip set by the owner wins.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (isElided())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text()), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(wholeText()), this);
         else
             QToolTip::hideText();
         return true;
@@ -103,8 +117,9 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     // As Qt's plain label draws a text: in the text's own direction, whatever the label's, and
     // from the text's own start, so a right-to-left name reads from the right and, shortened,
-    // ends in its "…" at the left.
-    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // ends in its "…" at the left. A path reads from the left, whatever its names.
+    const Qt::LayoutDirection direction =
+        !isPath() && text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     QTextOption option(QStyle::visualAlignment(direction, alignment()));
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);

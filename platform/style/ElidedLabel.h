@@ -11,8 +11,10 @@ namespace velmor::style {
 // A one-line label that shortens its text with "…" (at its end, or in its middle for paths and
 // file names) to the width it is given instead of growing its row, and then shows the whole
 // text in its tooltip, as written. It draws as a plain label does, in the text's own direction
-// (a shortened right-to-left text ends in its "…" at the left). text() stays the whole text;
-// shownText() is what it draws, never wider than the label. By default
+// (a shortened right-to-left text ends in its "…" at the left); a path or file name (the middle
+// mode) is laid out as pathText has it, left to right, its names in their real order, whole,
+// shortened and in its tooltip. text() stays the whole text; shownText() is what it draws,
+// never wider than the label. By default
 // it takes the width its row gives it; with a preferred width policy it asks for its whole
 // text's width and takes less when the row has no more.
 class ElidedLabel : public QLabel {
@@ -23,7 +25,10 @@ public:
 
     // The text, or its shortened form that fits the width as drawn: whole glyphs, ending in "…".
     QString shownText() const;
-    bool isElided() const { return shownText() != text(); }
+    // What it draws when the width allows: the text, or the path laid out, its emoji sequences
+    // as drawnEmoji has them.
+    QString wholeText() const;
+    bool isElided() const { return shownText() != wholeText(); }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -33,6 +38,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool isPath() const;
+
     Qt::TextElideMode mode_;
 };
 

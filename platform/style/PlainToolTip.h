@@ -4,11 +4,12 @@
 
 namespace velmor::style {
 
-// The tool tip of an outside text (a guest's, a playlist's, a file's tags or path), shown as
-// written: Qt shows a tool tip that looks like markup as rich text, so such a text is escaped
-// into a paragraph that keeps its spaces and line breaks and is not wrapped, as a plain tool tip
-// is not where it fits the screen. Any other text is shown as plain text already and is
-// returned as it is.
+// A tool tip's text as the DJ is to read it: its lines wrapped at a width that reads well (as
+// Qt wraps a label's words: at most about 80 average characters), a word longer than that broken
+// where the line ends; its own line breaks and spaces kept. An outside text (a guest's, a
+// playlist's, a file's tags or path) is shown as written: Qt shows a tool tip that looks like
+// markup as rich text, so such a text is escaped into a paragraph that keeps its spaces and
+// line breaks; any other text is shown as plain text already.
 QString plainToolTip(const QString& text);
 
 } // namespace velmor::style

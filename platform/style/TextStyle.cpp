@@ -1,10 +1,24 @@
 #include "platform/style/TextStyle.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace velmor::style {
 
 namespace {
+
+// The font with the colour emoji font the setup installs right after its own family. Without
+// it a plain font that has some emoji as outlines is taken first for them, and a sequence
+// joined by zero-width joiners is drawn split, part plain and part in colour. The own family
+// goes by the name it resolves to: a generic name (such as "Sans Serif") matches no font
+// itself, which would let the emoji font's digits and spaces come before the text font's.
+QFont withEmojiFallback(QFont font) {
+    font.setFamilies({QFontInfo(font).family(), u"Noto Color Emoji"_s});
+    return font;
+}
 
 struct StyleMetrics {
     int pixelSize;
@@ -45,7 +59,7 @@ QFont systemFont(int pixelSize, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
-    return font;
+    return withEmojiFallback(font);
 }
 
 QFont textFont(TextStyle style, std::optional<QFont::Weight> weight) {
@@ -57,7 +71,7 @@ QFont monospaced(QFont font) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() : 13);
     mono.setWeight(font.weight());
-    return mono;
+    return withEmojiFallback(mono);
 }
 
 } // namespace velmor::style

@@ -26,11 +26,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -96,12 +98,15 @@ const QString scriptName = u"Свадьба Анны и Михаила · 山田
 const QString sidebarName = u"Garden Wedding (from Apple Music)"_s;
 const QString arabicName = u"حفل زفاف سارة ويوسف في قاعة الأندلس الكبرى"_s;
 const QString hebrewName = u"החתונה של שרה ויוסף באולם הגדול בתל אביב"_s;
+const QString hebrewPartyName = u"מסיבת Summer Vibes 2026 בחוף הים של תל אביב"_s;
+const QString arabicPartyName = u"حفلة Summer Vibes 2026 على شاطئ البحر في دبي"_s;
 
 } // namespace
 
 // The header at the minimum, the default and a large window size, with short and long names:
-// the name whole or shortened with "…" (whole wherever the header has room for it), every other
-// text whole, every control at its natural size, inside the header and clear of the others.
+// the name whole or shortened with "…" (whole wherever the header has room for it: shortened
+// only once the actions have a row of their own), every other text whole, every control at its
+// natural size, inside the header and clear of the others.
 TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
     WindowFixture f;
     MacAppState& state = *f.shell.state;
@@ -109,7 +114,8 @@ TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
     const struct {
         QString name;
         int wholeFromWidth; // the narrowest window that shows it whole; 0: no claim
-    } events[] = {{shortName, 900}, {ringName, 1200}, {longName, 0}, {scriptName, 0}};
+    } events[] = {{shortName, 900}, {ringName, 1200},        {longName, 0},
+                  {scriptName, 0},  {hebrewPartyName, 1200}, {arabicPartyName, 1200}};
     QStringList codes;
     for (const auto& event : events) {
         run(state.createEvent(event.name, true, u"Corporate Event"_s));
@@ -142,6 +148,9 @@ TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
             expectWholeOrElided(name, events[e].name);
             if (events[e].wholeFromWidth && size.width() >= events[e].wholeFromWidth) {
                 EXPECT_EQ(shownText(name).toStdString(), events[e].name.toStdString());
+            }
+            if (shownText(name) != events[e].name) {
+                EXPECT_TRUE(header->actionsOnOwnRow()) << "shortened while the actions share its row";
             }
             EXPECT_EQ(header->codeLabel()->text(), codes.at(e));
             for (QLabel* label : header->findChildren<QLabel*>()) {
@@ -262,12 +271,14 @@ void resizeWindow(WindowFixture& f, QSize size) {
 
 // The events grid at every window size: a card shows its event's name over the lines word
 // wrapping gives it, whole where its words fit them; a word too long for a line (a name of
-// 40 letters) is broken and the last line ends in "…". Every line is drawn within the card.
+// 40 letters) is broken, the last line ends in "…" and the whole name is the card's tool tip.
+// Every line is drawn within the card, a right-to-left name's lines from its right edge.
 TEST(WholeTexts, EventCardNames) {
     WindowFixture f;
     MacAppState& state = *f.shell.state;
     ASSERT_EQ(oneWordName.size(), 40);
-    const QStringList names{oneWordName, shortName, longName, scriptName};
+    const QString wrappedArabicName = arabicName + u" بمدينة الرباط"_s;
+    const QStringList names{oneWordName, shortName, longName, scriptName, wrappedArabicName};
     for (const QString& name : names) {
         run(state.createEvent(name, false, std::nullopt));
         ASSERT_FALSE(state.errorMessage());
@@ -290,12 +301,20 @@ TEST(WholeTexts, EventCardNames) {
             ASSERT_NE(name, nullptr);
             EXPECT_TRUE(card->rect().contains(name->geometry()));
             QString drawn;
+            QMap<qreal, qreal> lineRights; // the right end of each drawn line, by its top
             for (const DrawnText& run : drawnTexts(name)) {
                 EXPECT_GE(run.area.left(), name->contentsRect().left() - 0.5) << run.text.toStdString();
                 EXPECT_LE(run.area.right(), name->contentsRect().right() + 1.5) << run.text.toStdString();
                 EXPECT_GE(run.area.top(), name->contentsRect().top() - 1.5) << run.text.toStdString();
                 EXPECT_LE(run.area.bottom(), name->contentsRect().bottom() + 2.5) << run.text.toStdString();
+                lineRights[run.area.top()] = std::max(lineRights.value(run.area.top()), run.area.right());
                 drawn += run.text;
+            }
+            if (whole.isRightToLeft()) {
+                EXPECT_GE(lineRights.size(), size.width() < 1440 ? 2 : 1);
+                for (const qreal right : lineRights)
+                    EXPECT_NEAR(right, name->contentsRect().right() + 1, 2)
+                        << "a line not from the right edge";
             }
             SCOPED_TRACE("drawn \"" + drawn.toStdString() + "\" at width " + std::to_string(name->width()));
             if (wordsFit(name, whole)) {
@@ -311,6 +330,18 @@ TEST(WholeTexts, EventCardNames) {
             }
         }
     }
+    // Shortened, the one-word name shows its whole self in its tool tip.
+    resizeWindow(f, windowSizes[0]);
+    auto* grid = qobject_cast<AllEventsView*>(f.layout()->detail()->content());
+    ASSERT_NE(grid, nullptr);
+    QLabel* cut = nullptr;
+    for (EventCard* card : grid->findChildren<EventCard*>()) {
+        for (QLabel* label : card->findChildren<QLabel*>())
+            cut = label->text() == oneWordName ? label : cut;
+    }
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(tooltipShown(cut, cut).toStdString(), oneWordName.toStdString());
+    QToolTip::hideText();
 }
 
 // The header's actions take a row of their own below the name and counts where the window is

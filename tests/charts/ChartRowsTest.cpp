@@ -3,9 +3,11 @@
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
 #include "tests/charts/fixtures/ChartsStack.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/ShownText.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,29 @@ TEST(ChartRows, MarkupShowsAsWrittenInTheToolTips) {
     row.show();
     expectToolTipAsWritten(row.titleLabel(), title);
     expectToolTipAsWritten(row.artistLabel(), artist);
+}
+
+// A rainbow flag written with its presentation selector and a technologist with a skin tone,
+// in the title of a top-100 row (one line) and of an event-type row (wrapped), are each drawn
+// whole, as one run of the colour emoji font.
+TEST(ChartRows, EmojiSequencesDrawnWhole) {
+    const QStringList sequences{u"🏳️‍🌈"_s, u"👩🏽‍💻"_s};
+    const QString title = u"Pride Anthem "_s + sequences.join(u' ');
+    TopSongRow top(1, chartSong(title, u"Artist"_s, 3), nullptr);
+    EventTypeTopSongRow byType(1, chartSong(title, u"Artist"_s, 3), nullptr);
+    for (ChartSongRow* row : std::initializer_list<ChartSongRow*>{&top, &byType}) {
+        row->resize(600, row->sizeHint().height());
+        row->show();
+        QStringList runs;
+        for (const DrawnText& run : drawnTexts(row->titleLabel()))
+            runs.append(run.text);
+        for (const QString& sequence : sequences) {
+            const qsizetype holding = std::count_if(runs.begin(), runs.end(), [&](const QString& run) {
+                return run.contains(sequence.left(2)) || run.contains(sequence.right(2));
+            });
+            EXPECT_EQ(holding, 1) << runs.join(u" | "_s).toStdString();
+        }
+    }
 }
 
 // Artwork: the placeholder without an address, for one that is no valid URL and for one that is not

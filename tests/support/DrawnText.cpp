@@ -2,8 +2,11 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QStringList>
 #include <QTextItem>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace velmor::test {
 
@@ -23,7 +26,8 @@ public:
     }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         const QRectF advance(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        texts.append({item.text(), transform_.mapRect(advance)});
+        texts.append({item.text(), transform_.mapRect(advance),
+                      item.renderFlags().testFlag(QTextItem::RightToLeft), transform_.map(at).y()});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -93,6 +97,41 @@ QList<DrawnText> drawnTexts(QWidget* widget) {
     RecordingDevice device(widget);
     widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
     return device.recorder.texts;
+}
+
+QList<qsizetype> drawnPathParts(QWidget* widget, const QString& path) {
+    const QStringList parts = path.split(u'/');
+    QList<DrawnText> runs = drawnTexts(widget);
+    // Line by line, each from the left.
+    std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) {
+        const qreal aLine = std::round(a.baseline), bLine = std::round(b.baseline);
+        return aLine != bLine ? aLine < bLine : a.area.left() < b.area.left();
+    });
+    QList<qsizetype> order;
+    for (const DrawnText& run : runs) {
+        QString text;
+        for (const QChar c : run.text) {
+            // What the eye does not see: the marks of direction and the joiners.
+            if (c.category() != QChar::Other_Format)
+                text += c;
+        }
+        QStringList pieces = text.split(u'/');
+        if (run.rightToLeft)
+            std::reverse(pieces.begin(), pieces.end());
+        for (QString piece : pieces) {
+            piece = piece.remove(u'…').trimmed();
+            if (piece.isEmpty())
+                continue;
+            qsizetype holder = -1;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (parts.at(i).contains(piece))
+                    holder = holder < 0 ? i : -2;
+            }
+            if (holder >= 0)
+                order.append(holder);
+        }
+    }
+    return order;
 }
 
 } // namespace velmor::test

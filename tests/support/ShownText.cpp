@@ -158,19 +158,23 @@ void PrintTo(DrawnEllipsis ellipsis, std::ostream* out) {
                                                 : "no whole \"…\"");
 }
 
+QString withoutIsolates(QString text) {
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
 QString toolTipReads(const QString& tip) {
     if (!Qt::mightBeRichText(tip))
-        return tip;
+        return withoutIsolates(QString(tip).replace(QChar::LineSeparator, u'\n'));
     QTextDocument document;
     document.setHtml(tip);
-    return document.toRawText()
-        .replace(QChar::ParagraphSeparator, u'\n')
-        .replace(QChar::LineSeparator, u'\n');
+    return withoutIsolates(
+        document.toRawText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n'));
 }
 
 QString shownText(const QLabel* label) {
     if (const auto* elided = qobject_cast<const style::ElidedLabel*>(label))
-        return elided->shownText();
+        return withoutIsolates(elided->shownText());
     return label->text();
 }
 
@@ -182,23 +186,42 @@ QString tooltipShown(QLabel* label, QWidget* receiver) {
     return QToolTip::isVisible() ? toolTipReads(QToolTip::text()) : QString();
 }
 
+QWidget* visibleToolTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"qtooltip_label"_s && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QString withoutWraps(const QString& read, const QString& whole) {
+    QString joined;
+    qsizetype at = 0;
+    for (const QChar c : read) {
+        if (at < whole.size() && c == whole.at(at)) {
+            joined += c;
+            ++at;
+        } else if (c != u'\n') {
+            return read;
+        }
+    }
+    return at == whole.size() ? joined : read;
+}
+
 void expectToolTipAsWritten(QLabel* label, const QString& whole, QWidget* receiver) {
     ASSERT_NE(label, nullptr);
     SCOPED_TRACE(whole.toStdString());
-    EXPECT_EQ(tooltipShown(label, receiver ? receiver : label).toStdString(), whole.toStdString());
-    const QWidget* tip = nullptr;
-    for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == u"qtooltip_label"_s && widget->isVisible())
-            tip = widget;
-    }
+    const QString read = tooltipShown(label, receiver ? receiver : label);
+    EXPECT_EQ(withoutWraps(read, whole).toStdString(), whole.toStdString());
+    const QWidget* tip = visibleToolTip();
     ASSERT_NE(tip, nullptr);
     const QFontMetrics metrics(tip->font());
     int longest = 0;
-    for (const QString& line : whole.split(u'\n'))
+    for (const QString& line : read.split(u'\n'))
         longest = std::max(longest, metrics.horizontalAdvance(line));
     EXPECT_GE(tip->width(), longest);
     EXPECT_LE(tip->width(), longest + 40);
-    EXPECT_GE(tip->height(), metrics.lineSpacing() * int(whole.count(u'\n') + 1));
+    EXPECT_GE(tip->height(), metrics.lineSpacing() * int(read.count(u'\n') + 1));
     QToolTip::hideText();
 }
 
@@ -217,11 +240,14 @@ void expectWholeOrElided(QLabel* label, const QString& whole, QWidget* receiver)
     QString start = shown.left(mark);
     if (start.endsWith(QChar(0x200D)))
         start.chop(1);
-    const QString end = shown.mid(mark + 1);
+    QString end = shown.mid(mark + 1);
+    if (end.startsWith(QChar(0x200D)))
+        end.remove(0, 1);
     EXPECT_TRUE(whole.startsWith(start) && whole.endsWith(end));
     EXPECT_TRUE(atGlyphBoundary(whole, start.size()) && atGlyphBoundary(whole, whole.size() - end.size()))
         << "never cut inside a glyph";
-    EXPECT_EQ(tooltipShown(label, receiver ? receiver : label).toStdString(), whole.toStdString());
+    EXPECT_EQ(withoutWraps(tooltipShown(label, receiver ? receiver : label), whole).toStdString(),
+              whole.toStdString());
 }
 
 void expectWhole(const QLabel* label) {

@@ -9,6 +9,8 @@
 #include "library/setup/SetupView.h"
 #include "platform/files/PanelFolder.h"
 #include "platform/settings/UserDefaults.h"
+#include "tests/support/DrawnText.h"
+#include "tests/support/ShownText.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -101,22 +104,30 @@ TEST(FirstRunSetup, ScansChosenFolderToCompletion) {
     EXPECT_FALSE(setup.isVisible());
 }
 
-// A folder that cannot be opened brings the DJ back to the chooser with the reason, not to "Setup Complete!".
+// A folder that cannot be opened brings the DJ back to the chooser with the reason, not to
+// "Setup Complete!"; the reason names the folder with its names in their real order, right-to-left
+// ones among them.
 TEST(FirstRunSetup, UnreadableFolderReturnsToChooserWithError) {
-    LibraryFixture f;
-    // A path under a file: no permission bits involved, so this holds as root too.
-    QFile blocker(f.home.filePath(u"not-a-folder"_s));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QUrl folder = QUrl::fromLocalFile(f.home.filePath(u"not-a-folder/Music"_s));
-    SetupView setup(*f.scanner, *f.preferences, nullptr,
-                    [folder](QWidget*) { return std::optional<QUrl>(folder); });
-    setup.show();
-    setup.selectDirectoryView()->chooseFolder();
-    ASSERT_TRUE(waitUntil([&] { return !setup.selectDirectoryView()->errorLine()->isHidden(); }));
-    EXPECT_EQ(setup.step(), SetupView::Step::selectDirectory);
-    EXPECT_TRUE(setup.selectDirectoryView()->errorLine()->text().contains(folder.toLocalFile()));
-    EXPECT_FALSE(setup.isHidden()) << "the setup cannot be left without a library";
+    for (const QString& name : {u"Music"_s, u"موسيقى/أغاني/حفلات"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        LibraryFixture f;
+        // A path under a file: no permission bits involved, so this holds as root too.
+        QFile blocker(f.home.filePath(u"not-a-folder"_s));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QUrl folder = QUrl::fromLocalFile(f.home.filePath(u"not-a-folder/"_s + name));
+        SetupView setup(*f.scanner, *f.preferences, nullptr,
+                        [folder](QWidget*) { return std::optional<QUrl>(folder); });
+        setup.show();
+        setup.selectDirectoryView()->chooseFolder();
+        QLabel* error = setup.selectDirectoryView()->errorLine();
+        ASSERT_TRUE(waitUntil([&] { return !error->isHidden(); }));
+        EXPECT_EQ(setup.step(), SetupView::Step::selectDirectory);
+        EXPECT_TRUE(withoutIsolates(error->text()).contains(folder.toLocalFile()));
+        const QList<qsizetype> parts = drawnPathParts(error, folder.toLocalFile());
+        EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << error->text().toStdString();
+        EXPECT_FALSE(setup.isHidden()) << "the setup cannot be left without a library";
+    }
 }
 
 // The folder panel starts in the music folder, or the home folder without one; never in the

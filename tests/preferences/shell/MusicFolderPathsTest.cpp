@@ -8,11 +8,14 @@
 #include "preferences/PreferencesView.h"
 #include "tests/preferences/fixtures/PreferencesFixture.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/ShownText.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -21,12 +24,14 @@ using namespace velmor::test;
 
 // At the window's minimum, default and large sizes, a path too long for its row is shortened
 // in its middle, its start and the folder's own name kept, so that two folders of one name
-// under different parents never look the same.
+// under different parents never look the same; its folders, right-to-left names among them,
+// are drawn in their real order, in the row and in its tool tip.
 TEST(MusicFolderPaths, ShortenedInTheMiddleInTheWindow) {
     PreferencesFixture f;
     const QString gigs = f.library.home.filePath(u"Music/Gigs 2024–2026/"_s);
     const QStringList folders{gigs + u"Weddings and Receptions/DJ Music"_s,
-                              gigs + u"Club Nights and Corporate Galas/DJ Music"_s};
+                              gigs + u"Club Nights and Corporate Galas/DJ Music"_s,
+                              gigs + u"فيروزة/أغاني الأعراس/DJ Music"_s};
     for (const QString& folder : folders) {
         ASSERT_TRUE(QDir().mkpath(folder));
         f.library.preferences->addDirectory(QUrl::fromLocalFile(folder));
@@ -65,9 +70,15 @@ TEST(MusicFolderPaths, ShortenedInTheMiddleInTheWindow) {
             if (size.width() == 900) {
                 EXPECT_NE(text, path) << "the case the row must shorten";
             }
+            for (QWidget* drawn : {static_cast<QWidget*>(label),
+                                   tooltipShown(label, label).isEmpty() ? nullptr : visibleToolTip()}) {
+                ASSERT_NE(drawn, nullptr) << "the whole path in the tool tip";
+                const QList<qsizetype> parts = drawnPathParts(drawn, path);
+                EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << drawn->metaObject()->className();
+            }
             shown.append(text);
         }
-        ASSERT_EQ(shown.size(), 2);
-        EXPECT_NE(shown.at(0).toStdString(), shown.at(1).toStdString());
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 3);
     }
 }
