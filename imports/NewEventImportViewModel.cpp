@@ -56,6 +56,8 @@ QString NewEventImportViewModel::createdButStopped(const Event& event, const Pla
         return cancelledMessage + u". "_s + created + u" with "_s + QString::number(result.succeeded) +
                u" of "_s + QString::number(result.total) + u" songs; it stays in your events."_s;
     }
+    if (const std::optional<QString> lost = result.lostTracksText())
+        return created + u": "_s + *lost + u" It stays in your events."_s;
     return created + u", but "_s + result.failedTracksText() + u"; it stays in your events."_s;
 }
 
@@ -92,7 +94,8 @@ QCoro::Task<void> NewEventImportViewModel::createAndFill(QPointer<NewEventImport
     const PlaylistImportResult result = co_await filling;
     if (!self)
         co_return;
-    if (result.cancelled || result.everyTrackFailed()) {
+    // Tracks lost on the way are no success either: the sheet stays open and says which.
+    if (result.cancelled || result.everyTrackFailed() || result.lostTracksText()) {
         self->runStopped(start.id, createdButStopped(*event, result));
         co_return;
     }

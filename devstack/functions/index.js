@@ -16,6 +16,8 @@
 //   "details" optional text handed back as the error's details
 //   "count"   optional: answer with the error this many times, then normally again
 // Event ids are unique per test, so tests sharing the stack's database never meet.
+// A document "standin/submitRequest/errors/user-<uid>" does the same for every call of that
+// signed-in user (for an event whose id a test cannot know in advance: one a run creates).
 //
 // Test record: every call with a valid payload is noted as a document of
 // "standin/submitRequest/calls/<eventId>/received" with "receivedAtMs" (when the call
@@ -95,9 +97,14 @@ function errorCode(status) {
     return ERROR_CODES.has(code) ? code : 'internal';
 }
 
-// Answers with the error a test stored for this event, if any.
-async function injectedError(db, eventId) {
-    const ref = db.collection('standin').doc('submitRequest').collection('errors').doc(eventId);
+// Answers with the error a test stored for this event, or else for this caller, if any.
+async function injectedError(db, eventId, uid) {
+    await injectedErrorOf(db, eventId);
+    await injectedErrorOf(db, 'user-' + uid);
+}
+
+async function injectedErrorOf(db, key) {
+    const ref = db.collection('standin').doc('submitRequest').collection('errors').doc(key);
     const injected = await db.runTransaction(async (transaction) => {
         const snapshot = await transaction.get(ref);
         if (!snapshot.exists) return null;
@@ -146,7 +153,7 @@ exports.submitRequest = onCall({ region: 'us-central1' }, async (request) => {
 });
 
 async function storeRequest(db, request, data) {
-    await injectedError(db, data.eventId);
+    await injectedError(db, data.eventId, request.auth.uid);
 
     const document = {
         title: data.title,

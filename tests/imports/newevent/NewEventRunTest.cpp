@@ -307,6 +307,25 @@ TEST(NewEventRun, EveryTrackFailingNamesTheEventThatStays) {
     EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
 }
 
+// Some submissions refused is no success either: the sheet stays open and says the event was
+// made with the tracks that went in, and which did not; the event stays, unselected.
+TEST(NewEventRun, TracksLostOnTheWayAreNamedWithTheEventThatStays) {
+    NewEventSheetFixture f;
+    auto sheet = loadedSheet(f, 3);
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 2);
+    LogCapture log;
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 40s));
+    const QString id = createdId(log.lines());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(
+        sheet->errorLabel()->text(),
+        u"The event 'Garden Party' was created: 1 of 3 tracks added; 2 failed to import ('Generated Song "
+        u"1', 'Generated Song 2'): This event is closed. It stays in your events."_s);
+    EXPECT_EQ(f.stack.storedRequests(id).size(), 1);
+    EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
+}
+
 // Nothing that outlives the sheet touches it: a slow load and a cancelled run still in
 // flight when it is destroyed end without it, and select nothing.
 TEST(NewEventRun, WorkOutlivingTheSheetLeavesItAlone) {
