@@ -4,12 +4,16 @@
 // workspace screen in a window. The event's list comes at once (as from the database's
 // local cache), so what is timed is the program's own work: from the screen shown to the
 // list taken in, to the matches handed to the workspace, and to the first rows drawn.
-// Beside it, the bare lookup of the same files by the store alone (the first-lookup
-// benchmark's figure), so the two can be compared.
+// The opening is the process's first reading of the folder, as in the program: its reading
+// threads are new and so is the memory they fill, which a reading repeated in one process
+// (the first-lookup benchmark's) finds ready. So each process opens once; first-lookup.sh
+// --open starts it again for every run. Beside it, the store's bare lookup of the same files
+// repeated in the same process afterwards (the first-lookup benchmark's figure).
 //
-// Run: first_open_bench [--runs 3] [--files 20000] [--events 40]. VELMOR_BENCH_DIR (default
-// /tmp/velmor-bench) holds the past events' files, as for the first-lookup benchmark. The
-// figures go to the error stream, the program's diagnostics to the output.
+// Run: first_open_bench [--runs 3] [--files 20000] [--events 40]; --runs counts the bare
+// lookups after the opening. VELMOR_BENCH_DIR (default /tmp/velmor-bench) holds the past
+// events' files, as for the first-lookup benchmark. The figures go to the error stream, the
+// program's diagnostics to the output.
 #include "bench/support/BenchFolder.h"
 #include "bench/support/Spin.h"
 #include "bench/workspace/LiveQueueLibrary.h"
@@ -90,10 +94,11 @@ void warm(const PastEvents& events) {
     }
 }
 
-// The requests of an event as its file holds them: the list the database would send.
+// The requests of an event as its file holds them: the list the database would send. Its one
+// file is read on this thread, so the opening is still the process's first reading of the folder.
 std::vector<RequestItem> requestsOf(const PastEvents& events, const QString& eventId) {
-    MatchCacheActor store(events.folder);
-    const std::optional<MatchCacheActor::Entry> entry = QCoro::waitFor(store.cachedEntry(eventId));
+    const MatchCacheActor store(events.folder);
+    const std::optional<MatchCacheActor::Entry> entry = store.readCacheFile(eventId);
     if (!entry)
         fail("the event's file did not read");
     std::vector<RequestItem> requests;
@@ -134,7 +139,7 @@ public:
     }
 
     // Opens the event on a store that has not read its folder yet, as the first opening of a
-    // run does, and times it.
+    // run does, and times it. Once a process.
     Opening open(const PastEvents& events, const QString& eventId, const std::vector<RequestItem>& requests) {
         auto store = std::make_unique<MatchCacheActor>(events.folder);
         EventDetailViewModel::Collaborators collaborators{
@@ -222,25 +227,21 @@ int main(int argc, char** argv) {
     const QString eventId = events->eventIds.last();
     const std::vector<RequestItem> requests = requestsOf(*events, eventId);
     Program program(options);
-    std::vector<double> lists, matches, rows, bare;
+    warm(*events);
+    const Opening opening = program.open(*events, eventId, requests);
+    std::vector<double> bare;
     for (int run = 0; run < options.runs; ++run) {
+        spinUntil([] { return false; }, std::chrono::milliseconds(300));
         warm(*events);
         bare.push_back(bareLookupMs(*events, eventId));
-        spinUntil([] { return false; }, std::chrono::milliseconds(300));
-        warm(*events);
-        const Opening opening = program.open(*events, eventId, requests);
-        lists.push_back(opening.listMs);
-        matches.push_back(opening.matchesMs);
-        rows.push_back(opening.rowsMs);
-        spinUntil([] { return false; }, std::chrono::milliseconds(300));
     }
     std::fprintf(stderr,
-                 "first open of an event, %d files in the library, %d past events (%.0f MB), median of %d:\n"
-                 "  bare lookup                %7.0f ms\n"
+                 "first open of an event, %d files in the library, %d past events (%.0f MB):\n"
                  "  opening: list taken in     %7.0f ms\n"
                  "           matches handed    %7.0f ms\n"
-                 "           first rows drawn  %7.0f ms\n",
-                 options.files, options.events, events->megabytes, options.runs, median(bare), median(lists),
-                 median(matches), median(rows));
+                 "           first rows drawn  %7.0f ms\n"
+                 "  bare lookup after it       %7.0f ms (median of %d)\n",
+                 options.files, options.events, events->megabytes, opening.listMs, opening.matchesMs,
+                 opening.rowsMs, bare.empty() ? 0.0 : median(bare), options.runs);
     return 0;
 }
