@@ -31,20 +31,6 @@ using namespace velmor;
 
 namespace {
 
-// Every byte of the files read once, so that the lookup finds them in the page cache.
-void warm(const bench::PastEvents& events) {
-    std::vector<char> buffer(1 << 20);
-    for (const QString& id : events.eventIds) {
-        const int fd =
-            ::open(QFile::encodeName(events.folder + u'/' + id + u".json"_s).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
-}
-
 // The store's diagnostics (a line per file) kept out of the figures.
 class QuietOutput {
 public:
@@ -74,7 +60,7 @@ void BM_FirstLookup(benchmark::State& state) {
         state.SkipWithError("the past events' files cannot be made");
         return;
     }
-    warm(*events);
+    bench::warm(*events);
     double seconds = 0;
     double cpuSeconds = 0;
     double storageMB = 0;

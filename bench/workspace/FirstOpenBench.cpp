@@ -80,20 +80,6 @@ qint64 steadyNs() {
         .count();
 }
 
-// Every byte of the files read once, so that the opening finds them in the page cache.
-void warm(const PastEvents& events) {
-    std::vector<char> buffer(1 << 20);
-    for (const QString& id : events.eventIds) {
-        const int fd =
-            ::open(QFile::encodeName(events.folder + u'/' + id + u".json"_s).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
-}
-
 // The requests of an event as its file holds them: the list the database would send. Its one
 // file is read on this thread, so the opening is still the process's first reading of the folder.
 std::vector<RequestItem> requestsOf(const PastEvents& events, const QString& eventId) {

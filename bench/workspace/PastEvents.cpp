@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimeZone>
+#include <fcntl.h>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +157,19 @@ std::optional<PastEvents> pastEvents(const QString& root, int count) {
         events.megabytes += static_cast<double>(file.size()) / (1024.0 * 1024.0);
     }
     return events;
+}
+
+void warm(const PastEvents& events) {
+    std::vector<char> buffer(1 << 20);
+    for (const QString& id : events.eventIds) {
+        const int fd =
+            ::open(QFile::encodeName(events.folder + u'/' + id + u".json"_s).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
 }
 
 } // namespace velmor::bench

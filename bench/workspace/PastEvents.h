@@ -23,4 +23,8 @@ inline constexpr int pastEventRequests = 200;
 // over the sizes), then found again. Nothing when the files cannot be written.
 std::optional<PastEvents> pastEvents(const QString& root, int count);
 
+// Every byte of the events' files read once, so that what is timed next finds them in the page
+// cache.
+void warm(const PastEvents& events);
+
 } // namespace velmor::bench

@@ -31,16 +31,6 @@ struct EventsListBehindTheSelection : testing::Test {
         const QString subject = u"listed-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
         uid = run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(subject, {}), {}})).uid;
     }
-    // The events listener's target; the event loop runs meanwhile (the token is asked for on the
-    // main thread).
-    int eventsTarget() {
-        std::optional<v1::ListenRequest> request;
-        const bool added = waitUntil([&] {
-            request = server.nextRequest(std::chrono::milliseconds(1));
-            return request && request->has_add_target();
-        });
-        return added ? request->add_target().target_id() : -1;
-    }
     std::string documentName(const QString& id) const {
         return "projects/" + stateFixture.projectId.toStdString() + "/databases/(default)/documents/events/" +
                id.toStdString();
@@ -63,7 +53,7 @@ struct EventsListBehindTheSelection : testing::Test {
 // An event just created and selected is not taken for deleted by a list of the DJ's events that
 // was on its way before it existed; once a list has held it, a list without it is its deletion.
 TEST_F(EventsListBehindTheSelection, ANewEventIsDeletedOnlyOnceAListHasHeldIt) {
-    const int target = eventsTarget();
+    const int target = nextAddedTarget(server);
     ASSERT_GE(target, 0);
     const Event fresh{u"FRESH1"_s, u"Fresh Night"_s, QDateTime::currentDateTimeUtc(), false, std::nullopt};
     state->selectEvent(fresh);

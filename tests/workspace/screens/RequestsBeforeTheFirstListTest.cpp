@@ -46,16 +46,6 @@ struct RequestsBeforeTheFirstList : testing::Test {
         fixture.reset();
     }
 
-    // The target the next stream adds; the event loop runs meanwhile, since the client asks
-    // for its token on the main thread.
-    int addedTarget() {
-        std::optional<v1::ListenRequest> request;
-        const bool added = waitUntil([&] {
-            request = server.nextRequest(std::chrono::milliseconds(1));
-            return request && request->has_add_target();
-        });
-        return added ? request->add_target().target_id() : -1;
-    }
     QString countText() const { return view->header()->requestCountLabel()->text(); }
 };
 
@@ -65,7 +55,7 @@ struct RequestsBeforeTheFirstList : testing::Test {
 // the server is silent, "Requests Not Loaded Yet" once the database is known out of reach,
 // never "No Requests Yet" or "0 requests"; an empty list, when it comes, shows both.
 TEST_F(RequestsBeforeTheFirstList, TheEventIsNotCalledEmptyBeforeItsListArrives) {
-    const int target = addedTarget();
+    const int target = nextAddedTarget(server);
     ASSERT_GE(target, 0);
     pause(std::chrono::milliseconds(300));
     EXPECT_FALSE(view->isShowingEmptyState());
@@ -80,7 +70,7 @@ TEST_F(RequestsBeforeTheFirstList, TheEventIsNotCalledEmptyBeforeItsListArrives)
     EXPECT_EQ(view->notLoadedState()->symbol(), u"wifi.slash"_s);
     EXPECT_EQ(countText(), QString());
 
-    const int again = addedTarget();
+    const int again = nextAddedTarget(server);
     ASSERT_GE(again, 0);
     server.send(targetChange(v1::TargetChange::ADD, {again}));
     server.send(targetChange(v1::TargetChange::CURRENT, {again}, "token-1"));
