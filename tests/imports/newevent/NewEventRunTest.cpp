@@ -66,6 +66,16 @@ QStringList runLines(const QStringList& lines) {
     return lines.filter(ofTheRun);
 }
 
+// Presses Import and waits for the run to end; the join code of the event it created, none
+// when it did not end in time.
+std::optional<QString> importToTheEnd(ImportPlaylistSheet& sheet) {
+    LogCapture log;
+    QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+    if (!waitUntil([&] { return !sheet.model().isImporting(); }, 40s))
+        return std::nullopt;
+    return createdId(log.lines());
+}
+
 bool logged(LogCapture& log, const QString& line) {
     return waitUntil([&] { return log.linesSoFar().contains(line); }, 20s);
 }
@@ -294,16 +304,14 @@ TEST(NewEventRun, EveryTrackFailingNamesTheEventThatStays) {
     NewEventSheetFixture f(NewEventStack::User::apple, functions.host());
     auto sheet = loadedSheet(f, 2);
     functions.stop();
-    LogCapture log;
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 40s));
-    const QString id = createdId(log.lines());
+    const std::optional<QString> id = importToTheEnd(*sheet);
+    ASSERT_TRUE(id);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(
         sheet->errorLabel()->text(),
         u"The event 'Garden Party' was created, but 2 of 2 tracks failed to import: Could not connect to the "
         u"server; it stays in your events."_s);
-    EXPECT_TRUE(f.stack.storedEvent(id).has_value());
+    EXPECT_TRUE(f.stack.storedEvent(*id).has_value());
     EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
 }
 
@@ -313,16 +321,14 @@ TEST(NewEventRun, TracksLostOnTheWayAreNamedWithTheEventThatStays) {
     NewEventSheetFixture f;
     auto sheet = loadedSheet(f, 3);
     f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 2);
-    LogCapture log;
-    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 40s));
-    const QString id = createdId(log.lines());
+    const std::optional<QString> id = importToTheEnd(*sheet);
+    ASSERT_TRUE(id);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(
         sheet->errorLabel()->text(),
         u"The event 'Garden Party' was created: 1 of 3 tracks added; 2 failed to import ('Generated Song "
         u"1', 'Generated Song 2'): This event is closed. It stays in your events."_s);
-    EXPECT_EQ(f.stack.storedRequests(id).size(), 1);
+    EXPECT_EQ(f.stack.storedRequests(*id).size(), 1);
     EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
 }
 
