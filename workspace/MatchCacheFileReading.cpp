@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -54,13 +55,25 @@ std::vector<FileReading> readFiles(const QStringList& paths) {
     const auto threads =
         static_cast<std::size_t>(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), paths.size()));
     std::vector<std::exception_ptr> failures(threads);
-    std::atomic<qsizetype> next{0};
-    // Each thread takes the next file in turn, so a large file holds up only its own thread.
+    // Each thread takes the next file in turn, the largest first: the small ones then fill in
+    // beside the large, and no thread is left with a large one when the others are done.
+    std::vector<qsizetype> order(static_cast<std::size_t>(paths.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<qint64> sizes;
+    sizes.reserve(order.size());
+    for (const QString& path : paths)
+        sizes.push_back(QFileInfo(path).size());
+    std::stable_sort(order.begin(), order.end(), [&sizes](qsizetype a, qsizetype b) {
+        return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
+    });
+    std::atomic<std::size_t> next{0};
     const auto work = [&](std::size_t thread) {
         try {
             growThreadHeapAhead();
-            for (qsizetype i = next++; i < paths.size(); i = next++)
-                readings[static_cast<std::size_t>(i)] = readFile(paths[i]);
+            for (std::size_t k = next++; k < order.size(); k = next++) {
+                const auto i = static_cast<std::size_t>(order[k]);
+                readings[i] = readFile(paths[static_cast<qsizetype>(i)]);
+            }
         } catch (...) {
             failures[thread] = std::current_exception();
         }
