@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -24,26 +28,70 @@ bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// 1 for a character of the Base64 alphabet, else 0; without branches, so that a block of
-// characters is checked a vector at a time.
+// 1 for a character of the Base64 alphabet, else 0.
 unsigned char isBase64(unsigned char c) {
     const auto letter = static_cast<unsigned char>(c | 0x20);
     return static_cast<unsigned char>((static_cast<unsigned char>(letter - 'a') < 26) |
                                       (static_cast<unsigned char>(c - '/') < 11) | (c == '+'));
 }
 
+#if defined(__SSE2__)
+// The same test as isBase64, for 16 characters at once: all ones in the lanes that pass.
+// An unsigned x - base < count is a signed x - base - 128 < count - 128.
+__m128i base64Lanes(__m128i c) {
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8(128 - 'a')),
+                       _mm_set1_epi8(-128 + 26));
+    const __m128i digitOrSlash =
+        _mm_cmplt_epi8(_mm_add_epi8(c, _mm_set1_epi8(128 - '/')), _mm_set1_epi8(-128 + 11));
+    return _mm_or_si128(_mm_or_si128(letter, digitOrSlash), _mm_cmpeq_epi8(c, _mm_set1_epi8('+')));
+}
+
+__m128i load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The character of the first lane set in `lanes` (a mask of 16 lanes, one set at least).
+const char* firstLane(const char* p, int lanes) {
+    return p + std::countr_zero(static_cast<unsigned>(lanes));
+}
+#endif
+
 // The first character from `p` on that is not of the Base64 alphabet, or `end`.
 const char* base64Run(const char* p, const char* end) {
-    constexpr qsizetype block = 64;
-    while (end - p >= block) {
-        unsigned char inside = 1;
-        for (qsizetype i = 0; i < block; ++i)
-            inside &= isBase64(static_cast<unsigned char>(p[i]));
-        if (!inside)
+#if defined(__SSE2__)
+    // An artwork text runs for tens of kilobytes: four vectors are checked before one branch.
+    while (end - p >= 64) {
+        const __m128i inside =
+            _mm_and_si128(_mm_and_si128(base64Lanes(load(p)), base64Lanes(load(p + 16))),
+                          _mm_and_si128(base64Lanes(load(p + 32)), base64Lanes(load(p + 48))));
+        if (_mm_movemask_epi8(inside) != 0xFFFF)
             break;
-        p += block;
+        p += 64;
     }
+    for (; end - p >= 16; p += 16) {
+        const int inside = _mm_movemask_epi8(base64Lanes(load(p)));
+        if (inside != 0xFFFF)
+            return firstLane(p, ~inside & 0xFFFF);
+    }
+#endif
     while (p < end && isBase64(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+// The first quote or backslash from `p` on, or `end`: where a string may end.
+const char* quoteOrEscape(const char* p, const char* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = load(p);
+        const int other = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))));
+        if (other != 0)
+            return firstLane(p, other);
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\')
         ++p;
     return p;
 }
@@ -82,23 +130,33 @@ bool readAt(int descriptor, char* into, qint64 length, qint64 offset) {
 } // namespace
 
 // Where the text comes from, a piece at a time: the whole of it at once from memory, or a
-// file through a buffer that is used again for every piece.
+// mapped file. A file that lies wholly in the system's cache is read through its mapping,
+// which copies nothing; one that must still come from the disk is read through a buffer
+// used again for every piece, so that a read error fails the reading rather than stopping
+// the program at a page of the mapping.
 class LiftedArtwork::Source {
 public:
-    explicit Source(QByteArrayView memory) : memory_(memory), size_(memory.size()) {}
-    Source(int descriptor, qint64 size, qint64 pieceSize)
-        : descriptor_(descriptor), size_(size),
-          buffer_(std::max<qint64>(1, std::min(pieceSize, size)), Qt::Uninitialized) {}
+    explicit Source(QByteArrayView memory) : memory_(memory), size_(memory.size()), pieceSize_(size_) {}
+    Source(const files::MappedFile& file, int descriptor, qint64 pieceSize)
+        : size_(file.size()), pieceSize_(std::max<qint64>(1, pieceSize)) {
+        if (files::isCached(descriptor, size_)) {
+            memory_ = file.bytes();
+        } else {
+            descriptor_ = descriptor;
+            buffer_ = QByteArray(std::min(pieceSize_, std::max<qint64>(1, size_)), Qt::Uninitialized);
+        }
+    }
 
     // The next piece: empty at the end, nothing when it cannot be read.
     std::optional<QByteArrayView> next() {
         if (offset_ >= size_)
             return QByteArrayView();
+        const qint64 length = std::min(pieceSize_, size_ - offset_);
         if (descriptor_ < 0) {
-            offset_ = size_;
-            return memory_;
+            const QByteArrayView piece = memory_.sliced(offset_, length);
+            offset_ += length;
+            return piece;
         }
-        const qint64 length = std::min<qint64>(buffer_.size(), size_ - offset_);
         if (!readAt(descriptor_, buffer_.data(), length, offset_))
             return std::nullopt;
         offset_ += length;
@@ -119,10 +177,14 @@ public:
         return false;
     }
 
+    // Whether the file's pages were touched through the mapping.
+    bool throughMapping() const { return descriptor_ < 0; }
+
 private:
     QByteArrayView memory_;
-    int descriptor_ = -1;
+    int descriptor_ = -1; // when read through the buffer
     qint64 size_ = 0;
+    qint64 pieceSize_ = 0;
     qint64 offset_ = 0;
     QByteArray buffer_;
 };
@@ -146,9 +208,11 @@ std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pie
     lifted.file_ = files::MappedFile::ofDescriptor(file.handle(), files::MappedFile::Descriptor::closed);
     if (!lifted.file_)
         return std::nullopt;
-    Source source(file.handle(), lifted.file_->size(), pieceSize);
+    Source source(*lifted.file_, file.handle(), pieceSize);
     if (!lifted.lift(source))
         return std::nullopt;
+    if (source.throughMapping())
+        lifted.file_->releasePages(0, lifted.file_->size());
     return lifted;
 }
 
@@ -209,13 +273,19 @@ bool LiftedArtwork::lift(Source& source) {
             return true;
         };
         const auto stringEnd = [&] {
-            for (; p < end; ++p) {
-                if (escaped)
+            while (p < end) {
+                if (escaped) {
                     escaped = false;
-                else if (*p == '\\')
-                    escaped = true;
-                else if (*p == '"')
+                    ++p;
+                    continue;
+                }
+                p = quoteOrEscape(p, end);
+                if (p == end)
+                    return false;
+                if (*p == '"')
                     return true;
+                escaped = true;
+                ++p;
             }
             return false;
         };

@@ -23,10 +23,11 @@ public:
     // A file in memory: its artwork is decoded from there when lifted.
     static LiftedArtwork of(const QByteArray& text);
     // The file at `path`, mapped, so that its artwork stays in it (ArtworkData::inCacheText)
-    // until a row shows it, and read once through a small buffer rather than through the
-    // mapping: a page first touched through a mapping costs far more than one copied by a
-    // read. Nothing when the file cannot be opened, mapped or read whole. `pieceSize`: what
-    // is read at a time (tests make it small, so that every kind of place meets a piece's end).
+    // until a row shows it. Read once: through the mapping when the system holds all of the
+    // file in memory (no copy; the pages it touched are handed back after it, so that the
+    // process keeps no memory for them), else through a small buffer. Nothing when the file
+    // cannot be opened, mapped or read whole. `pieceSize`: what is passed at a time (tests
+    // make it small, so that every kind of place meets a piece's end).
     static constexpr qint64 defaultPieceSize = 256 * 1024;
     static std::optional<LiftedArtwork> read(const QString& path, qint64 pieceSize = defaultPieceSize);
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velmor::files {
@@ -107,6 +108,35 @@ void MappedFile::releasePages(qint64 offset, qint64 length) const {
     char* start = const_cast<char*>(data_) + begin;
     ::madvise(start, static_cast<size_t>(end - begin), MADV_DONTNEED);
     ::madvise(start, static_cast<size_t>(end - begin), MADV_NORMAL);
+}
+
+bool isCached(int descriptor, qint64 length) {
+#if defined(SYS_cachestat)
+    constexpr long cachestatCall = SYS_cachestat;
+#elif defined(__x86_64__) || defined(__aarch64__)
+    constexpr long cachestatCall = 451; // cachestat(2), newer than the system's headers
+#else
+    return false;
+#endif
+    struct Range {
+        quint64 offset;
+        quint64 length;
+    };
+    struct Counts {
+        quint64 cached;
+        quint64 dirty;
+        quint64 writeback;
+        quint64 evicted;
+        quint64 recentlyEvicted;
+    };
+    static const qint64 page = ::sysconf(_SC_PAGESIZE);
+    if (length <= 0)
+        return true;
+    Range range{0, static_cast<quint64>(length)};
+    Counts counts{};
+    if (::syscall(cachestatCall, descriptor, &range, &counts, 0) != 0)
+        return false;
+    return counts.cached >= static_cast<quint64>((length + page - 1) / page);
 }
 
 } // namespace velmor::files

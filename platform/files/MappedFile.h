@@ -58,4 +58,9 @@ private:
     quint64 serial_;
 };
 
+// Whether the first `length` bytes of the open file all lie in the system's cache of the
+// disk: reading them (through a mapping as well) then meets no disk, so no read error. False
+// where the system cannot tell (kernels before 6.5).
+bool isCached(int descriptor, qint64 length);
+
 } // namespace velmor::files

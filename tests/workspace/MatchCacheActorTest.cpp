@@ -4,6 +4,7 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/MappedFile.h"
 #include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/FullDisk.h"
@@ -18,7 +19,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -646,6 +649,105 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
     EXPECT_EQ(straight->matches, entry.matches);
     EXPECT_EQ(straight->cleanOnly, entry.cleanOnly);
     EXPECT_TRUE(straight->libraryChanged);
+}
+
+// The Base64 check goes a block of characters at a time: whatever character stands at any
+// place of a block, wherever an artwork text ends and wherever a piece of the file ends, a
+// text is lifted exactly when it is Base64 as an encoder writes it, at least 256 characters
+// long; read from memory, from a file the system holds in memory and from one it must read
+// from the disk.
+TEST_F(MatchCacheFixture, ArtworkIsLiftedExactlyWhenItIsBase64WhereverABlockOrPieceEnds) {
+    const auto image = [](qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 37 % 251);
+        return bytes;
+    };
+    // The artwork texts of a JSON array as the reading left them: each lifted one as its
+    // image (in Base64, to read), each other one as its text.
+    const auto read = [](const LiftedArtwork& file) {
+        std::vector<std::string> values;
+        for (const QJsonValue& item : QJsonDocument::fromJson(file.text()).array()) {
+            const QString value = item.toObject().value(u"artworkData"_s).toString();
+            const std::optional<ArtworkData> artwork = file.artworkOf(value);
+            values.push_back(artwork ? "image " + artwork->bytes().value_or("?").toBase64().toStdString()
+                                     : "text " + value.toStdString());
+        }
+        return values;
+    };
+    const auto arrayOf = [](const QByteArrayList& values) -> QByteArray {
+        QByteArray text = "[";
+        for (const QByteArray& value : values)
+            text += QByteArray(text.size() > 1 ? ",\n" : "") + "{\"artworkData\": \"" + value + "\"}";
+        return text + "]";
+    };
+
+    // Every byte at every place of the first and the last blocks of a text of 384 characters:
+    // it stays Base64 only when it is of the alphabet ('=' inside a text is not).
+    const QByteArray cover = image(288).toBase64();
+    for (int place = 0; place < cover.size(); place = place == 63 ? int(cover.size()) - 64 : place + 1) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            if (c == '"')
+                continue; // it ends the text: the lengths below
+            QByteArray value = cover;
+            value[place] = c;
+            const QByteArray text = "{\"artworkData\": \"" + value + "\"}";
+            const LiftedArtwork lifted = LiftedArtwork::of(text);
+            const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9') || c == '+' || c == '/';
+            const std::optional<ArtworkData> artwork = lifted.artworkOf(
+                QJsonDocument::fromJson(lifted.text()).object().value(u"artworkData"_s).toString());
+            ASSERT_EQ(artwork.has_value(), alphabet) << "byte " << byte << " at " << place;
+            if (alphabet)
+                ASSERT_EQ(artwork->bytes(), QByteArray::fromBase64(value))
+                    << "byte " << byte << " at " << place;
+            else
+                ASSERT_EQ(lifted.text(), text) << "byte " << byte << " at " << place;
+        }
+    }
+
+    // Texts ending at every place of a block, padded or not, too short by one group, and one
+    // whose bits beyond the data are not zero.
+    QByteArrayList values;
+    std::vector<std::string> expected;
+    for (qsizetype size = 187; size <= 240; ++size) {
+        values.append(image(size).toBase64());
+        expected.push_back((values.last().size() >= 256 ? "image " : "text ") + values.last().toStdString());
+    }
+    QByteArray loose = image(200).toBase64();
+    loose[loose.size() - 2] = 'B'; // 200 bytes end in one "=", after a character of 2 unused bits
+    values.append(loose);
+    expected.push_back("text " + loose.toStdString());
+    const QByteArray text = arrayOf(values);
+    EXPECT_EQ(read(LiftedArtwork::of(text)), expected) << "in memory";
+    writeFile(u"BLOCKS.json"_s, text);
+    const QString path = folder + u"/BLOCKS.json"_s;
+    for (const bool fromDisk : {false, true}) {
+        for (const qint64 pieceSize :
+             {qint64(1), qint64(7), qint64(15), qint64(16), qint64(17), qint64(63), qint64(64), qint64(65),
+              qint64(1000), LiftedArtwork::defaultPieceSize}) {
+            if (fromDisk) {
+                // Out of the system's memory, so that the reading meets the disk: pages the
+                // last reading left may take a moment to be free.
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                bool cached = true;
+                for (int attempt = 0; attempt < 100 && cached; ++attempt) {
+                    if (attempt > 0)
+                        QThread::msleep(10);
+                    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
+                    cached = files::isCached(file.handle(), file.size());
+                }
+                if (cached)
+                    GTEST_SKIP() << "the system keeps the file in memory";
+            }
+            const std::optional<LiftedArtwork> file = LiftedArtwork::read(path, pieceSize);
+            ASSERT_TRUE(file) << "in pieces of " << pieceSize;
+            EXPECT_EQ(read(*file), expected)
+                << "in pieces of " << pieceSize << (fromDisk ? " from the disk" : "");
+        }
+    }
 }
 
 // What a sound file may hold that is not damage: duplicates collapse, ids are rebuilt from the
