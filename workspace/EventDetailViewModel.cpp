@@ -144,9 +144,11 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
     // this event: every request is matched afresh, but what the DJ decided on those matches
     // stays.
     QList<SongMatch> decidedBefore;
+    QSet<QString> skippedBefore;
     bool libraryChanged = false;
     if (entry && (entry->libraryChanged || entry->cleanOnly.value_or(false) != event_.cleanOnly)) {
         decidedBefore = std::move(entry->matches);
+        skippedBefore = std::move(entry->skippedByDJ);
         libraryChanged = entry->libraryChanged;
         entry.reset();
     }
@@ -157,7 +159,7 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
         if (entry)
             co_await updateIncrementally(entry->requestIds, entry->matches, currentIds);
         else
-            co_await matchAllRequests(std::move(decidedBefore), libraryChanged);
+            co_await matchAllRequests(std::move(decidedBefore), std::move(skippedBefore), libraryChanged);
         auto storing = matchCache_->storeMatches(event_.id, currentIds, songMatches_, event_.cleanOnly);
         co_await storing;
     }
@@ -220,14 +222,14 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
 }
 
 QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decidedBefore,
-                                                         bool libraryChanged) {
+                                                         QSet<QString> skippedBefore, bool libraryChanged) {
     if (!scanner_->cache()) {
         QList<SongMatch> skipped;
         skipped.reserve(requests_.size());
         for (const RequestItem& request : requests_)
             skipped.append(SongMatch(request, {}, std::nullopt, true));
-        setSongMatches(
-            withChoices(keepingDecisions(std::move(skipped), decidedBefore, nullptr, libraryChanged)));
+        setSongMatches(withChoices(
+            keepingDecisions(std::move(skipped), decidedBefore, skippedBefore, nullptr, libraryChanged)));
         co_return;
     }
 
@@ -244,20 +246,21 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decide
         if (i % 5 == 0)
             co_await giveWay();
     }
-    setSongMatches(withChoices(
-        keepingDecisions(std::move(matched), decidedBefore, scanner_->cache().get(), libraryChanged)));
+    setSongMatches(withChoices(keepingDecisions(std::move(matched), decidedBefore, skippedBefore,
+                                                scanner_->cache().get(), libraryChanged)));
     setIsMatching(false);
 }
 
 QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
                                                         const QList<SongMatch>& before,
+                                                        const QSet<QString>& skippedBefore,
                                                         const MusicLibraryCache* library,
                                                         bool libraryChanged) {
     if (before.isEmpty())
         return fresh;
     QHash<QString, const SongMatch*> decided;
     for (const SongMatch& match : before) {
-        if (decidedByDJ(match) && !decided.contains(match.id))
+        if (decidedByDJ(match, skippedBefore) && !decided.contains(match.id))
             decided.insert(match.id, &match);
     }
     const auto libraryRecordOf = [library](const QString& path) -> const MusicLibraryFile* {

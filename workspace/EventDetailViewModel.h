@@ -141,14 +141,17 @@ private:
     void refreshFromCache(const QList<SongMatch>& cachedMatches);
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
-    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates;
-    // libraryChanged: a scan has completed since they were made.
-    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {}, bool libraryChanged = false);
+    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates,
+    // skippedBefore the requests the DJ skipped among them; libraryChanged: a scan has
+    // completed since they were made.
+    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {}, QSet<QString> skippedBefore = {},
+                                       bool libraryChanged = false);
     // The fresh matches with the skips, includes and file choices the DJ made on the earlier
-    // ones. `library`: the library now, if any; `libraryChanged`: a scan has completed since
-    // the earlier matches were made, so a pick whose file the library no longer holds is
-    // matched afresh.
+    // ones (`skippedBefore`: the requests the DJ skipped). `library`: the library now, if any;
+    // `libraryChanged`: a scan has completed since the earlier matches were made, so a pick
+    // whose file the library no longer holds is matched afresh.
     static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before,
+                                             const QSet<QString>& skippedBefore,
                                              const MusicLibraryCache* library, bool libraryChanged);
     // The saved choices, decoded once for a whole list.
     QList<SavedSelection> savedSelections() const;

@@ -61,6 +61,10 @@ public:
         // A scan has completed since the matches were made: they no longer serve, and are
         // kept only for the DJ's decisions on them, which a fresh matching takes over.
         bool libraryChanged = false;
+        // The requests the DJ skipped. On a match without candidates, which matching alone
+        // skips too, the only sign that the skip is the DJ's: one whose file left the library
+        // stays a skip when the file comes back.
+        QSet<QString> skippedByDJ;
     };
 
     static constexpr std::chrono::milliseconds defaultWriteSpacing{30'000};
@@ -83,7 +87,8 @@ public:
     // The event's entry; the first call of a run reads every file of the folder first.
     QCoro::Task<std::optional<Entry>> cachedEntry(QString eventId);
     // Replaces the event's entry in memory and queues the write of its file; the next
-    // lookup sees the new entry whether or not the write has finished.
+    // lookup sees the new entry whether or not the write has finished. A skip the DJ made on
+    // the entry it replaces stays the DJ's while its match stays skipped.
     QCoro::Task<void> storeMatches(QString eventId, QSet<QString> requestIds, QList<SongMatch> matches,
                                    std::optional<bool> cleanOnly = std::nullopt);
     // Writes the DJ's choice for one match into the event's entry, and its file without
@@ -118,10 +123,8 @@ public:
     // File access and conversions; they touch no state of the store, any thread.
     // False when the file could not be written; the failure is logged unless the event's
     // last write failed too.
-    bool writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
-                        const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                        files::AtomicFileWriter::Durability durability, bool libraryChanged,
-                        bool lastFailed = false) const;
+    bool writeCacheFile(const QString& eventId, const Entry& entry,
+                        files::AtomicFileWriter::Durability durability, bool lastFailed = false) const;
     // What the event's file holds. A file that did not read whole has been moved aside
     // when this returns; `damage` then tells so, and whether the move succeeded.
     enum class Damage { none, movedAside, notMoved };
