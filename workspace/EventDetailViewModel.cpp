@@ -5,6 +5,7 @@
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
 #include "platform/errors/ErrorText.h"
+#include "platform/files/WriteFailures.h"
 #include "platform/log/Log.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
@@ -59,6 +60,11 @@ EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators c
         FirestoreService* service = service_;
         requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };
     }
+    connect(&matchCache_->writeFailures(), &files::WriteFailures::changed, this,
+            &EventDetailViewModel::refreshSaveFailure);
+    connect(&savedChoices_->saveFailures(), &files::WriteFailures::changed, this,
+            &EventDetailViewModel::refreshSaveFailure);
+    refreshSaveFailure();
     if (service_) {
         offlineRegistration_ = service_->observeOffline([this](bool offline) {
             if (offline == isDatabaseOffline_)
@@ -499,6 +505,16 @@ EventDetailViewModel::savedSelectionOf(const SongMatch& match,
 }
 
 // MARK: - Published fields
+
+void EventDetailViewModel::refreshSaveFailure() {
+    // The event's own file holds its skips, the saved choices its picks.
+    const QString failure = matchCache_->writeFailures().failure(event_.id).value_or(
+        savedChoices_->saveFailures().anyFailure().value_or(QString()));
+    if (failure == saveFailure_)
+        return;
+    saveFailure_ = failure;
+    Q_EMIT saveFailureChanged();
+}
 
 void EventDetailViewModel::setRequests(QList<RequestItem> requests) {
     requests_ = std::move(requests);

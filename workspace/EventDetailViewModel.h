@@ -47,6 +47,7 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
     Q_PROPERTY(velmor::MatchingProgress matchingProgress READ matchingProgress NOTIFY matchingProgressChanged)
     Q_PROPERTY(bool hasReceivedRequests READ hasReceivedRequests NOTIFY hasReceivedRequestsChanged)
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
+    Q_PROPERTY(QString saveFailure READ saveFailure NOTIFY saveFailureChanged)
 
 public:
     using RequestStream = AsyncStream<std::vector<RequestItem>>;
@@ -81,6 +82,10 @@ public:
     // Whether the database is out of reach (FirestoreService::observeOffline); false without
     // a database gateway.
     bool isDatabaseOffline() const { return isDatabaseOffline_; }
+    // Why the DJ's choices on the event cannot be saved at the moment (its match-cache file or
+    // the saved choices cannot be written: the write's failure); empty while they are saved.
+    // What waits is written once that works again.
+    const QString& saveFailure() const { return saveFailure_; }
     bool isListening() const { return listenerTask_.has_value(); }
     // The library the requests are matched against.
     MusicLibraryScanner& scanner() const { return *scanner_; }
@@ -117,6 +122,7 @@ Q_SIGNALS:
     void matchingProgressChanged();
     void hasReceivedRequestsChanged();
     void isDatabaseOfflineChanged();
+    void saveFailureChanged();
 
 private:
     struct PassKey {};
@@ -170,6 +176,7 @@ private:
     // Writes a match's file and skip flag into the event's match-cache entry.
     void persistChoice(const SongMatch& match);
 
+    void refreshSaveFailure();
     void setRequests(QList<RequestItem> requests);
     void setSongMatches(QList<SongMatch> matches);
     void setIsMatching(bool matching);
@@ -189,6 +196,7 @@ private:
     MatchingProgress matchingProgress_;
     bool hasReceivedRequests_ = false;
     bool isDatabaseOffline_ = false;
+    QString saveFailure_;
     firestore::ListenerRegistration offlineRegistration_;
     std::optional<Listener> listenerTask_;
     QHash<QString, Choice> choicesDuringList_;

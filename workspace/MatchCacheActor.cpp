@@ -51,7 +51,7 @@ std::optional<QString> eventIdOfFileName(const QString& name) {
 } // namespace
 
 MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::milliseconds writeSpacing)
-    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing) {
+    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing, failedWriteRetry) {
     storePool_.setMaxThreadCount(1);
 }
 
@@ -78,8 +78,9 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
     return cacheDirectory() + u'/' + eventId + u".json"_s;
 }
 
-bool MatchCacheActor::writeCacheFile(const QString& eventId, const Entry& entry,
-                                     files::AtomicFileWriter::Durability durability, bool lastFailed) const {
+files::WriteResult MatchCacheActor::writeCacheFile(const QString& eventId, const Entry& entry,
+                                                   files::AtomicFileWriter::Durability durability,
+                                                   bool lastFailed) const {
     const QString path = filePathOf(eventId);
     files::AtomicFileWriter file(path, durability);
     const QList<SongMatch>& matches = entry.matches;
@@ -101,7 +102,7 @@ bool MatchCacheActor::writeCacheFile(const QString& eventId, const Entry& entry,
         logLine(u"💾 Saved match cache for event "_s + eventId);
     else if (!lastFailed)
         logLine(u"❌ Failed to save match cache: "_s + written.error + u" ("_s + path + u")"_s);
-    return written.ok;
+    return written;
 }
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QString& eventId,
@@ -183,13 +184,15 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry, OnF
     writer_.write(
         eventId,
         [this, eventId, entry, onFailure](const files::CoalescingWriter::Attempt& attempt) {
-            const bool written = writeCacheFile(eventId, entry, attempt.durability, attempt.lastFailed);
+            const files::WriteResult written =
+                writeCacheFile(eventId, entry, attempt.durability, attempt.lastFailed);
             // Removing needs no space, so it works where the write did not (a full disk).
             if (!written && onFailure == OnFailure::removeFile)
                 QFile::remove(filePathOf(eventId));
+            failures_.report(eventId, written);
             if (written_)
                 written_(eventId, attempt.durability);
-            return written;
+            return written.ok;
         },
         files::AtomicFileWriter::Durability::onDisk);
 }
@@ -279,8 +282,13 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
         }
         keptDamaged_.clear(); // their files go with the others
         // Waiting writes are of entries that no longer serve; the clearing runs after the
-        // write in flight, so no earlier write can bring a file back.
+        // write in flight, so no earlier write can bring a file back. An event with nothing
+        // left to write fails no more.
         writer_.discardWaiting();
+        for (auto it = cache_.cbegin(); it != cache_.cend(); ++it) {
+            if (!decided.contains(it.key()))
+                failures_.forget(it.key());
+        }
         QSet<QString> decidedEvents;
         for (auto it = decided.cbegin(); it != decided.cend(); ++it)
             decidedEvents.insert(it.key());
