@@ -26,10 +26,10 @@ namespace velmor::settings {
 // caller never waits for the disk, whatever else the disk is busy with, and changes made
 // while a write runs collapse into one write of the newest values. Each write replaces the
 // file atomically and is on the disk, name included, before the next begins. A write that
-// fails (a full disk) waits and is tried again every `failedWriteRetry` (and with the next
-// change, no sooner), logged once until one succeeds; writeFailures() tells who asks that
-// the file cannot be written, and why. Destroying the store writes what still waits, a failed
-// write once more.
+// fails (a full disk) waits and is tried again with the next change and on its own every
+// `failedWriteRetry`, logged once until one succeeds; writeFailures() tells whether the file
+// cannot be written at the moment, and why. Destroying the store writes what still waits, a
+// failed write once more.
 //
 // The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
 // file is moved aside as it was and what could be read is written back at once; a key
