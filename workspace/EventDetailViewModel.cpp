@@ -5,6 +5,7 @@
 #include "library/MusicLibraryScanner.h"
 #include "platform/async/GiveWay.h"
 #include "platform/errors/ErrorText.h"
+#include "platform/files/WriteFailures.h"
 #include "platform/log/Log.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
@@ -59,6 +60,11 @@ EventDetailViewModel::EventDetailViewModel(PassKey, Event event, Collaborators c
         FirestoreService* service = service_;
         requestStream_ = [service](const QString& eventId) { return service->streamRequests(eventId); };
     }
+    connect(&matchCache_->writeFailures(), &files::WriteFailures::changed, this,
+            &EventDetailViewModel::refreshSaveFailure);
+    connect(&savedChoices_->saveFailures(), &files::WriteFailures::changed, this,
+            &EventDetailViewModel::refreshSaveFailure);
+    refreshSaveFailure();
     if (service_) {
         offlineRegistration_ = service_->observeOffline([this](bool offline) {
             if (offline == isDatabaseOffline_)
@@ -144,9 +150,11 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
     // this event: every request is matched afresh, but what the DJ decided on those matches
     // stays.
     QList<SongMatch> decidedBefore;
+    QSet<QString> skippedBefore;
     bool libraryChanged = false;
     if (entry && (entry->libraryChanged || entry->cleanOnly.value_or(false) != event_.cleanOnly)) {
         decidedBefore = std::move(entry->matches);
+        skippedBefore = std::move(entry->skippedByDJ);
         libraryChanged = entry->libraryChanged;
         entry.reset();
     }
@@ -157,7 +165,7 @@ QCoro::Task<void> EventDetailViewModel::handleList(std::vector<RequestItem> list
         if (entry)
             co_await updateIncrementally(entry->requestIds, entry->matches, currentIds);
         else
-            co_await matchAllRequests(std::move(decidedBefore), libraryChanged);
+            co_await matchAllRequests(std::move(decidedBefore), std::move(skippedBefore), libraryChanged);
         auto storing = matchCache_->storeMatches(event_.id, currentIds, songMatches_, event_.cleanOnly);
         co_await storing;
     }
@@ -220,14 +228,14 @@ QCoro::Task<void> EventDetailViewModel::updateIncrementally(QSet<QString> cached
 }
 
 QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decidedBefore,
-                                                         bool libraryChanged) {
+                                                         QSet<QString> skippedBefore, bool libraryChanged) {
     if (!scanner_->cache()) {
         QList<SongMatch> skipped;
         skipped.reserve(requests_.size());
         for (const RequestItem& request : requests_)
             skipped.append(SongMatch(request, {}, std::nullopt, true));
-        setSongMatches(
-            withChoices(keepingDecisions(std::move(skipped), decidedBefore, nullptr, libraryChanged)));
+        setSongMatches(withChoices(
+            keepingDecisions(std::move(skipped), decidedBefore, skippedBefore, nullptr, libraryChanged)));
         co_return;
     }
 
@@ -244,20 +252,21 @@ QCoro::Task<void> EventDetailViewModel::matchAllRequests(QList<SongMatch> decide
         if (i % 5 == 0)
             co_await giveWay();
     }
-    setSongMatches(withChoices(
-        keepingDecisions(std::move(matched), decidedBefore, scanner_->cache().get(), libraryChanged)));
+    setSongMatches(withChoices(keepingDecisions(std::move(matched), decidedBefore, skippedBefore,
+                                                scanner_->cache().get(), libraryChanged)));
     setIsMatching(false);
 }
 
 QList<SongMatch> EventDetailViewModel::keepingDecisions(QList<SongMatch> fresh,
                                                         const QList<SongMatch>& before,
+                                                        const QSet<QString>& skippedBefore,
                                                         const MusicLibraryCache* library,
                                                         bool libraryChanged) {
     if (before.isEmpty())
         return fresh;
     QHash<QString, const SongMatch*> decided;
     for (const SongMatch& match : before) {
-        if (decidedByDJ(match) && !decided.contains(match.id))
+        if (decidedByDJ(match, skippedBefore) && !decided.contains(match.id))
             decided.insert(match.id, &match);
     }
     const auto libraryRecordOf = [library](const QString& path) -> const MusicLibraryFile* {
@@ -496,6 +505,16 @@ EventDetailViewModel::savedSelectionOf(const SongMatch& match,
 }
 
 // MARK: - Published fields
+
+void EventDetailViewModel::refreshSaveFailure() {
+    // The event's own file holds its skips, the saved choices its picks.
+    const QString failure = matchCache_->writeFailures().failure(event_.id).value_or(
+        savedChoices_->saveFailures().anyFailure().value_or(QString()));
+    if (failure == saveFailure_)
+        return;
+    saveFailure_ = failure;
+    Q_EMIT saveFailureChanged();
+}
 
 void EventDetailViewModel::setRequests(QList<RequestItem> requests) {
     requests_ = std::move(requests);

@@ -47,6 +47,7 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
     Q_PROPERTY(velmor::MatchingProgress matchingProgress READ matchingProgress NOTIFY matchingProgressChanged)
     Q_PROPERTY(bool hasReceivedRequests READ hasReceivedRequests NOTIFY hasReceivedRequestsChanged)
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
+    Q_PROPERTY(QString saveFailure READ saveFailure NOTIFY saveFailureChanged)
 
 public:
     using RequestStream = AsyncStream<std::vector<RequestItem>>;
@@ -81,6 +82,10 @@ public:
     // Whether the database is out of reach (FirestoreService::observeOffline); false without
     // a database gateway.
     bool isDatabaseOffline() const { return isDatabaseOffline_; }
+    // Why the DJ's choices on the event cannot be saved at the moment (its match-cache file or
+    // the saved choices cannot be written: the write's failure); empty while they are saved.
+    // What waits is written once that works again.
+    const QString& saveFailure() const { return saveFailure_; }
     bool isListening() const { return listenerTask_.has_value(); }
     // The library the requests are matched against.
     MusicLibraryScanner& scanner() const { return *scanner_; }
@@ -117,6 +122,7 @@ Q_SIGNALS:
     void matchingProgressChanged();
     void hasReceivedRequestsChanged();
     void isDatabaseOfflineChanged();
+    void saveFailureChanged();
 
 private:
     struct PassKey {};
@@ -141,14 +147,17 @@ private:
     void refreshFromCache(const QList<SongMatch>& cachedMatches);
     QCoro::Task<void> updateIncrementally(QSet<QString> cachedIds, QList<SongMatch> cachedMatches,
                                           QSet<QString> currentIds);
-    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates;
-    // libraryChanged: a scan has completed since they were made.
-    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {}, bool libraryChanged = false);
+    // decidedBefore: the event's earlier matches whose DJ decisions outlive the new candidates,
+    // skippedBefore the requests the DJ skipped among them; libraryChanged: a scan has
+    // completed since they were made.
+    QCoro::Task<void> matchAllRequests(QList<SongMatch> decidedBefore = {}, QSet<QString> skippedBefore = {},
+                                       bool libraryChanged = false);
     // The fresh matches with the skips, includes and file choices the DJ made on the earlier
-    // ones. `library`: the library now, if any; `libraryChanged`: a scan has completed since
-    // the earlier matches were made, so a pick whose file the library no longer holds is
-    // matched afresh.
+    // ones (`skippedBefore`: the requests the DJ skipped). `library`: the library now, if any;
+    // `libraryChanged`: a scan has completed since the earlier matches were made, so a pick
+    // whose file the library no longer holds is matched afresh.
     static QList<SongMatch> keepingDecisions(QList<SongMatch> fresh, const QList<SongMatch>& before,
+                                             const QSet<QString>& skippedBefore,
                                              const MusicLibraryCache* library, bool libraryChanged);
     // The saved choices, decoded once for a whole list.
     QList<SavedSelection> savedSelections() const;
@@ -167,6 +176,7 @@ private:
     // Writes a match's file and skip flag into the event's match-cache entry.
     void persistChoice(const SongMatch& match);
 
+    void refreshSaveFailure();
     void setRequests(QList<RequestItem> requests);
     void setSongMatches(QList<SongMatch> matches);
     void setIsMatching(bool matching);
@@ -186,6 +196,7 @@ private:
     MatchingProgress matchingProgress_;
     bool hasReceivedRequests_ = false;
     bool isDatabaseOffline_ = false;
+    QString saveFailure_;
     firestore::ListenerRegistration offlineRegistration_;
     std::optional<Listener> listenerTask_;
     QHash<QString, Choice> choicesDuringList_;

@@ -10,6 +10,7 @@
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
 #include "platform/style/Text.h"
+#include "workspace/ChoicesNotSavedLine.h"
 #include "workspace/CleanFilterToggle.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventHeaderModel.h"
@@ -174,6 +175,9 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
         importMenu_ = new ImportTracksMenu(event_, imports, this);
         setImportMenu(importMenu_);
     }
+
+    // Above the rest while the DJ's choices cannot be saved.
+    rows->insertWidget(0, new ChoicesNotSavedLine(model_->viewModel().shared_from_this(), this));
 
     connect(model_, &EventHeaderModel::countsChanged, this, &EventHeaderView::refreshCounts);
     connect(model_, &EventHeaderModel::exportFailed, this,

@@ -51,7 +51,7 @@ std::optional<QString> eventIdOfFileName(const QString& name) {
 } // namespace
 
 MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::milliseconds writeSpacing)
-    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing) {
+    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing, failedWriteRetry) {
     storePool_.setMaxThreadCount(1);
 }
 
@@ -78,16 +78,16 @@ QString MatchCacheActor::filePathOf(const QString& eventId) const {
     return cacheDirectory() + u'/' + eventId + u".json"_s;
 }
 
-bool MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
-                                     const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                                     files::AtomicFileWriter::Durability durability, bool libraryChanged,
-                                     bool lastFailed) const {
+files::WriteResult MatchCacheActor::writeCacheFile(const QString& eventId, const Entry& entry,
+                                                   files::AtomicFileWriter::Durability durability,
+                                                   bool lastFailed) const {
     const QString path = filePathOf(eventId);
     files::AtomicFileWriter file(path, durability);
+    const QList<SongMatch>& matches = entry.matches;
     // Written a match at a time, so its text never exists whole in memory.
     QByteArray text;
-    matchcachetext::appendOpening(text, eventId, requestIds, cleanOnly, libraryChanged,
-                                  QDateTime::currentDateTimeUtc());
+    matchcachetext::appendOpening(text, eventId, entry.requestIds, entry.cleanOnly, entry.libraryChanged,
+                                  entry.skippedByDJ, QDateTime::currentDateTimeUtc());
     bool ok = file.write(text);
     for (qsizetype i = 0; ok && i < matches.size(); ++i) {
         text.resize(0);
@@ -102,7 +102,7 @@ bool MatchCacheActor::writeCacheFile(const QString& eventId, const QSet<QString>
         logLine(u"💾 Saved match cache for event "_s + eventId);
     else if (!lastFailed)
         logLine(u"❌ Failed to save match cache: "_s + written.error + u" ("_s + path + u")"_s);
-    return written.ok;
+    return written;
 }
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::readCacheFile(const QString& eventId,
@@ -184,14 +184,15 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry, OnF
     writer_.write(
         eventId,
         [this, eventId, entry, onFailure](const files::CoalescingWriter::Attempt& attempt) {
-            const bool written = writeCacheFile(eventId, entry.requestIds, entry.matches, entry.cleanOnly,
-                                                attempt.durability, entry.libraryChanged, attempt.lastFailed);
+            const files::WriteResult written =
+                writeCacheFile(eventId, entry, attempt.durability, attempt.lastFailed);
             // Removing needs no space, so it works where the write did not (a full disk).
             if (!written && onFailure == OnFailure::removeFile)
                 QFile::remove(filePathOf(eventId));
+            failures_.report(eventId, written);
             if (written_)
                 written_(eventId, attempt.durability);
-            return written;
+            return written.ok;
         },
         files::AtomicFileWriter::Durability::onDisk);
 }
@@ -213,7 +214,19 @@ QCoro::Task<void> MatchCacheActor::storeMatches(QString eventId, QSet<QString> r
                                                 QList<SongMatch> matches, std::optional<bool> cleanOnly) {
     QFuture<void> storing = QtConcurrent::run(&storePool_, [this, eventId, requestIds, matches, cleanOnly] {
         Entry& entry = cache_[eventId];
-        entry = Entry{requestIds, matches, cleanOnly};
+        // A skip of the DJ's that the new matches keep stays the DJ's, also on a fresh match
+        // without candidates.
+        QSet<QString> skippedBefore;
+        for (const SongMatch& match : std::as_const(entry.matches)) {
+            if (match.isSkipped && decidedByDJ(match, entry.skippedByDJ))
+                skippedBefore.insert(match.id);
+        }
+        QSet<QString> skippedByDJ;
+        for (const SongMatch& match : std::as_const(matches)) {
+            if (match.isSkipped && skippedBefore.contains(match.id))
+                skippedByDJ.insert(match.id);
+        }
+        entry = Entry{requestIds, matches, cleanOnly, false, std::move(skippedByDJ)};
         // A guest's change, or matching: spaced.
         queueWrite(eventId, entry);
     });
@@ -234,6 +247,10 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
                 return;
             match->selectedFile = selectedFile;
             match->isSkipped = isSkipped;
+            if (isSkipped)
+                it->skippedByDJ.insert(matchId);
+            else
+                it->skippedByDJ.remove(matchId);
             // The DJ's work, which no matching brings back: on the disk as soon as the write
             // in flight, if any, is done.
             queueWrite(eventId, *it);
@@ -254,18 +271,24 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
             it->libraryChanged = true;
             Entry kept{{}, {}, it->cleanOnly, true};
             for (const SongMatch& match : std::as_const(it->matches)) {
-                if (decidedByDJ(match)) {
+                if (decidedByDJ(match, it->skippedByDJ)) {
                     kept.requestIds.insert(match.id);
                     kept.matches.append(match);
                 }
             }
+            kept.skippedByDJ = it->skippedByDJ & kept.requestIds;
             if (!kept.matches.isEmpty())
                 decided.insert(it.key(), std::move(kept));
         }
         keptDamaged_.clear(); // their files go with the others
         // Waiting writes are of entries that no longer serve; the clearing runs after the
-        // write in flight, so no earlier write can bring a file back.
+        // write in flight, so no earlier write can bring a file back. An event with nothing
+        // left to write fails no more.
         writer_.discardWaiting();
+        for (auto it = cache_.cbegin(); it != cache_.cend(); ++it) {
+            if (!decided.contains(it.key()))
+                failures_.forget(it.key());
+        }
         QSet<QString> decidedEvents;
         for (auto it = decided.cbegin(); it != decided.cend(); ++it)
             decidedEvents.insert(it.key());

@@ -5,6 +5,7 @@
 #include "library/SongMatch.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/CoalescingWriter.h"
+#include "platform/files/WriteFailures.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -40,10 +41,12 @@ class LiftedArtwork;
 // choices (a pick, a skip) and a closing workspace (writeSoon) send the newest entry without
 // waiting out the spacing; the store's destruction writes what waits. A write that fails (a
 // full disk) keeps waiting: it goes with the event's next write, its workspace's close and
-// the store's destruction, at most once per spacing while it fails, logged once until one
-// succeeds. Each write is on the disk, content and name, when it ends, on the writer's
-// thread: the DJ's skips live only in these files, so no version that a crash could still
-// lose may take the place of one that a crash cannot.
+// the store's destruction, and on its own every `failedWriteRetry` while it fails (at most
+// once per spacing or retry, whichever is shorter), logged once until one succeeds;
+// writeFailures() tells which events' files cannot be written. Each write is on the disk,
+// content and name, when it ends, on the writer's thread: the DJ's skips live only in these
+// files, so no version that a crash could still lose may take the place of one that a crash
+// cannot.
 //
 // A file that does not read whole is moved aside (platform/files/DamagedFile.h) and what
 // could be read of it, match by match, is written back in its place at once; a match that
@@ -61,9 +64,14 @@ public:
         // A scan has completed since the matches were made: they no longer serve, and are
         // kept only for the DJ's decisions on them, which a fresh matching takes over.
         bool libraryChanged = false;
+        // The requests the DJ skipped. On a match without candidates, which matching alone
+        // skips too, the only sign that the skip is the DJ's: one whose file left the library
+        // stays a skip when the file comes back.
+        QSet<QString> skippedByDJ;
     };
 
     static constexpr std::chrono::milliseconds defaultWriteSpacing{30'000};
+    static constexpr std::chrono::milliseconds failedWriteRetry{5'000};
 
     // Told of each event file written, on the writer's thread, with the durability it was
     // written with (tests). Set before the first operation.
@@ -83,7 +91,8 @@ public:
     // The event's entry; the first call of a run reads every file of the folder first.
     QCoro::Task<std::optional<Entry>> cachedEntry(QString eventId);
     // Replaces the event's entry in memory and queues the write of its file; the next
-    // lookup sees the new entry whether or not the write has finished.
+    // lookup sees the new entry whether or not the write has finished. A skip the DJ made on
+    // the entry it replaces stays the DJ's while its match stays skipped.
     QCoro::Task<void> storeMatches(QString eventId, QSet<QString> requestIds, QList<SongMatch> matches,
                                    std::optional<bool> cleanOnly = std::nullopt);
     // Writes the DJ's choice for one match into the event's entry, and its file without
@@ -114,14 +123,14 @@ public:
     // How long after a write of an event began the next of its guests' changes waits.
     std::chrono::milliseconds writeSpacing() const { return writer_.spacing(); }
     void setWrittenHandler(WrittenHandler handler) { written_ = std::move(handler); }
+    // The events whose files cannot be written at the moment (by event id), and why.
+    const files::WriteFailures& writeFailures() const { return failures_; }
 
     // File access and conversions; they touch no state of the store, any thread.
-    // False when the file could not be written; the failure is logged unless the event's
-    // last write failed too.
-    bool writeCacheFile(const QString& eventId, const QSet<QString>& requestIds,
-                        const QList<SongMatch>& matches, std::optional<bool> cleanOnly,
-                        files::AtomicFileWriter::Durability durability, bool libraryChanged,
-                        bool lastFailed = false) const;
+    // The failure is logged unless the event's last write failed too.
+    files::WriteResult writeCacheFile(const QString& eventId, const Entry& entry,
+                                      files::AtomicFileWriter::Durability durability,
+                                      bool lastFailed = false) const;
     // What the event's file holds. A file that did not read whole has been moved aside
     // when this returns; `damage` then tells so, and whether the move succeeded.
     enum class Damage { none, movedAside, notMoved };
@@ -176,6 +185,7 @@ private:
     bool isLoaded_ = false;
     QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
 
+    files::WriteFailures failures_;
     // Declared last: destroyed first, so pending jobs finish while the state exists.
     files::CoalescingWriter writer_;
     QThreadPool storePool_;

@@ -201,7 +201,7 @@ QByteArray MatchCacheActor::encodeCacheFile(const QString& eventId, const Entry&
                                             const QDateTime& cachedAt) {
     QByteArray out;
     matchcachetext::appendOpening(out, eventId, entry.requestIds, entry.cleanOnly, entry.libraryChanged,
-                                  cachedAt);
+                                  entry.skippedByDJ, cachedAt);
     for (qsizetype i = 0; i < entry.matches.size(); ++i)
         matchcachetext::appendMatch(out, entry.matches[i], i == 0);
     matchcachetext::appendClosing(out, !entry.matches.isEmpty());
@@ -267,6 +267,17 @@ std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheDocument(const
     } else if (!changed.isUndefined()) {
         entry.libraryChanged = true;
         found.append(u"\"libraryChanged\" unreadable"_s);
+    }
+    // Absent in files without such skips; of one that cannot be read, the ids that can.
+    if (const QJsonValue skipped = root.value(u"skippedByDJ"_s); skipped.isArray()) {
+        for (const QJsonValue& id : skipped.toArray()) {
+            if (id.isString())
+                entry.skippedByDJ.insert(id.toString());
+            else
+                found.append(u"a skipped request id that is not text"_s);
+        }
+    } else if (!skipped.isUndefined()) {
+        found.append(u"\"skippedByDJ\" unreadable"_s);
     }
 
     if (!found.isEmpty()) {

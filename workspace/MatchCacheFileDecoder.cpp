@@ -519,21 +519,25 @@ std::optional<SongMatch> readMatch(TextReader& in, const LiftedArtwork& file) {
 } // namespace
 
 std::optional<MatchCacheActor::Entry> readWritten(const LiftedArtwork& file) {
-    enum { requestIds, matches, eventId, cachedAt, cleanOnly, libraryChanged };
-    Keys<6> keys({"requestIds", "matches", "eventId", "cachedAt", "cleanOnly", "libraryChanged"});
+    enum { requestIds, matches, eventId, cachedAt, cleanOnly, libraryChanged, skippedByDJ };
+    Keys<7> keys(
+        {"requestIds", "matches", "eventId", "cachedAt", "cleanOnly", "libraryChanged", "skippedByDJ"});
     TextReader in(file.text());
     MatchCacheActor::Entry entry;
     QString ignored; // the event's id and the time of writing are not part of the entry
+    const auto readIds = [&in](QSet<QString>& ids) {
+        return readArray(in, [&] {
+            QString id;
+            if (!in.text(id))
+                return false;
+            ids.insert(std::move(id));
+            return true;
+        });
+    };
     const bool whole = readObject(in, [&](QByteArrayView name) {
         switch (keys.take(name)) {
         case requestIds:
-            return readArray(in, [&] {
-                QString id;
-                if (!in.text(id))
-                    return false;
-                entry.requestIds.insert(std::move(id));
-                return true;
-            });
+            return readIds(entry.requestIds);
         case matches:
             return readArray(in, [&] {
                 std::optional<SongMatch> match = readMatch(in, file);
@@ -554,6 +558,8 @@ std::optional<MatchCacheActor::Entry> readWritten(const LiftedArtwork& file) {
         }
         case libraryChanged:
             return in.boolean(entry.libraryChanged);
+        case skippedByDJ:
+            return readIds(entry.skippedByDJ);
         default:
             return false;
         }

@@ -95,12 +95,25 @@ void appendRequest(QByteArray& out, const RequestItem& request, int level) {
     members.close();
 }
 
+// A member of the file's own holding a set of ids, sorted.
+void appendIds(QByteArray& out, const char* name, const QSet<QString>& idSet) {
+    QStringList ids(idSet.begin(), idSet.end());
+    ids.sort();
+    out.append(",\n    \"");
+    out.append(name);
+    out.append("\": [");
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        out.append(i == 0 ? "\n        " : ",\n        ");
+        appendString(out, ids[i]);
+    }
+    out.append(ids.isEmpty() ? "]" : "\n    ]");
+}
+
 } // namespace
 
 void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>& requestIds,
-                   std::optional<bool> cleanOnly, bool libraryChanged, const QDateTime& cachedAt) {
-    QStringList ids(requestIds.begin(), requestIds.end());
-    ids.sort();
+                   std::optional<bool> cleanOnly, bool libraryChanged, const QSet<QString>& skippedByDJ,
+                   const QDateTime& cachedAt) {
     out.append("{\n    \"eventId\": ");
     appendString(out, eventId);
     out.append(",\n    \"cachedAt\": ");
@@ -109,12 +122,9 @@ void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>&
         out.append(*cleanOnly ? ",\n    \"cleanOnly\": true" : ",\n    \"cleanOnly\": false");
     if (libraryChanged)
         out.append(",\n    \"libraryChanged\": true");
-    out.append(",\n    \"requestIds\": [");
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        out.append(i == 0 ? "\n        " : ",\n        ");
-        appendString(out, ids[i]);
-    }
-    out.append(ids.isEmpty() ? "]" : "\n    ]");
+    if (!skippedByDJ.isEmpty())
+        appendIds(out, "skippedByDJ", skippedByDJ);
+    appendIds(out, "requestIds", requestIds);
     out.append(",\n    \"matches\": [");
 }
 

@@ -16,9 +16,11 @@
 // document first.
 namespace velmor::matchcachetext {
 
-// "libraryChanged" is written only when true, so files of current matches read as before.
+// "libraryChanged" is written only when true and "skippedByDJ" only when it names a request,
+// so files without them read as before.
 void appendOpening(QByteArray& out, const QString& eventId, const QSet<QString>& requestIds,
-                   std::optional<bool> cleanOnly, bool libraryChanged, const QDateTime& cachedAt);
+                   std::optional<bool> cleanOnly, bool libraryChanged, const QSet<QString>& skippedByDJ,
+                   const QDateTime& cachedAt);
 // `first`: the first match of the file (the others follow a comma).
 void appendMatch(QByteArray& out, const SongMatch& match, bool first);
 void appendClosing(QByteArray& out, bool anyMatch);

@@ -3,6 +3,8 @@
 #include "library/MusicLibraryFile.h"
 #include "library/SongMatch.h"
 
+#include <QSet>
+#include <QString>
 #include <optional>
 
 namespace velmor {
@@ -23,6 +25,12 @@ inline bool decidedByDJ(const SongMatch& match) {
         return !match.isSkipped;
     return match.isSkipped || !match.selectedFile ||
            match.selectedFile->filePath != match.potentialMatches.first().filePath;
+}
+
+// The same, knowing which requests the DJ skipped: a skip on a match without candidates,
+// which matching alone makes too, is the DJ's when its request is among them.
+inline bool decidedByDJ(const SongMatch& match, const QSet<QString>& skippedByDJ) {
+    return decidedByDJ(match) || (match.isSkipped && skippedByDJ.contains(match.id));
 }
 
 } // namespace velmor

@@ -43,4 +43,8 @@ void UserDefaultsActor::retryFailedSave() {
     defaults_.retryFailedWrite();
 }
 
+const files::WriteFailures& UserDefaultsActor::saveFailures() const {
+    return defaults_.writeFailures();
+}
+
 } // namespace velmor

@@ -7,6 +7,9 @@
 
 namespace velmor {
 
+namespace files {
+class WriteFailures;
+}
 namespace settings {
 class UserDefaults;
 }
@@ -39,6 +42,8 @@ public:
     void replaceSelection(const SavedSelection& selection, const QString& key);
     // A save whose write failed (a full disk) is tried again now: its workspace closes.
     void retryFailedSave();
+    // Whether the saved choices cannot be written at the moment, and why.
+    const files::WriteFailures& saveFailures() const;
 
 private:
     DecodedSelections readSelections(const QString& key) const;

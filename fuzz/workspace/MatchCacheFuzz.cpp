@@ -68,7 +68,8 @@ void readsAsWhole(const QByteArray& input, const std::optional<MatchCacheActor::
             MatchCacheActor::decodeCacheDocument(*lifted, &documentFaults);
         if (!document || !documentFaults.isEmpty() || document->requestIds != straight->requestIds ||
             document->matches != straight->matches || document->cleanOnly != straight->cleanOnly ||
-            document->libraryChanged != straight->libraryChanged)
+            document->libraryChanged != straight->libraryChanged ||
+            document->skippedByDJ != straight->skippedByDJ)
             fail("read straight, the file reads otherwise than its document:", documentFaults);
     }
     if (read.has_value() != whole.has_value() ||

@@ -13,8 +13,9 @@ CoalescingWriter::Durability moreDurable(CoalescingWriter::Durability a, Coalesc
 
 } // namespace
 
-CoalescingWriter::CoalescingWriter(std::chrono::milliseconds spacing)
-    : spacing_(spacing), thread_([this] { loop(); }) {}
+CoalescingWriter::CoalescingWriter(std::chrono::milliseconds spacing,
+                                   std::optional<std::chrono::milliseconds> retryPeriod)
+    : spacing_(spacing), retryPeriod_(retryPeriod), thread_([this] { loop(); }) {}
 
 CoalescingWriter::~CoalescingWriter() {
     {
@@ -84,6 +85,11 @@ bool CoalescingWriter::onlyFailedSince(std::uint64_t round) const {
     });
 }
 
+std::chrono::milliseconds CoalescingWriter::failingSpacing() const {
+    // A write asked for never waits longer than the retry it replaces would have.
+    return retryPeriod_ ? std::min(spacing_, *retryPeriod_) : spacing_;
+}
+
 bool CoalescingWriter::takeDue(Waiting& write, QString& file, Clock::time_point& wakeAt) {
     const Clock::time_point now = Clock::now();
     wakeAt = Clock::time_point::max();
@@ -91,15 +97,20 @@ bool CoalescingWriter::takeDue(Waiting& write, QString& file, Clock::time_point&
     for (auto it = order_.begin(); it != order_.end(); ++it) {
         const Waiting& waiting = waiting_[*it];
         Clock::time_point due = now;
+        const auto last = lastStart_.constFind(*it);
         if (waiting.failed) {
-            // Not on its own: once by each flush (or the destruction) begun since it failed.
-            if (!allAtOnce || waiting.failedInRound == rounds_)
-                continue;
+            // Once by each flush (or the destruction) begun since it failed; otherwise on its
+            // own, a retry period after its attempt, while the writer is not ending.
+            if (!allAtOnce || waiting.failedInRound == rounds_) {
+                if (!retryPeriod_ || stopping_ || last == lastStart_.constEnd())
+                    continue;
+                due = std::max(now, *last + *retryPeriod_);
+            }
         } else if (!allAtOnce) {
-            const auto last = lastStart_.constFind(*it);
-            const bool spaced = !waiting.soon || failing_.contains(*it);
+            const bool failing = failing_.contains(*it);
+            const bool spaced = !waiting.soon || failing;
             if (spaced && last != lastStart_.constEnd())
-                due = std::max(now, *last + spacing_);
+                due = std::max(now, *last + (failing ? failingSpacing() : spacing_));
         }
         if (due <= now) {
             file = *it;

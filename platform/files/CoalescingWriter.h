@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace velmor::files {
@@ -24,11 +25,13 @@ namespace velmor::files {
 // stands for, so a change that must survive a power cut is not handed over because a later
 // one replaced it.
 //
-// A write that fails (a full disk, an I/O error) stays waiting, but does not start again on
-// its own: it goes with the next write asked for of its file (which replaces it), with
-// writeSoon, and once with each flush and with the destruction. While a file's writes keep
-// failing it is tried at most once per spacing, writeSoon or not, so a full disk costs one
-// attempt per spacing however busy the file is.
+// A write that fails (a full disk, an I/O error) stays waiting: it goes with the next write
+// asked for of its file (which replaces it), with writeSoon, once with each flush and with
+// the destruction, and, given a retry period, on its own that long after its attempt began,
+// until one succeeds, so a file is written soon after the disk takes it again, not only when
+// something else asks. While a file's writes keep failing it is tried at most once per
+// spacing, or per retry period when that is shorter, writeSoon or not, so a full disk costs
+// one attempt per period however busy the file is.
 //
 // Jobs that are not writes (a clearing of the folder) run after the write in flight and
 // before the writes still waiting. Destroying the writer runs every waiting write at once.
@@ -45,7 +48,8 @@ public:
     // A file's write; true when the file was written.
     using Write = std::function<bool(const Attempt&)>;
 
-    explicit CoalescingWriter(std::chrono::milliseconds spacing);
+    explicit CoalescingWriter(std::chrono::milliseconds spacing,
+                              std::optional<std::chrono::milliseconds> retryPeriod = std::nullopt);
     ~CoalescingWriter();
     CoalescingWriter(const CoalescingWriter&) = delete;
     CoalescingWriter& operator=(const CoalescingWriter&) = delete;
@@ -82,10 +86,13 @@ private:
     bool takeDue(Waiting& write, QString& file, Clock::time_point& wakeAt);
     // After a write of `file` ended.
     void settle(const QString& file, Waiting write, bool written, std::uint64_t discardsBefore);
+    // How far apart the attempts of a file whose writes fail are.
+    std::chrono::milliseconds failingSpacing() const;
     // No waiting write but failed ones tried since the given round.
     bool onlyFailedSince(std::uint64_t round) const;
 
     const std::chrono::milliseconds spacing_;
+    const std::optional<std::chrono::milliseconds> retryPeriod_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QString> order_; // files with a waiting write, oldest first

@@ -156,12 +156,13 @@ void UserDefaults::save() {
 }
 
 bool UserDefaults::writeFile(const QMap<QString, QVariant>& values,
-                             const QMap<QString, QJsonValue>& unreadable, bool lastFailed) const {
+                             const QMap<QString, QJsonValue>& unreadable, bool lastFailed) {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     const files::WriteResult written =
         files::writeFileAtomically(path_, UserDefaultsFile::encode(values, unreadable));
     if (!written && !lastFailed)
         logLine(u"❌ Failed to save the settings: "_s + written.error + u" ("_s + path_ + u')');
+    failures_.report(path_, written);
     if (written_)
         written_();
     return written.ok;

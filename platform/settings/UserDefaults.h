@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/CoalescingWriter.h"
+#include "platform/files/WriteFailures.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -24,8 +26,10 @@ namespace velmor::settings {
 // caller never waits for the disk, whatever else the disk is busy with, and changes made
 // while a write runs collapse into one write of the newest values. Each write replaces the
 // file atomically and is on the disk, name included, before the next begins. A write that
-// fails (a full disk) waits and is tried again with the next change, logged once until one
-// succeeds. Destroying the store writes what still waits, a failed write once more.
+// fails (a full disk) waits and is tried again with the next change and on its own every
+// `failedWriteRetry`, logged once until one succeeds; writeFailures() tells whether the file
+// cannot be written at the moment, and why. Destroying the store writes what still waits, a
+// failed write once more.
 //
 // The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
 // file is moved aside as it was and what could be read is written back at once; a key
@@ -36,6 +40,8 @@ class UserDefaults {
 public:
     // Told of each write of the file once it is done, on the writer's thread (tests).
     using WrittenHandler = std::function<void()>;
+
+    static constexpr std::chrono::milliseconds failedWriteRetry{5'000};
 
     // A store in the given file: the program's composition root makes the one in
     // standardFilePath(), tests a temporary one.
@@ -86,6 +92,9 @@ public:
     // Blocks until every change made so far is in the file (tests).
     void waitForPendingWrites();
 
+    // Whether the file cannot be written at the moment (its path is the file's name there).
+    const files::WriteFailures& writeFailures() const { return failures_; }
+
 private:
     template <typename T> std::optional<T> typed(const QString& key, QMetaType::Type type) const;
     void set(const QString& key, const QVariant& value);
@@ -94,16 +103,17 @@ private:
     // On the writer's thread; false when the file could not be written. A failure is logged
     // unless the last write failed too.
     bool writeFile(const QMap<QString, QVariant>& values, const QMap<QString, QJsonValue>& unreadable,
-                   bool lastFailed) const;
+                   bool lastFailed);
 
     const QString path_;
     const WrittenHandler written_;
     QMap<QString, QVariant> values_;
     QMap<QString, QJsonValue> unreadable_;
     bool writable_ = true;
+    files::WriteFailures failures_;
     // No spacing: a change goes to the disk as soon as the write before it is done. Declared
     // last: destroyed first, writing what waits while the rest still exists.
-    files::CoalescingWriter writer_{std::chrono::milliseconds(0)};
+    files::CoalescingWriter writer_{std::chrono::milliseconds(0), failedWriteRetry};
 };
 
 } // namespace velmor::settings

@@ -9,6 +9,7 @@
 #include "workspace/SongMatchChoice.h"
 #include "workspace/UserDefaultsActor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -31,6 +32,16 @@ QStringList matchIds(const QList<SongMatch>& matches) {
     for (const SongMatch& match : matches)
         ids.append(match.id);
     return ids;
+}
+
+// Matches as "id:candidates:file:skipped", the file by name.
+std::string rowsOf(const QList<SongMatch>& matches) {
+    QStringList shown;
+    for (const SongMatch& match : matches)
+        shown.append(match.id + u':' + QString::number(match.potentialMatches.size()) + u':' +
+                     (match.selectedFile ? QFileInfo(match.selectedFile->filePath).fileName() : u"-"_s) +
+                     (match.isSkipped ? u":skipped"_s : u""_s));
+    return shown.join(u", "_s).toStdString();
 }
 
 // Titles far enough apart that each request finds only its own files.
@@ -729,15 +740,6 @@ TEST_F(Workspace, RescanMatchesAfreshAPickWhoseFileLeftTheLibrary) {
     const QString proposed =
         songPath(songTitle(1)) == picked[0] ? songPath(songTitle(1), u" (Live)"_s) : songPath(songTitle(1));
 
-    // Rows as "id:candidates:file:skipped", the file by name.
-    const auto rows = [](const QList<SongMatch>& matches) {
-        QStringList shown;
-        for (const SongMatch& match : matches)
-            shown.append(match.id + u':' + QString::number(match.potentialMatches.size()) + u':' +
-                         (match.selectedFile ? QFileInfo(match.selectedFile->filePath).fileName() : u"-"_s) +
-                         (match.isSkipped ? u":skipped"_s : u""_s));
-        return shown.join(u", "_s).toStdString();
-    };
     const QString expected = u"incl:1:Band - Dancing Queen.mp3, gone:1:"_s + QFileInfo(proposed).fileName() +
                              u", kept:2:"_s + QFileInfo(picked[1]).fileName() + u", skip:1:-:skipped"_s;
     // A vote lifts "incl" to the top: the next list of a reopened workspace.
@@ -745,10 +747,10 @@ TEST_F(Workspace, RescanMatchesAfreshAPickWhoseFileLeftTheLibrary) {
         auto workspace = open(event(eventId), *feeds.emplace_back(std::make_unique<RequestFeed>()));
         workspace->startListening();
         deliver(workspace, list(eventId, 9), feeds.back().get());
-        return rows(workspace->songMatches());
+        return rowsOf(workspace->songMatches());
     };
     deliver(workspaces[0], list(events[0], 9), feeds[0].get());
-    EXPECT_EQ(rows(workspaces[0]->songMatches()), expected.toStdString()) << "open during the scan";
+    EXPECT_EQ(rowsOf(workspaces[0]->songMatches()), expected.toStdString()) << "open during the scan";
     EXPECT_EQ(reopenedAfterAVote(events[1]), expected.toStdString()) << "closed during the scan";
 
     workspaces.clear();
@@ -756,6 +758,84 @@ TEST_F(Workspace, RescanMatchesAfreshAPickWhoseFileLeftTheLibrary) {
     for (const QString& eventId : events)
         EXPECT_EQ(reopenedAfterAVote(eventId), expected.toStdString())
             << "after a restart: " << eventId.toStdString();
+}
+
+// A skip, a pick and an include stay the DJ's when the song's file leaves the folder and comes
+// back, each way seen by the event in between: "skip" (one file) is skipped, "pick" has its
+// second file picked, "incl" (one file) is skipped and included again; their files are moved
+// out, the folder scanned, the event opened; moved back, scanned, opened; then a restart.
+TEST_F(Workspace, HandDecisionsOutliveTheirFileLeavingTheLibraryAndComingBack) {
+    const QString music = home.musicFolder();
+    ASSERT_TRUE(writeSong(songTitle(1)));
+    ASSERT_TRUE(writeSong(songTitle(2)));
+    ASSERT_TRUE(writeSong(songTitle(2), u" (Live)"_s));
+    ASSERT_TRUE(writeSong(songTitle(3)));
+    MusicLibraryScanner& scanner = library->scanner;
+    scanner.setScanCompletedHandler([this] { return matchCache->clearAll(); });
+    QCoro::waitFor(scanner.scanLibrary(music));
+    ASSERT_EQ(scanner.cache()->files.size(), 4);
+
+    const RequestList list{request(u"skip"_s, songTitle(1), u"Band"_s, 3),
+                           request(u"pick"_s, songTitle(2), u"Band"_s, 2),
+                           request(u"incl"_s, songTitle(3), u"Band"_s, 1)};
+    // Opens the event, handles its list, closes it; what it showed.
+    const auto openedAndClosed = [&] {
+        RequestFeed through;
+        auto workspace = open(event(), through);
+        workspace->startListening();
+        deliver(workspace, list, &through);
+        workspace->stopListening();
+        return workspace;
+    };
+    auto first = openedAndClosed();
+    const SongMatch& toPick = first->songMatches()[1];
+    ASSERT_EQ(toPick.potentialMatches.size(), 2);
+    const QString picked = toPick.potentialMatches[1].filePath;
+    const QString other = toPick.potentialMatches[0].filePath;
+    first->toggleSkip(u"skip"_s);
+    first->selectFile(toPick.potentialMatches[1], u"pick"_s);
+    first->toggleSkip(u"incl"_s);
+    first->toggleSkip(u"incl"_s);
+    first.reset();
+
+    const QString aside = home.path() + u"/aside"_s;
+    ASSERT_TRUE(QDir().mkpath(aside));
+    const QStringList leaving{songPath(songTitle(1)), picked, songPath(songTitle(3))};
+    const auto moveAll = [&](bool out) {
+        for (const QString& path : leaving) {
+            const QString away = aside + u'/' + QFileInfo(path).fileName();
+            ASSERT_TRUE(out ? QFile::rename(path, away) : QFile::rename(away, path));
+        }
+    };
+    moveAll(true);
+    QCoro::waitFor(scanner.scanLibrary(music));
+    ASSERT_EQ(scanner.cache()->files.size(), 1);
+    EXPECT_EQ(rowsOf(openedAndClosed()->songMatches()),
+              "skip:0:-:skipped, pick:1:" + QFileInfo(other).fileName().toStdString() + ", incl:0:-")
+        << "while the files are gone";
+
+    moveAll(false);
+    QCoro::waitFor(scanner.scanLibrary(music));
+    ASSERT_EQ(scanner.cache()->files.size(), 4);
+    const std::string expected = "skip:1:-:skipped, pick:2:" + QFileInfo(picked).fileName().toStdString() +
+                                 ", incl:1:Band - Crimson Tide.mp3";
+    const auto exported = [](const QList<SongMatch>& matches) {
+        QStringList names;
+        for (const MusicLibraryFile& file : PlaylistExportService::chosenFiles(matches))
+            names.append(file.fileName);
+        return names.join(u", "_s).toStdString();
+    };
+    const std::string expectedExport =
+        QFileInfo(picked).fileName().toStdString() + ", Band - Crimson Tide.mp3";
+    {
+        const auto back = openedAndClosed();
+        EXPECT_EQ(rowsOf(back->songMatches()), expected) << "once the files are back";
+        EXPECT_EQ(exported(back->songMatches()), expectedExport);
+    }
+    restartMatchCache();
+    const auto restarted = openedAndClosed();
+    EXPECT_EQ(rowsOf(restarted->songMatches()), expected) << "after a restart";
+    EXPECT_EQ(exported(restarted->songMatches()), expectedExport);
 }
 
 // Ordering by requests takes each request's first match, passes over requests without one and

@@ -1,5 +1,6 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaultsFile.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/StdoutCapture.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
@@ -8,6 +9,7 @@
 #include "workspace/UserDefaultsActor.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -265,4 +267,42 @@ TEST_F(FileChoicesWhileWritesFail, ASkipAndAPickAreWrittenWhenTheWorkspaceCloses
     EXPECT_EQ(output.count(u"❌ Failed to save match cache: "_s), 1) << output.toStdString();
     EXPECT_EQ(output.count(u"❌ Failed to save the settings: "_s), 1) << output.toStdString();
     EXPECT_EQ(output.count(u"💾 Saved match cache for event EVT001"_s), 1) << output.toStdString();
+}
+
+// A skip and a pick made on a full disk: the workspace says once that the choices are not
+// being saved, and why; once the disk accepts writes again both files are written within a
+// retry, the settings file with the pick too, while the workspace stays open and nothing else
+// asks for a write, and the workspace stops saying so.
+TEST_F(FileChoicesWhileWritesFail, ChoicesMadeOnAFullDiskAreToldOfAndWrittenSoonAfterTheDiskAcceptsAgain) {
+    library->defaults.waitForPendingWrites();
+    ASSERT_EQ(cacheFile(), (QStringList{u"a:Band - Alpha Storm.mp3"_s, u"b:-:skipped"_s}));
+    QSignalSpy told(viewModel.get(), &EventDetailViewModel::saveFailureChanged);
+    FullDisk full;
+    ASSERT_TRUE(full.refuse());
+    const int before = attempts;
+
+    viewModel->toggleSkip(u"a"_s);
+    viewModel->selectFile(files[1], u"b"_s);
+    // A retry of its own or two meanwhile: the disk stays full.
+    const bool bothFailed = waitUntil([&] { return attempts >= before + 2 && !stored().isEmpty(); });
+    pause(300ms);
+    const QString failure = viewModel->saveFailure();
+    const qsizetype toldWhileFull = told.size();
+    ASSERT_TRUE(full.accept());
+    ASSERT_TRUE(bothFailed);
+    // The rows change as if saved.
+    EXPECT_TRUE(viewModel->songMatches()[0].isSkipped);
+    EXPECT_EQ(viewModel->songMatches()[1].selectedFile, files[1]);
+    EXPECT_EQ(toldWhileFull, 1);
+    EXPECT_TRUE(failure.endsWith(u": File too large"_s)) << failure.toStdString();
+
+    EXPECT_TRUE(waitUntil([&] {
+        return cacheFile() == QStringList{u"a:-:skipped"_s, u"b:Band - Alpha Storm (Live).mp3"_s};
+    })) << cacheFile().join(u", "_s).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return settingsFile() == QStringList{u"b:Band - Alpha Storm (Live).mp3"_s};
+    })) << settingsFile().join(u", "_s).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return viewModel->saveFailure().isEmpty(); }));
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(viewModel->isListening()) << "written while the workspace stays open";
 }

@@ -575,6 +575,7 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
         SongMatch(u"r3"_s, request(u"r3"_s), {libraryFile(u"c.mp3"_s, false)}, std::nullopt, false)};
     entry.cleanOnly = true;
     entry.libraryChanged = true;
+    entry.skippedByDJ = {u"r2"_s};
     for (SongMatch& match : entry.matches) { // as the file keeps them
         match.request.createdAt = wholeSeconds(match.request.createdAt);
         for (MusicLibraryFile& file : match.potentialMatches)
@@ -640,6 +641,7 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
             EXPECT_EQ(decoded->matches, read->matches) << c.name;
             EXPECT_EQ(decoded->cleanOnly, read->cleanOnly) << c.name;
             EXPECT_EQ(decoded->libraryChanged, read->libraryChanged) << c.name;
+            EXPECT_EQ(decoded->skippedByDJ, read->skippedByDJ) << c.name;
         }
     }
     // Every value written, as stored.
@@ -649,6 +651,9 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
     EXPECT_EQ(straight->matches, entry.matches);
     EXPECT_EQ(straight->cleanOnly, entry.cleanOnly);
     EXPECT_TRUE(straight->libraryChanged);
+    EXPECT_EQ(straight->skippedByDJ, entry.skippedByDJ);
+    EXPECT_EQ(MatchCacheActor::decodeCacheDocument(LiftedArtwork::of(written))->skippedByDJ,
+              entry.skippedByDJ);
 }
 
 // The Base64 check goes a block of characters at a time: whatever character stands at any

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -245,4 +246,39 @@ TEST(CoalescingWriter, WhileItFailsAFileIsTriedAtMostOncePerSpacing) {
     }
     EXPECT_EQ(attempts.journal.entries(), (QStringList{u"a1: failed"_s, u"a5 after a failure: failed"_s,
                                                        u"b1: failed"_s, u"a6 after a failure: failed"_s}));
+}
+
+// Given a retry period, a failed write starts again on its own a period after its attempt, as
+// long as it fails and until it is written, the newest write of the file only; a write asked
+// for while the file fails waits out the period too, not the longer spacing. The end tries it
+// once more, not again.
+TEST(CoalescingWriter, WithARetryPeriodAFailedWriteIsTriedAgainOnItsOwn) {
+    Attempts attempts;
+    const auto settledAfter = [&](CoalescingWriter& writer, qsizetype count) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (attempts.journal.entries().size() < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return attempts.settled(writer);
+    };
+    QStringList whenEnded;
+    {
+        CoalescingWriter writer(10min, 300ms);
+        writer.write(u"a"_s, attempts.write(u"a1"_s), Durability::onDisk);
+        settledAfter(writer, 2);
+        writer.write(u"a"_s, attempts.write(u"a2"_s), Durability::onDisk);
+        EXPECT_EQ(attempts.settled(writer).size(), 2) << "the newer write waits out the period";
+        attempts.refusing = false;
+        EXPECT_EQ(settledAfter(writer, 3).size(), 3);
+        std::this_thread::sleep_for(700ms);
+        EXPECT_EQ(attempts.settled(writer).size(), 3) << "written: not tried again";
+        attempts.refusing = true;
+        writer.write(u"b"_s, attempts.write(u"b1"_s), Durability::onDisk);
+        whenEnded = settledAfter(writer, 4);
+    }
+    const QStringList entries = attempts.journal.entries();
+    EXPECT_EQ(entries.mid(0, 4), (QStringList{u"a1: failed"_s, u"a1 after a failure: failed"_s,
+                                              u"a2 after a failure: written"_s, u"b1: failed"_s}));
+    // Once at the end, besides any retry of its own before it.
+    EXPECT_GT(entries.size(), whenEnded.size());
+    EXPECT_EQ(entries.mid(4), QStringList(entries.size() - 4, u"b1 after a failure: failed"_s));
 }

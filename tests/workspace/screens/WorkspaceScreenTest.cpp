@@ -2,8 +2,10 @@
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ShownText.h"
 #include "tests/workspace/fixtures/ScreenFixture.h"
+#include "workspace/ChoicesNotSavedLine.h"
 #include "workspace/EventHeaderView.h"
 #include "workspace/FileSelectionRow.h"
 #include "workspace/MatchingBanner.h"
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -467,4 +470,52 @@ TEST(WorkspaceScreen, ArtworkAddressesAreHttpsOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(isLoadableArtworkURL(QUrl(QString::fromUtf8(c.url))), c.loadable) << c.url;
     EXPECT_FALSE(decodeArtwork(QByteArray("not an image"), 70).has_value());
+}
+
+// While the DJ's choices cannot be written (a full disk) the header says so in a line of its
+// own above the rest, with the system's reason, whole at the narrowest workspace and at the
+// usual one; the line goes once the disk accepts the writes again, without a step of the DJ's.
+TEST(WorkspaceScreen, HeaderSaysWhileChoicesCannotBeSaved) {
+    ScreenFixture f;
+    auto view = f.makeView();
+    view->resize(680, 600); // the workspace of the smallest window, beside the sidebar
+    view->show();
+    ASSERT_TRUE(f.send(threeRequests(), 3));
+    f.library->defaults.waitForPendingWrites();
+    QCoro::waitFor(f.matchCache->waitForPendingWrites());
+    EventHeaderView* header = view->header();
+    auto* line = header->findChild<ChoicesNotSavedLine*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isHidden());
+    const int heightBefore = header->height();
+
+    FullDisk full;
+    ASSERT_TRUE(full.refuse());
+    f.viewModel->selectFile(f.files[1], u"a"_s);
+    f.viewModel->toggleSkip(u"n"_s);
+    const bool shown = waitUntil([&] { return line->isVisible(); });
+    ASSERT_TRUE(full.accept());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(line->text(),
+              u"Choices are not being saved: File too large. They are saved as soon as the disk "
+              "accepts them again."_s);
+    EXPECT_EQ(header->statusLabel()->text().toStdString(), "1 matched, 2 skipped - Ready to export")
+        << "as if saved";
+    for (const int width : {680, 980}) {
+        view->resize(width, 600);
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        const auto* sentence = line->findChild<QLabel*>(u"choicesNotSavedText"_s);
+        ASSERT_NE(sentence, nullptr);
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width())) << "every line shown";
+        EXPECT_GE(line->geometry().top(), 0);
+        EXPECT_LE(line->geometry().right(), header->width());
+        EXPECT_LT(line->geometry().bottom(), header->codeLabel()->mapTo(header, QPoint(0, 0)).y())
+            << "above the rest";
+    }
+
+    EXPECT_TRUE(waitUntil([&] { return line->isHidden(); })) << "gone once the writes succeed";
+    view->resize(680, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(header->height(), heightBefore);
 }
