@@ -26,10 +26,12 @@ QCoro::Task<void> AddTracksViewModel::perform(QPointer<AddTracksViewModel> self,
                                               PlaylistImportLoop::ServiceAccess service) {
     // Named, not a temporary of the awaited expression: g++ 12 destroys those twice.
     QCoro::Task<PlaylistImportResult> running = PlaylistImportLoop::run(
-        std::move(job), std::move(service), start.token, progressOf(self.data(), start.id));
-    const PlaylistImportResult result = co_await running;
+        std::move(job), std::move(service), start.token, progressOf(self.data(), start));
+    const PlaylistImportResult ran = co_await running;
     if (!self)
         co_return;
+    // For a run over lost tracks, the account of the whole playlist.
+    const PlaylistImportResult result = self->loopEnded(start, ran);
     if (result.cancelled) {
         self->runStopped(start.id);
     } else if (result.everyTrackFailed()) {

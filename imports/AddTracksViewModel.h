@@ -9,8 +9,9 @@ namespace velmor {
 
 // The state of a sheet that adds a playlist's tracks to the open event as suggested
 // requests. A run goes through the tracks and closes the sheet; one in which any track
-// failed keeps the sheet open and says how many were added and which failed. Loading waits while a run goes,
-// so the card and the total stay on the playlist being imported. Main thread.
+// failed keeps the sheet open and says how many were added and which failed, and the next
+// run adds only those. Loading waits while a run goes, so the card and the total stay on
+// the playlist being imported. Main thread.
 class AddTracksViewModel : public PlaylistImportViewModel {
     Q_OBJECT
 

@@ -10,6 +10,23 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
+namespace {
+
+// Whether the event is still there: its document, not deleted (a deleted one has no owner).
+// When the database cannot say, the submissions will.
+QCoro::Task<bool> eventStillThere(FirestoreService& service, QString eventId) {
+    try {
+        QCoro::Task<std::optional<firestore::DocumentSnapshot>> reading =
+            service.get("events/" + eventId.toStdString());
+        const std::optional<firestore::DocumentSnapshot> document = co_await reading;
+        co_return !document || (document->exists && FirestoreService::parseEvent(*document).has_value());
+    } catch (...) {
+        co_return true;
+    }
+}
+
+} // namespace
+
 NewEventImportViewModel::NewEventImportViewModel(MacAppState& appState, QString notes, QObject* parent)
     : PlaylistImportViewModel({u"Create Event"_s, u"Creating event "_s, u"Creating event..."_s}, true,
                               parent),
@@ -46,8 +63,11 @@ void NewEventImportViewModel::playlistLoaded(const LoadedPlaylist& playlist) {
 }
 
 QCoro::Task<void> NewEventImportViewModel::importTracks(RunStart start) {
+    std::optional<Event> into;
+    if (start.retriesLostTracks && created_ && created_->playlist == start.playlist)
+        into = created_->event;
     return createAndFill(QPointer<NewEventImportViewModel>(this), appState_, std::move(start),
-                         NewEvent{eventName_, cleanOnly_, selectedEventType_}, notes_);
+                         NewEvent{eventName_, cleanOnly_, selectedEventType_}, std::move(into), notes_);
 }
 
 QString NewEventImportViewModel::createdButStopped(const Event& event, const PlaylistImportResult& result) {
@@ -63,37 +83,60 @@ QString NewEventImportViewModel::createdButStopped(const Event& event, const Pla
 
 QCoro::Task<void> NewEventImportViewModel::createAndFill(QPointer<NewEventImportViewModel> self,
                                                          QPointer<MacAppState> appState, RunStart start,
-                                                         NewEvent form, QString notes) {
+                                                         NewEvent form, std::optional<Event> into,
+                                                         QString notes) {
     if (!appState)
         co_return;
     std::optional<Event> event;
-    std::exception_ptr failure;
-    try {
-        // Named: the arguments convert to temporaries, which g++ 12 would destroy twice
-        // across the suspension.
-        QCoro::Task<Event> creating =
-            appState->firestoreService().createEvent(form.name, form.cleanOnly, form.eventType);
-        event = co_await creating;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!event) {
-        // Nothing was created and nothing submitted; the DJ can try again.
+    if (into) {
+        // Deleted meanwhile (from another machine, say): its tracks must not go into nothing.
+        QCoro::Task<bool> looking = eventStillThere(appState->firestoreService(), into->id);
+        const bool there = co_await looking;
+        if (!self)
+            co_return;
+        if (!there) {
+            self->startAfresh(start);
+            self->runStopped(start.id, u"The event '"_s + into->name +
+                                           u"' no longer exists, so nothing was added. Create Event makes a "
+                                           u"new event from the whole playlist."_s);
+            co_return;
+        }
+        event = into;
+        logLine(u"✅ Adding tracks to event: "_s + event->name + u" (ID: "_s + event->id + u")"_s);
+    } else {
+        std::exception_ptr failure;
+        try {
+            // Named: the arguments convert to temporaries, which g++ 12 would destroy twice
+            // across the suspension.
+            QCoro::Task<Event> creating =
+                appState->firestoreService().createEvent(form.name, form.cleanOnly, form.eventType);
+            event = co_await creating;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!event) {
+            // Nothing was created and nothing submitted; the DJ can try again.
+            if (self)
+                self->runStopped(start.id, u"Failed to import playlist: "_s + localizedDescription(failure));
+            co_return;
+        }
+        logLine(u"✅ Created event: "_s + event->name + u" with ID: "_s + event->id);
+        // The event that a run after this one adds the tracks it loses to.
         if (self)
-            self->runStopped(start.id, u"Failed to import playlist: "_s + localizedDescription(failure));
-        co_return;
+            self->created_ = CreatedEvent{*event, start.playlist};
     }
-    logLine(u"✅ Created event: "_s + event->name + u" with ID: "_s + event->id);
 
     const PlaylistImportLoop::ServiceAccess service = [appState]() -> FirestoreService& {
         return appState->firestoreService();
     };
-    PlaylistImportJob job{*event, std::move(start.tracks), std::move(notes), true};
+    PlaylistImportJob job{*event, start.tracks, std::move(notes), true};
     QCoro::Task<PlaylistImportResult> filling =
-        PlaylistImportLoop::run(std::move(job), service, start.token, progressOf(self.data(), start.id));
-    const PlaylistImportResult result = co_await filling;
+        PlaylistImportLoop::run(std::move(job), service, start.token, progressOf(self.data(), start));
+    const PlaylistImportResult ran = co_await filling;
     if (!self)
         co_return;
+    // For a run over lost tracks, the account of the whole playlist.
+    const PlaylistImportResult result = self->loopEnded(start, ran);
     // Tracks lost on the way are no success either: the sheet stays open and says which.
     if (result.cancelled || result.everyTrackFailed() || result.lostTracksText()) {
         self->runStopped(start.id, createdButStopped(*event, result));

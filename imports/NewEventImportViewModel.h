@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace velmor {
@@ -19,8 +20,10 @@ class MacAppState;
 // and closes the sheet. A creation that fails leaves the sheet idle with the reason. An
 // event that was created stays, whatever happens after: when the run is then cancelled
 // (also during its last track) or every track fails, the sheet stays open and its error
-// row names the event that now exists. Loads may go on while a run goes: the run keeps
-// the tracks it started with. Main thread.
+// row names the event that now exists. A run after one that lost tracks creates no other
+// event: it adds the lost tracks to that one (unless it is gone by then), and once they
+// are all in, selects it and closes the sheet. Loads may go on while a run goes: the run
+// keeps the tracks it started with. Main thread.
 class NewEventImportViewModel : public PlaylistImportViewModel {
     Q_OBJECT
 
@@ -58,14 +61,21 @@ private:
         bool cleanOnly = false;
         std::optional<QString> eventType;
     };
+    // The event a run created, and the playlist it was filled from.
+    struct CreatedEvent {
+        Event event;
+        std::uint64_t playlist = 0;
+    };
+    // into: the event a run over lost tracks adds them to; none: the run creates one.
     static QCoro::Task<void> createAndFill(QPointer<NewEventImportViewModel> self,
                                            QPointer<MacAppState> appState, RunStart start, NewEvent form,
-                                           QString notes);
+                                           std::optional<Event> into, QString notes);
     // The error row of a run that created its event and then stopped short.
     static QString createdButStopped(const Event& event, const PlaylistImportResult& result);
 
     QPointer<MacAppState> appState_;
     QString notes_;
+    std::optional<CreatedEvent> created_;
     QString eventName_;
     std::optional<QString> selectedEventType_;
     bool cleanOnly_ = false;

@@ -29,8 +29,8 @@ namespace {
 
 constexpr int cardArtworkSide = 56;
 constexpr int sheetWidth = 700;
-// A sheet that adds tracks grows when its content needs it; one that creates an event has
-// room for its form from the start.
+// A sheet grows when its content needs it; one that creates an event has room for its
+// form from the start.
 constexpr int addTracksHeight = 500;
 constexpr int newEventHeight = 730;
 
@@ -123,7 +123,8 @@ PlaylistImportSheet::PlaylistImportSheet(PlaylistImportViewModel* model, const L
     for (auto changed :
          {&PlaylistImportViewModel::playlistDataChanged, &PlaylistImportViewModel::isImportingChanged,
           &PlaylistImportViewModel::importProgressChanged, &PlaylistImportViewModel::errorMessageChanged,
-          &PlaylistImportViewModel::isLoadingChanged, &PlaylistImportViewModel::readinessChanged}) {
+          &PlaylistImportViewModel::isLoadingChanged, &PlaylistImportViewModel::readinessChanged,
+          &PlaylistImportViewModel::lostTracksChanged}) {
         connect(model_, changed, this, &PlaylistImportSheet::refresh);
     }
 
@@ -223,18 +224,26 @@ void PlaylistImportSheet::refresh() {
 
     cancel_->setText(m.cancelButtonText());
     import_->setEnabled(m.canImport());
+    // Idle, the button says what it does: import, or retry the tracks a run lost.
+    if (!m.isImporting())
+        import_->setLabel(m.importButtonText());
     import_->setBusy(m.isImporting(), m.importButtonText());
     fitHeight();
 }
 
 void PlaylistImportSheet::fitHeight() {
-    if (newEvent_)
-        return;
-    // 500 high, unless the card and the error row together need more: then taller, never
-    // with its sections drawn over one another.
+    // 500 high (730 with a new event's form), unless what it shows needs more (the card, a
+    // new event's form and the error row together): then taller, never with its sections
+    // squeezed or drawn over one another. A wrapped error text needs the height of its lines.
     column_->activate();
-    const int needed = std::max(addTracksHeight, column_->minimumSize().height());
-    if (height() != needed)
+    const int content = column_->hasHeightForWidth() ? column_->totalHeightForWidth(sheetWidth)
+                                                     : column_->minimumSize().height();
+    const int needed = std::max(newEvent_ ? newEventHeight : addTracksHeight, content);
+    if (height() == needed)
+        return;
+    if (newEvent_)
+        setFixedSize(sheetWidth, needed);
+    else
         resize(sheetWidth, needed);
 }
 

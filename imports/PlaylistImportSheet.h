@@ -26,10 +26,11 @@ class SymbolLabel;
 // the loaded playlist, the error row, and the cancel and import buttons, modal to the
 // window it opens over.
 //
-// A sheet that adds to an open event is 700 × 500 (taller only when its content needs it)
-// and its card tells what will be added, with the playlist's artwork. A sheet that creates
-// a new event (its model a NewEventImportViewModel) is 700 × 730 and holds the new event's
-// form below a centred card.
+// A sheet that adds to an open event is 700 × 500 and its card tells what will be added,
+// with the playlist's artwork. A sheet that creates a new event (its model a
+// NewEventImportViewModel) is 700 × 730 and holds the new event's form below a centred
+// card. Either is taller only when its content needs it. After a run that lost tracks, the
+// import button says that it retries them.
 //
 // Escape and Ctrl+Escape are the cancel button's keys: they stop a running import, or
 // close the idle sheet. Closing the sheet in any way (those keys while idle, its title

@@ -88,17 +88,20 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::fetch(std::share
     if (!url.isValid())
         throw AppleMusicImportError::invalidURL();
 
-    // One attempt: a rejected token is not retried within this import.
-    const http::HttpResponse response = co_await context->http.send(bearerRequest(url, token));
+    QCoro::Task<FirstAnswer> asking = requestFirstPage(
+        context->http, url, token,
+        [context](const QString& rejected) { context->tokens.rejectToken(rejected); },
+        [context]() { return context->tokens.token(true); }, cancel);
+    const FirstAnswer first = co_await asking;
+    const http::HttpResponse& response = first.response;
     if (!response.isHttp())
         throw AppleMusicImportError::invalidResponse();
-    if (response.statusCode == 401) {
-        context->tokens.rejectToken(token);
+    if (response.statusCode == 401)
         throw AppleMusicImportError::unauthorized();
-    }
     if (response.statusCode != 200)
         throw AppleMusicImportError::invalidResponse();
-    AppleMusicPlaylistData playlist = co_await parse(context, response.body, token, url, std::move(cancel));
+    AppleMusicPlaylistData playlist =
+        co_await parse(context, response.body, first.token, url, std::move(cancel));
     co_return playlist;
 }
 

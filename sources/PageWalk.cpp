@@ -5,6 +5,7 @@
 #include "platform/errors/NetworkError.h"
 #include "platform/http/HttpClient.h"
 #include "sources/BearerRequest.h"
+#include "sources/RetryAfter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,16 +17,21 @@ bool isNetworkError(const DomainError& error, int code) {
     return error.domain() == errordomain::network && error.code() == code;
 }
 
-// The seconds of a Retry-After given as a number; nothing for a date or anything else.
-std::optional<int> retryAfterSeconds(const http::HttpResponse& response) {
-    const std::optional<QByteArray> value = response.header("Retry-After");
-    if (!value)
-        return std::nullopt;
-    bool ok = false;
-    const int seconds = value->trimmed().toInt(&ok);
-    if (!ok || seconds < 0)
-        return std::nullopt;
-    return seconds;
+// Nobody waits for the playlist any more: no further request.
+void stopIfCancelled(const CancellationToken& cancel) {
+    if (cancel.isCancelled())
+        throw urlError(urlerror::cancelled);
+}
+
+// A fresh token from the reader's provider; none when it has none to give.
+QCoro::Task<std::optional<QString>> renewedToken(std::function<QCoro::Task<QString>()> freshToken) {
+    try {
+        QCoro::Task<QString> renewing = freshToken();
+        QString fresh = co_await renewing;
+        co_return std::optional<QString>(std::move(fresh));
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 QString seconds(std::chrono::milliseconds delay) {
@@ -39,10 +45,30 @@ PageWalk::PageWalk(http::HttpClient& http, QUrl apiBase, const QUrl& firstPage, 
     : http_(http), links_(std::move(apiBase), firstPage), token_(std::move(token)),
       cancel_(std::move(cancel)), pacing_(pacing), reader_(std::move(reader)) {}
 
+QCoro::Task<FirstAnswer> requestFirstPage(http::HttpClient& http, QUrl url, QString token,
+                                          std::function<void(const QString&)> rejectToken,
+                                          std::function<QCoro::Task<QString>()> freshToken,
+                                          CancellationToken cancel) {
+    http::HttpResponse response = co_await http.send(bearerRequest(url, token));
+    if (response.statusCode != 401)
+        co_return FirstAnswer{std::move(response), std::move(token)};
+    // A token revoked before it expires would otherwise fail every read until it does.
+    rejectToken(token);
+    QCoro::Task<std::optional<QString>> renewing = renewedToken(std::move(freshToken));
+    const std::optional<QString> fresh = co_await renewing;
+    stopIfCancelled(cancel);
+    if (!fresh)
+        co_return FirstAnswer{std::move(response), std::move(token)};
+    logLine(u"🔑 Asking for page 1 again with a fresh token"_s);
+    http::HttpResponse again = co_await http.send(bearerRequest(url, *fresh));
+    if (again.statusCode == 401)
+        rejectToken(*fresh);
+    co_return FirstAnswer{std::move(again), *fresh};
+}
+
 QCoro::Task<PageOutcome> PageWalk::read(int page, QString link) {
     // Nobody waits for the rest of a long playlist any more.
-    if (cancel_.isCancelled())
-        throw urlError(urlerror::cancelled);
+    stopIfCancelled(cancel_);
     logLine(u"📥 Fetching page "_s + QString::number(page) + u" of tracks..."_s);
     const PageLinks::Next target = links_.next(link);
     if (target.verdict == PageLinks::Verdict::invalid) {
@@ -56,9 +82,10 @@ QCoro::Task<PageOutcome> PageWalk::read(int page, QString link) {
 
     int attempts = 0;
     while (true) {
+        stopIfCancelled(cancel_);
         PageOutcome failure{PageOutcome::Kind::failed};
         bool retryable = false;
-        std::optional<int> asked; // the seconds of a Retry-After
+        std::optional<qint64> asked; // the seconds of a Retry-After
         std::optional<http::HttpResponse> answer;
         try {
             http::HttpResponse response = co_await http_.send(bearerRequest(target.url, token_));
@@ -86,12 +113,10 @@ QCoro::Task<PageOutcome> PageWalk::read(int page, QString link) {
                 if (tokenRenewed_)
                     co_return failure;
                 tokenRenewed_ = true;
-                std::optional<QString> fresh;
-                try {
-                    QCoro::Task<QString> renewing = reader_.freshToken();
-                    fresh = co_await renewing;
-                } catch (...) {
-                }
+                QCoro::Task<std::optional<QString>> renewing = renewedToken(reader_.freshToken);
+                const std::optional<QString> fresh = co_await renewing;
+                // Cancelled while the token was on its way: no page more.
+                stopIfCancelled(cancel_);
                 if (!fresh)
                     co_return failure;
                 token_ = *fresh;
@@ -100,7 +125,8 @@ QCoro::Task<PageOutcome> PageWalk::read(int page, QString link) {
             }
             retryable = status == 429 || (status >= 500 && status <= 599);
             if (status == 429) {
-                if (const std::optional<int> wait = retryAfterSeconds(*answer)) {
+                if (const std::optional<qint64> wait =
+                        retryAfterSeconds(*answer, QDateTime::currentDateTimeUtc())) {
                     if (*wait > pacing_.longestRetryAfterSeconds) {
                         logLine(u"⚠️ Page "_s + QString::number(page) +
                                 u" may be asked again only in "_s + QString::number(*wait) +

@@ -46,6 +46,20 @@ struct PageOutcome {
     int status = 0;
 };
 
+// A read's first page: the answer to one request with the token held, unless the service
+// rejects it (a 401): the token is then dropped from the reader's store and the page asked
+// for once more with a fresh one, as later pages are. The answer, and the token it was
+// asked with. A transport failure is passed on; once the read was cancelled while the fresh
+// token was on its way, the cancelled URL-loading error is thrown, without a further request.
+struct FirstAnswer {
+    http::HttpResponse response;
+    QString token;
+};
+QCoro::Task<FirstAnswer> requestFirstPage(http::HttpClient& http, QUrl url, QString token,
+                                          std::function<void(const QString& rejected)> rejectToken,
+                                          std::function<QCoro::Task<QString>()> freshToken,
+                                          CancellationToken cancel);
+
 // One read's walk through a web playlist's page links, with the token of its first
 // request, renewed once when the service rejects it. Whoever asked for the read may
 // cancel it: no page is requested after that.
@@ -59,12 +73,13 @@ public:
     // address ("⚠️ Invalid next URL: <link>"), or one this read has fetched already.
     //
     // A page that fails is asked for again before the read gives up on it, paced like the
-    // import's rate-limit retries: a 429 after its Retry-After (up to the pacing's longest;
-    // beyond it the page fails at once), otherwise after k times the pacing's step before
-    // retry k, for a 429, a 5xx, a body that does not decode, or a transport failure other
-    // than the time-out; a 401 is asked again at once, once per read, with a fresh token.
-    // Any other answer fails the page at once. Once the read was cancelled, the cancelled
-    // URL-loading error is thrown, without a further request or line.
+    // import's rate-limit retries: a 429 after its Retry-After, in seconds or as a date (up
+    // to the pacing's longest; beyond it the page fails at once), otherwise after k times
+    // the pacing's step before retry k, for a 429, a 5xx, a body that does not decode, or a
+    // transport failure other than the time-out; a 401 is asked again at once, once per
+    // read, with a fresh token. Any other answer fails the page at once. Once the read was
+    // cancelled (also while a fresh token was on its way), the cancelled URL-loading error
+    // is thrown, without a further request or line.
     QCoro::Task<PageOutcome> read(int page, QString link);
 
     const QString& token() const { return token_; }

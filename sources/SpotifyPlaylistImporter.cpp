@@ -86,20 +86,24 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::fetch(std::shared_ptr<
     if (!url.isValid())
         throw SpotifyImportError::invalidURL();
 
-    const http::HttpResponse response = co_await context->http.send(bearerRequest(url, token));
+    QCoro::Task<FirstAnswer> asking = requestFirstPage(
+        context->http, url, token,
+        [context](const QString& rejected) { context->credentials.store().rejectToken(rejected); },
+        [context]() { return context->credentials.getToken(); }, cancel);
+    const FirstAnswer first = co_await asking;
+    const http::HttpResponse& response = first.response;
     if (!response.isHttp())
         throw SpotifyImportError::invalidResponse();
-    if (response.statusCode == 401) {
-        context->credentials.store().rejectToken(token);
+    if (response.statusCode == 401)
         throw SpotifyImportError::unauthorized();
-    }
     if (response.statusCode != 200) {
         logLine(u"❌ Spotify API error: "_s + QString::number(response.statusCode));
         if (const auto body = bodyForLog(response.body))
             logLine(u"Response: "_s + *body);
         throw SpotifyImportError::invalidResponse();
     }
-    SpotifyPlaylistData playlist = co_await parse(context, response.body, token, url, std::move(cancel));
+    SpotifyPlaylistData playlist =
+        co_await parse(context, response.body, first.token, url, std::move(cancel));
     co_return playlist;
 }
 

@@ -5,8 +5,11 @@
 #include "platform/style/BusyButton.h"
 #include "platform/style/Card.h"
 #include "tests/imports/fixtures/SheetFixture.h"
+#include "tests/imports/fixtures/TcpRelay.h"
 #include "tests/sources/support/LogCapture.h"
+#include "tests/support/DevStack.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,7 +206,8 @@ TEST(LinkSheets, ImportProgressAndCtrlEscape) {
 
 // A run that lost tracks keeps the sheet open and says so: how many of how many failed and
 // why the last one did when every one failed, else how many were added and which failed
-// (the first three named); a run without a failure ends as a success and the sheet closes.
+// (the first three named); a retry that gets the rest in ends as a success and the sheet
+// closes.
 TEST(LinkSheets, ImportThatLostTracksStaysOpenAndSaysSo) {
     SheetFixture f;
     auto sheet = appleMusicSheet(f);
@@ -229,10 +233,147 @@ TEST(LinkSheets, ImportThatLostTracksStaysOpenAndSaysSo) {
     }
     EXPECT_EQ(f.stack.storedRequests().size(), 1);
 
+    // The retry adds the four that are still missing, and the sheet ends as a success.
     sheet->importButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(f.stack.storedRequests().size(), 6);
+    EXPECT_EQ(f.stack.storedRequests().size(), 5);
+}
+
+// After a run that lost tracks the button offers to retry them, and a retry submits those
+// alone (a playlist read in part likewise: only what was read): some fail again and only
+// they remain, until a retry gets them all in and the sheet ends as a success. Every track
+// is in the event once.
+TEST(LinkSheets, RetryAddsOnlyTheLostTracks) {
+    const struct {
+        const char* name;
+        int tracks; // as loaded
+        bool inPart;
+    } cases[] = {{"whole playlist", 5, false}, {"playlist read in part", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        const QStringList titles = generatedTitles(c.tracks);
+        QString link = appleMusicLink(c.tracks);
+        if (c.inPart) {
+            // Three of five: the page after them keeps failing.
+            link = u"https://music.apple.com/us/playlist/part/pl.part"_s;
+            QJsonObject first = slowAppleMusicPlaylist(u"pl.part"_s, u"Part Set"_s, titles, 0);
+            QJsonObject playlist =
+                first.value(u"json"_s).toObject().value(u"data"_s).toArray().at(0).toObject();
+            QJsonObject tracks = playlist.value(u"relationships"_s).toObject().value(u"tracks"_s).toObject();
+            tracks.insert(u"next"_s, QString(f.standIn.base().path() +
+                                             u"/v1/catalog/us/playlists/pl.part/tracks?offset=3"_s));
+            tracks.insert(u"meta"_s, QJsonObject{{u"total"_s, 5}});
+            playlist.insert(u"relationships"_s, QJsonObject{{u"tracks"_s, tracks}});
+            first.insert(u"json"_s, QJsonObject{{u"data"_s, QJsonArray{playlist}}});
+            f.standIn.script({first, QJsonObject{{u"path"_s, u"/v1/catalog/us/playlists/pl.part/tracks"_s},
+                                                 {u"status"_s, 500}}});
+        }
+        auto sheet = appleMusicSheet(f);
+        sheet->show();
+        load(*sheet, link);
+        if (c.inPart) {
+            ASSERT_EQ(sheet->cardStatusLabel()->text(),
+                      u"3 of 5 songs loaded: the service stopped answering"_s);
+        }
+        PlaylistImportViewModel& model = sheet->model();
+        const auto callsSoFar = [&] {
+            QStringList called;
+            for (const ReceivedCall& call : f.stack.receivedCalls())
+                called.append(call.title);
+            return called;
+        };
+        const int n = c.tracks;
+        const QString reason = u": This event is closed."_s;
+
+        // All but the last refused.
+        f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, n - 1);
+        QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
+        EXPECT_EQ(callsSoFar(), titles);
+        EXPECT_TRUE(sheet->errorLabel()->text().startsWith(u"1 of "_s + QString::number(n) +
+                                                           u" tracks added; "_s + QString::number(n - 1) +
+                                                           u" failed to import ("_s));
+        const QString retryAll = u"Retry "_s + QString::number(n - 1) + u" Failed Tracks"_s;
+        EXPECT_EQ(sheet->importButton()->text(), retryAll);
+        EXPECT_TRUE(sheet->importButton()->isEnabled());
+
+        // The retry: the first of them refused again.
+        f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 1);
+        QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+        const QString retrying = u"Retrying 0/"_s + QString::number(n - 1) + u"..."_s;
+        EXPECT_EQ(sheet->importButton()->text(), retrying);
+        ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
+        EXPECT_EQ(callsSoFar().mid(n), titles.first(n - 1));
+        EXPECT_EQ(sheet->errorLabel()->text(),
+                  QString::number(n - 1) + u" of "_s + QString::number(n) +
+                      u" tracks added; 1 failed to import ('Generated Song 1')"_s + reason);
+        EXPECT_EQ(sheet->importButton()->text(), u"Retry 1 Failed Track"_s);
+        if (c.inPart) {
+            EXPECT_EQ(sheet->cardStatusLabel()->text(),
+                      u"3 of 5 songs loaded: the service stopped answering"_s);
+        }
+
+        // The last retry gets it in: the sheet closes as after any successful import.
+        QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(callsSoFar().mid(2 * n - 1), QStringList{titles.first()});
+        EXPECT_EQ(sortedTitles(f.stack.storedRequests()), titles);
+    }
+}
+
+// A retry cancelled while a track is in flight, and pressed again at once: the new run
+// waits for that track's answer and then adds only what is still missing; nothing is in the
+// event twice.
+TEST(LinkSheets, RetryCancelledAndPressedAgainDoublesNothing) {
+    TcpRelay functions(devstack::functionsHost());
+    SheetFixture f(functions.host());
+    auto sheet = appleMusicSheet(f);
+    sheet->show();
+    load(*sheet, appleMusicLink(5));
+    PlaylistImportViewModel& model = sheet->model();
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 4);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 30s));
+    ASSERT_EQ(sheet->importButton()->text(), u"Retry 4 Failed Tracks"_s);
+
+    LogCapture log;
+    functions.hold();
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return functions.isHoldingData(); }, 20s));
+    QTest::keyClick(sheet.get(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(sheet->errorLabel()->text(), u"Import cancelled"_s);
+    EXPECT_EQ(sheet->importButton()->text(), u"Retry 4 Failed Tracks"_s);
+    ASSERT_TRUE(sheet->importButton()->isEnabled());
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(model.isImporting());
+    functions.release();
+
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_TRUE(log.lines().contains(u"⚠️ Import cancelled by user"_s));
+    EXPECT_EQ(sortedTitles(f.stack.storedRequests()), generatedTitles(5));
+}
+
+// A playlist loaded afresh after a run that lost tracks starts afresh: the button imports
+// the whole playlist again.
+TEST(LinkSheets, FreshLoadStartsAfresh) {
+    SheetFixture f;
+    auto sheet = appleMusicSheet(f);
+    sheet->show();
+    load(*sheet, appleMusicLink(3));
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 2);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().isImporting(); }, 30s));
+    ASSERT_EQ(sheet->importButton()->text(), u"Retry 2 Failed Tracks"_s);
+
+    load(*sheet, appleMusicLink(3));
+    EXPECT_EQ(sheet->importButton()->text(), u"Import Tracks"_s);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 30s));
+    EXPECT_EQ(f.stack.receivedCalls().size(), 6);
 }
 
 // A playlist whose later page keeps failing shows the tracks read before it and says in its

@@ -1,6 +1,7 @@
 // The run behind "Create Event" on the local stack: the event made from the form, the
-// playlist's tracks submitted into it, the event selected; and what a cancel, a failure or
-// a second press leaves.
+// playlist's tracks submitted into it, the event selected; and what a cancel, a failure, a
+// second press or a retry of lost tracks leaves.
+#include "backend/FirestoreService.h"
 #include "imports/ImportM3U8Sheet.h"
 #include "imports/ImportPlaylistSheet.h"
 #include "imports/NewEventFormView.h"
@@ -12,6 +13,7 @@
 #include "tests/imports/fixtures/TcpRelay.h"
 #include "tests/sources/support/LogCapture.h"
 #include "tests/support/DevStack.h"
+#include "tests/support/RunTask.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -74,6 +76,16 @@ std::optional<QString> importToTheEnd(ImportPlaylistSheet& sheet) {
     if (!waitUntil([&] { return !sheet.model().isImporting(); }, 40s))
         return std::nullopt;
     return createdId(log.lines());
+}
+
+// Presses Import with the first `refused` submissions refused and waits for the run to end;
+// the join code of the event it created (empty when it did not end in time).
+QString importLosing(NewEventSheetFixture& f, ImportPlaylistSheet& sheet, int refused, LogCapture& log) {
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, refused);
+    QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+    if (!waitUntil([&] { return !sheet.model().isImporting(); }, 40s))
+        return {};
+    return createdId(log.linesSoFar());
 }
 
 bool logged(LogCapture& log, const QString& line) {
@@ -352,4 +364,86 @@ TEST(NewEventRun, WorkOutlivingTheSheetLeavesItAlone) {
     ASSERT_TRUE(logged(log, u"⚠️ Import cancelled by user"_s));
     QTest::qWait(800);
     EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
+}
+
+// A run that lost tracks leaves its event for the next: each retry adds only the tracks
+// still missing to that event, and creates none (a retry cancelled after its first track
+// leaves the rest to the next); once all are in, the event is selected and the sheet
+// closes. Every track is in the one event once.
+TEST(NewEventRun, RetryAddsTheLostTracksToTheSameEvent) {
+    NewEventSheetFixture f;
+    auto sheet = loadedSheet(f, 5);
+    PlaylistImportViewModel& model = sheet->model();
+    LogCapture log;
+    const QString id = importLosing(f, *sheet, 4, log);
+    ASSERT_EQ(id.size(), 6);
+    EXPECT_EQ(
+        sheet->errorLabel()->text(),
+        u"The event 'Garden Party' was created: 1 of 5 tracks added; 4 failed to import ('Generated Song 1', "
+        u"'Generated Song 2', 'Generated Song 3' and 1 more): This event is closed. It stays in your events."_s);
+    EXPECT_EQ(sheet->importButton()->text(), u"Retry 4 Failed Tracks"_s);
+
+    const QMetaObject::Connection cancelling =
+        QObject::connect(&model, &PlaylistImportViewModel::importProgressChanged, sheet.get(), [&] {
+            if (model.importProgress() == 1)
+                QTimer::singleShot(150, sheet.get(), [&] { sheet->cancelButton()->click(); });
+        });
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->importButton()->text(), u"Retrying 0/4..."_s);
+    const QString cancelled =
+        u"Import cancelled. The event 'Garden Party' was created with 2 of 5 songs; it stays in your events."_s;
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorLabel()->text() == cancelled; }, 20s))
+        << sheet->errorLabel()->text().toStdString();
+    QObject::disconnect(cancelling);
+    EXPECT_EQ(sheet->importButton()->text(), u"Retry 3 Failed Tracks"_s);
+    EXPECT_EQ(f.stack.storedRequests(id).size(), 2);
+
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 1);
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 40s));
+    EXPECT_EQ(sheet->errorLabel()->text(), u"The event 'Garden Party' was created: 4 of 5 tracks added; 1 "
+                                           u"failed to import ('Generated Song 2'): "
+                                           u"This event is closed. It stays in your events."_s);
+    EXPECT_EQ(sheet->importButton()->text(), u"Retry 1 Failed Track"_s);
+    EXPECT_FALSE(f.stack.state().selectedEvent().has_value());
+
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 40s));
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(runLines(log.lines()).filter(u"✅ Created event:"_s).size(), 1) << "one event for four presses";
+    ASSERT_TRUE(f.stack.state().selectedEvent().has_value());
+    EXPECT_EQ(f.stack.state().selectedEvent()->id, id);
+    EXPECT_EQ(sortedTitles(f.stack.storedRequests(id)), generatedTitles(5));
+}
+
+// An event deleted (from another machine, say) before the retry gets nothing: the sheet says
+// so and starts afresh, and Create Event then makes a new event with the whole playlist.
+TEST(NewEventRun, RetryIntoADeletedEventAddsNothing) {
+    NewEventSheetFixture f;
+    auto sheet = loadedSheet(f, 3);
+    PlaylistImportViewModel& model = sheet->model();
+    LogCapture log;
+    const QString deleted = importLosing(f, *sheet, 2, log);
+    ASSERT_EQ(deleted.size(), 6);
+    ASSERT_EQ(sheet->importButton()->text(), u"Retry 2 Failed Tracks"_s);
+    run(f.stack.state().firestoreService().deleteEvent(deleted));
+
+    const qsizetype before = log.linesSoFar().size();
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.isImporting(); }, 20s));
+    EXPECT_EQ(
+        sheet->errorLabel()->text(),
+        u"The event 'Garden Party' no longer exists, so nothing was added. Create Event makes a new event "
+        u"from the whole playlist."_s);
+    EXPECT_EQ(sheet->importButton()->text(), u"Create Event"_s);
+    EXPECT_TRUE(runLines(log.linesSoFar().mid(before)).isEmpty()) << "nothing submitted";
+    EXPECT_EQ(f.stack.storedRequests(deleted).size(), 1);
+
+    QTest::mouseClick(sheet->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }, 40s));
+    ASSERT_TRUE(f.stack.state().selectedEvent().has_value());
+    const QString fresh = f.stack.state().selectedEvent()->id;
+    EXPECT_NE(fresh, deleted);
+    EXPECT_EQ(f.stack.storedRequests(fresh).size(), 3);
+    EXPECT_EQ(f.stack.storedRequests(deleted).size(), 1);
 }

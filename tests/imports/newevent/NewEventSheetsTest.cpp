@@ -10,6 +10,7 @@
 #include "platform/style/Card.h"
 #include "tests/imports/fixtures/SheetFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,4 +263,39 @@ TEST(NewEventSheets, ProgressWhileCreating) {
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.errorLabel()->text(), u"Import cancelled"_s);
     EXPECT_EQ(sheet.cancelButton()->text(), u"Cancel"_s);
+}
+
+// With the card, the form and an error of two lines, the sheet is as tall as they need:
+// each of them, top to bottom, has its full height (the event's name is not cut) and none
+// is drawn over the next.
+TEST(NewEventSheets, ErrorRowLeavesTheFormWhole) {
+    NewEventSheetFixture f;
+    ImportPlaylistSheet sheet(f.stack.state(), f.sources);
+    sheet.show();
+    load(sheet, appleMusicLink(5));
+    EXPECT_EQ(sheet.size(), QSize(700, 730));
+    f.stack.injectError(u"PERMISSION_DENIED"_s, u"This event is closed."_s, 4);
+    QTest::mouseClick(sheet.importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.model().isImporting(); }, 40s));
+    ASSERT_TRUE(shown(sheet.errorRow()));
+    QApplication::processEvents();
+
+    EXPECT_EQ(sheet.width(), 700);
+    EXPECT_GE(sheet.height(), 730);
+    NewEventFormView* form = sheet.eventForm();
+    const QList<QWidget*> column{sheet.card(),       form->nameField(),
+                                 form->typePicker(), form->cleanOnlySwitch(),
+                                 sheet.errorRow(),   sheet.importButton()};
+    int above = 0;
+    for (QWidget* part : column) {
+        SCOPED_TRACE(part->objectName().toStdString() + " " + part->metaObject()->className());
+        const QRect area(part->mapTo(&sheet, QPoint(0, 0)), part->size());
+        const int needed =
+            part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        EXPECT_GE(area.height(), needed);
+        EXPECT_GE(area.top(), above);
+        above = area.bottom() + 1;
+    }
+    EXPECT_LE(above, sheet.height());
+    EXPECT_EQ(form->nameField()->text(), u"Generated 5"_s);
 }

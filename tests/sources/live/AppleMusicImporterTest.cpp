@@ -6,6 +6,8 @@
 #include "tests/sources/support/LogCapture.h"
 #include "tests/sources/support/QuickPacing.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using test::rule;
@@ -72,15 +74,21 @@ TEST_F(AppleMusicImporterLive, ReadsEveryPageInOrder) {
     EXPECT_EQ(tokenRequests(), 1);
 }
 
-// The first answer's status decides: 401 unauthorized (and the token is dropped), else invalid.
+// The first answer's status decides: 401 unauthorized (the token is dropped and the page
+// asked for once more with a fresh one, refused too), else invalid at once.
 TEST_F(AppleMusicImporterLive, FirstAnswerStatus) {
     const struct {
         int status;
         AppleMusicImportError::Case expected;
-    } cases[] = {{401, AppleMusicImportError::Case::unauthorized},
-                 {403, AppleMusicImportError::Case::invalidResponse},
-                 {404, AppleMusicImportError::Case::invalidResponse},
-                 {500, AppleMusicImportError::Case::invalidResponse}};
+        qsizetype requests;
+        QStringList log;
+    } cases[] = {{401,
+                  AppleMusicImportError::Case::unauthorized,
+                  2,
+                  {u"🔑 Asking for page 1 again with a fresh token"_s}},
+                 {403, AppleMusicImportError::Case::invalidResponse, 1, {}},
+                 {404, AppleMusicImportError::Case::invalidResponse, 1, {}},
+                 {500, AppleMusicImportError::Case::invalidResponse, 1, {}}};
     for (const auto& c : cases) {
         standIn.script(
             {rule(firstPage, {{u"status"_s, c.status}, {u"json"_s, QJsonObject{{u"errors"_s, 1}}}})});
@@ -90,15 +98,45 @@ TEST_F(AppleMusicImporterLive, FirstAnswerStatus) {
         ASSERT_TRUE(error) << c.status;
         EXPECT_EQ(error->domain(), AppleMusicImportError::domain());
         EXPECT_EQ(error->code(), int(c.expected)) << c.status;
-        EXPECT_EQ(catalogRequests().size(), before + 1) << "one attempt, no retry";
-        EXPECT_TRUE(log.lines().isEmpty());
+        EXPECT_EQ(catalogRequests().size(), before + c.requests) << c.status;
+        EXPECT_EQ(log.lines(), c.log) << c.status;
         EXPECT_EQ(musicTokens.cachedToken().has_value(), c.status != 401) << c.status;
     }
-    // The rejected token is gone: the next import asks for a new one.
-    EXPECT_EQ(tokenRequests(), 2);
+    // The rejected tokens are gone: a fresh one for the second request, and a new one for
+    // the next import.
+    EXPECT_EQ(tokenRequests(), 3);
     EXPECT_EQ(failureOf(importer.importPlaylist(u"https://music.apple.com/us/album/x/1"_s))->code(),
               int(AppleMusicImportError::Case::missingPlaylistID));
-    EXPECT_EQ(tokenRequests(), 2) << "no link, no request";
+    EXPECT_EQ(tokenRequests(), 3) << "no link, no request";
+}
+
+// A developer token revoked before it expired fails the first answer once: the playlist is
+// asked for again with a fresh token and read on with it. Cancelled while that token is on
+// its way, the import ends as cancelled, without asking again.
+TEST_F(AppleMusicImporterLive, FirstAnswerRefusedOnceIsAskedWithAFreshToken) {
+    test::run(musicTokens.token(false));
+    standIn.script({rule(firstPage, {{u"status"_s, 401}, {u"times"_s, 1}})});
+    qsizetype before = catalogRequests().size();
+    const AppleMusicPlaylistData playlist = import(wedding);
+    EXPECT_EQ(playlist.trackCount, 250);
+    QList<test::RecordedRequest> asked = catalogRequests().mid(before);
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[0].target, asked[1].target);
+    EXPECT_NE(asked[0].header(u"Authorization"_s), asked[1].header(u"Authorization"_s));
+    for (qsizetype i = 1; i < asked.size(); ++i)
+        EXPECT_EQ(asked[i].header(u"Authorization"_s), u"Bearer "_s + *musicTokens.cachedToken()) << i;
+
+    standIn.script(
+        {rule(firstPage, {{u"status"_s, 401}, {u"times"_s, 1}}),
+         rule(u"/musicToken"_s, {{u"delayMs"_s, 1500}, {u"json"_s, QJsonObject{{u"token"_s, u"late"_s}}}})});
+    before = catalogRequests().size();
+    CancellationToken cancel;
+    QTimer::singleShot(200, [cancel] { cancel.cancel(); });
+    const auto error = failureOf(importer.importPlaylist(wedding, cancel));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), errordomain::network);
+    EXPECT_EQ(error->code(), urlerror::cancelled);
+    EXPECT_EQ(catalogRequests().size() - before, 1) << "not asked again once cancelled";
 }
 
 // A further page that fails is asked for again, paced (a 429 after its Retry-After, a 401

@@ -5,6 +5,9 @@
 #include "tests/sources/support/LogCapture.h"
 #include "tests/sources/support/QuickPacing.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 using namespace velmor;
 using test::rule;
@@ -95,14 +98,15 @@ TEST_F(SpotifyImporterLive, ReadsEveryPageInOrder) {
         EXPECT_FALSE(line.contains(*spotifyStore.accessToken())) << "a log line holds the token";
 }
 
-// The first page's status decides: 401 unauthorized (the token is dropped), any other invalid.
+// The first page's status decides: 401 unauthorized (the token is dropped and the page asked
+// for once more with a fresh one, refused too), any other invalid.
 TEST_F(SpotifyImporterLive, FirstPageStatus) {
     const struct {
         int status;
         SpotifyImportError::Case expected;
         QStringList log;
     } cases[] = {
-        {401, SpotifyImportError::Case::unauthorized, {}},
+        {401, SpotifyImportError::Case::unauthorized, {u"🔑 Asking for page 1 again with a fresh token"_s}},
         {403,
          SpotifyImportError::Case::invalidResponse,
          {u"❌ Spotify API error: 403"_s, u"Response: {\"error\":{\"status\":403}}"_s}},
@@ -128,8 +132,75 @@ TEST_F(SpotifyImporterLive, FirstPageStatus) {
             [](const QString& line) { return line.startsWith(u"✅ Spotify Client Credentials"_s); });
         EXPECT_EQ(lines, c.log) << c.status;
     }
-    // The token rejected by the 401 was dropped: one new grant after it.
+    // Both tokens rejected by the 401s were dropped: a new grant for the second request, and
+    // one for the next read.
+    EXPECT_EQ(grantRequests(), 3);
+}
+
+// A token the service revoked before it expired fails the first page once: the page is
+// asked for again with a fresh grant's token, and the read goes on with it.
+TEST_F(SpotifyImporterLive, FirstPageRefusedOnceIsAskedWithAFreshToken) {
+    test::run(spotifyGrant.getToken());
+    standIn.script({rule(firstPage, {{u"status"_s, 401}, {u"times"_s, 1}})});
+    const qsizetype before = standIn.requests().size();
+    test::LogCapture log;
+    const SpotifyPlaylistData playlist = fetch(wedding);
+    EXPECT_EQ(playlist.trackCount, 246);
+    EXPECT_FALSE(playlist.loadedInPart);
+    EXPECT_TRUE(log.lines().contains(u"🔑 Asking for page 1 again with a fresh token"_s));
+    QList<test::RecordedRequest> asked;
+    for (const test::RecordedRequest& request : standIn.requests().mid(before))
+        if (request.target.startsWith(firstPage + u'?'))
+            asked.append(request);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_NE(asked[0].header(u"Authorization"_s), asked[1].header(u"Authorization"_s));
+    const QString fresh = u"Bearer "_s + *spotifyStore.accessToken();
+    EXPECT_EQ(asked[1].header(u"Authorization"_s), fresh);
+    for (const test::RecordedRequest& request : pageRequests(u"offset="_s, before))
+        EXPECT_EQ(request.header(u"Authorization"_s), fresh) << "the later pages with the fresh token";
     EXPECT_EQ(grantRequests(), 2);
+}
+
+// A 429 whose Retry-After is a date is waited for as asked; one asking for longer than the
+// reader waits, as a date or as a number of seconds beyond any clock, stops the paging with
+// what was loaded, without asking again.
+TEST_F(SpotifyImporterLive, RetryAfterAsADateOrBeyondAnyWait) {
+    const auto inSeconds = [](int seconds) {
+        return QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(seconds),
+                                     u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    };
+    const struct {
+        const char* what;
+        QString retryAfter;
+        int requests; // of the page that answered 429
+        QRegularExpression logged;
+    } cases[] = {
+        {"a date in two seconds", inSeconds(2), 2,
+         QRegularExpression(
+             u"^⚠️ Page 3 failed, waiting [123]s as the service asks before retry 1/3...$"_s)},
+        {"a date in two minutes", inSeconds(120), 1,
+         QRegularExpression(u"^⚠️ Page 3 may be asked again only in 1[12][0-9]s: paging stops$"_s)},
+        {"2^31 seconds", u"2147483648"_s, 1,
+         QRegularExpression(u"^⚠️ Page 3 may be asked again only in 2147483648s: paging stops$"_s)},
+        {"beyond 64 bits", u"99999999999999999999999"_s, 1,
+         QRegularExpression(
+             u"^⚠️ Page 3 may be asked again only in 9223372036854775807s: paging stops$"_s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standIn.script({rule(laterPages,
+                             {{u"status"_s, 429},
+                              {u"times"_s, 1},
+                              {u"headers"_s, QJsonObject{{u"Retry-After"_s, c.retryAfter}}}},
+                             u"offset=200"_s)});
+        const qsizetype before = standIn.requests().size();
+        test::LogCapture log;
+        const SpotifyPlaylistData playlist = fetch(wedding);
+        EXPECT_EQ(playlist.loadedInPart, c.requests == 1);
+        EXPECT_EQ(playlist.trackCount, c.requests == 1 ? 197 : 246);
+        EXPECT_EQ(pageRequests(u"offset=200"_s, before).size(), c.requests);
+        EXPECT_EQ(log.lines().filter(c.logged).size(), 1) << log.lines().join(u'\n').toStdString();
+    }
 }
 
 // A later page that fails in any passing way is asked for again, paced (a 429 after its
