@@ -38,6 +38,20 @@ constexpr qint64 maxTextAhead = 256 << 20;
 // How many emptied text buffers are kept for reuse.
 constexpr std::size_t keptBuffers = 64;
 
+// Returns once the clock the file system stamps its changes with, which lags the precise one
+// by up to a tick, has reached `date`; at most a second, should the system's clock be set back.
+void waitForFileClockToReach(const QDateTime& date) {
+    const qint64 wanted = date.toMSecsSinceEpoch();
+    for (int waited = 0; waited < 1000; ++waited) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 >= wanted)
+            return;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
 // What the readers and the writer share: the walk's sizes and times, where each path's entry
@@ -432,10 +446,11 @@ void LibraryScanJob::run(QThreadPool& pool) {
     // A file changed since the scan started may have been read before the change (a tag editor
     // that keeps the file's time, at work while the scan runs): as the library is dated when
     // the scan ends, a later scan would trust its old record. Such files are read again, the
-    // others taken over as they were read, and the library is then dated when that look
-    // began, so that a file changed while they are read again is read at the next scan.
-    timespec looked{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &looked);
+    // others taken over as they were read, under the same date. The look waits until the file
+    // system's clock has passed that date, so that a file changed after its look is dated later
+    // and read at the next scan.
+    if (pass.written)
+        waitForFileClockToReach(pass.lastScanned);
     const std::vector<char> changedFiles =
         pass.written ? changedSince(pool, started_, pass.records) : std::vector<char>();
     if (reportStop() || abandoned_)
@@ -448,7 +463,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
                 return changedFiles[static_cast<std::size_t>(index)] ? readFile(index)
                                                                      : takeOver(read.records.at(index));
             },
-            false, fileDate(looked));
+            false, read.lastScanned);
         if (pass.ended) {
             reportStop();
             return;
