@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTimeZone>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
@@ -62,6 +63,8 @@ FileReadResult readFileMetadata(const QByteArray& nativePath) {
 
     struct stat info {};
     const bool attributes = ::stat(nativePath.constData(), &info) == 0;
+    if (!attributes)
+        result.error = errno;
     file.fileSize = attributes ? static_cast<qint64>(info.st_size) : 0;
     const std::optional<QDateTime> modified = attributes ? fileDate(info.st_mtim) : std::nullopt;
     file.lastModified = modified ? *modified : QDateTime::currentDateTimeUtc();
@@ -72,6 +75,8 @@ FileReadResult readFileMetadata(const QByteArray& nativePath) {
     file.artist = u"Unknown Artist"_s;
 
     tags::AudioMetadata metadata = tags::readAudioMetadata(nativePath);
+    if (result.error == 0)
+        result.error = metadata.readError;
     for (tags::MetadataItem& item : metadata.items) {
         // A later item with the same key replaces an earlier one; empty text counts.
         if (item.commonKey == tags::commonkey::title) {

@@ -17,12 +17,16 @@ struct FileReadResult {
     MusicLibraryFile file;
     std::optional<tags::Picture> picture; // the last artwork item of the file
     QStringList logLines;                 // the artwork lines, in the order the file's items gave them
+    // The system's error number of the first failed call on the file (its attributes, its
+    // opening, a read); 0 when none failed.
+    int error = 0;
 };
 
 // One library record for an audio file, from its attributes and tags; always a record:
 // what cannot be read keeps its default (title: the file name without extension, artist
 // "Unknown Artist", size 0, modified now). The path must be UTF-8 (the scan passes over
-// others), so that the record's path names the file. Pure: safe on any thread.
+// others), so that the record's path names the file. The file is only ever opened for
+// reading. Pure: safe on any thread.
 FileReadResult readFileMetadata(const QByteArray& nativePath);
 
 // A file's time (modification or change) as the library keeps it (milliseconds, UTC);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace velmor {
 
 MusicLibraryCacheFileWriter::MusicLibraryCacheFileWriter(const QString& path)
@@ -46,9 +48,10 @@ std::shared_ptr<const files::MappedFile> MusicLibraryCacheFileWriter::finish(con
     return content;
 }
 
-bool MusicLibraryCacheFileWriter::commit() {
-    // A failure leaves the previous file in place; nobody is told.
-    return ok_ && file_.commit();
+files::WriteResult MusicLibraryCacheFileWriter::commit() {
+    if (!ok_)
+        return {false, file_.errorString().isEmpty() ? u"Cannot write"_s : file_.errorString()};
+    return file_.commit();
 }
 
 } // namespace velmor

@@ -33,8 +33,9 @@ public:
     // it could not be written whole.
     std::shared_ptr<const files::MappedFile> finish(const QString& libraryPath, const QDateTime& lastScanned,
                                                     qint64 totalFiles);
-    // Replaces the previous file with the finished one; false leaves the previous file.
-    bool commit();
+    // Replaces the previous file with the finished one; a failure (this one, or any earlier
+    // one of the writing) leaves the previous file.
+    files::WriteResult commit();
 
 private:
     files::AtomicFileWriter file_;

@@ -2,6 +2,7 @@
 
 #include "library/LibraryScanJob.h"
 #include "library/MusicLibraryCacheReader.h"
+#include "library/StorageFailure.h"
 #include "library/UserPreferences.h"
 #include "platform/async/BackgroundPriority.h"
 #include "platform/async/GiveWay.h"
@@ -20,6 +21,8 @@
 #include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +141,21 @@ void MusicLibraryScanner::publishProgress() {
     Q_EMIT scanProgressChanged(scanProgress_);
 }
 
+void MusicLibraryScanner::setFilesFound(bool collecting, qint64 found) {
+    if (collecting == isCollectingFiles_ && found == filesFound_)
+        return;
+    isCollectingFiles_ = collecting;
+    filesFound_ = found;
+    Q_EMIT filesFoundChanged(found);
+}
+
+void MusicLibraryScanner::setScanProblem(std::optional<ScanProblem> problem) {
+    if (!problem && !scanProblem_)
+        return;
+    scanProblem_ = std::move(problem);
+    Q_EMIT scanProblemChanged();
+}
+
 void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cache,
                                    std::shared_ptr<const matching::MatchIndex> index,
                                    std::shared_ptr<const files::MappedFile> file) {
@@ -150,6 +168,11 @@ void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cach
 
 QString MusicLibraryScanner::accessFailure(const QString& folderPath) {
     return u"Failed to access directory: "_s + folderPath;
+}
+
+QString MusicLibraryScanner::filesFoundText(qint64 found) {
+    return found > 0 ? u"Finding music files\u2026 "_s + QString::number(found) + u" found"_s
+                     : u"Finding music files\u2026"_s;
 }
 
 QCoro::Task<void> MusicLibraryScanner::scanLibrary(QString folderPath) {
@@ -168,18 +191,31 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
         co_return;
     scanProgress_ = ScanProgress{};
     inaccessibleFolders_.clear();
+    setScanProblem(std::nullopt);
     setScanning(true);
     publishProgress();
 
-    // Every folder in the list's order; one that cannot be opened is left out.
+    // Every folder in the list's order; one that cannot be opened is left out, unless its
+    // storage failed (a share that stopped answering): then nothing is scanned.
     QList<QUrl> accessed;
     QStringList accessedPaths;
+    std::optional<ScanProblem> failed;
     for (const QString& folderPath : std::as_const(folderPaths)) {
         logLine(u"🎵 Starting library scan at: "_s + folderPath);
         const QUrl folderUrl = QUrl::fromLocalFile(folderPath);
         if (!preferences_.startAccessingDirectory(folderUrl)) {
             logLine(u"❌ "_s + accessFailure(folderPath));
             inaccessibleFolders_.append(folderPath);
+            // Why it could not be opened: a share that stops answering is no folder gone.
+            struct stat info {};
+            const QByteArray nativePath = QFile::encodeName(folderPath);
+            const int error = ::stat(nativePath.constData(), &info) == 0 ? 0 : errno;
+            if (!failed && isStorageError(error)) {
+                const StorageFailure failure{nativePath, error};
+                failed = ScanProblem{ScanProblem::Kind::storageFailed, folderPath, failure.reason(), false,
+                                     cache_ != nullptr};
+                logLine(failed->stopLine(failure.description()));
+            }
             continue;
         }
         accessed.append(folderUrl);
@@ -189,9 +225,11 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
         for (const QUrl& folderUrl : std::as_const(accessed))
             preferences_.stopAccessingDirectory(folderUrl);
     };
-    if (accessed.isEmpty()) {
-        // No folder could be opened: the previous library, its file and the match caches
-        // stay as they were.
+    if (accessed.isEmpty() || failed) {
+        // No folder could be opened, or one's storage failed: the previous library, its file
+        // and the match caches stay as they were.
+        stopAccessing();
+        setScanProblem(std::move(failed));
         setScanning(false);
         co_return;
     }
@@ -215,20 +253,27 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
     QFuture<void> running = QtConcurrent::run(&pool_, [job, pool = &pool_] { job->run(*pool); });
     Q_UNUSED(running); // followed through the job's report
 
-    // Follows the job: the progress of each file before its record is taken (the job is
-    // usually ahead), a turn for the event loop after every tenth file.
+    // Follows the job: the files found while it walks, then the progress of each file before
+    // its record is taken (the job is usually ahead), a turn for the event loop after every
+    // tenth file.
     LibraryScanJob::Report report;
     qsizetype published = 0;
     bool counted = false;
+    setFilesFound(true, 0);
     while (true) {
         report = job->report();
-        if (report.walkFailed) {
-            // No folder could be walked: ends the scan like missing access.
+        if (report.walkFailed || report.stopped) {
+            // No folder could be walked, or the scan met what makes its reading no library:
+            // it ends like missing access, the library as it was.
             job_.reset();
+            setFilesFound(false, filesFound_);
+            setScanProblem(report.stopped);
             setScanning(false);
             stopAccessing();
             co_return;
         }
+        if (!counted)
+            setFilesFound(!report.walked, report.walked ? report.files.size() : report.found);
         if (report.walked && !counted) {
             counted = true;
             scanProgress_.totalFiles = report.files.size();
@@ -255,8 +300,13 @@ QCoro::Task<void> MusicLibraryScanner::scanLibraries(QStringList folderPaths) {
     setCache(report.cache, report.index, report.cacheFile);
     report = {};
     job->librarySwapped();
-    while (!job->report().saved)
+    while (!(report = job->report()).saved)
         co_await jobChanged_.wait();
+    if (!report.saveError.isEmpty()) {
+        // In use, but not kept: the next start finds the library saved before.
+        setScanProblem(ScanProblem{ScanProblem::Kind::notSaved, {}, report.saveError, false, false});
+    }
+    report = {};
     job_.reset();
     job.reset();
     scanProgress_.isComplete = true;

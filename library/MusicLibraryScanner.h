@@ -3,6 +3,7 @@
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryCache.h"
 #include "library/MusicLibraryFile.h"
+#include "library/ScanProblem.h"
 #include "library/ScanProgress.h"
 #include "library/SongMatcher.h"
 #include "platform/async/WaitingCoroutines.h"
@@ -56,10 +57,21 @@ public:
 
     bool isScanning() const { return isScanning_; }
     const ScanProgress& scanProgress() const { return scanProgress_; }
+    // While a scan walks its folders, before it knows how many audio files there are: it
+    // has found filesFound() so far. Both change with filesFoundChanged.
+    bool isCollectingFiles() const { return isCollectingFiles_; }
+    qint64 filesFound() const { return filesFound_; }
+    // Why the last scan left the library as it was (the storage failed, or a folder of the
+    // library was found empty), or that the library it made could not be saved; none when it
+    // completed and was saved, or ended for want of access alone (inaccessibleFolders).
+    // Cleared when a scan starts.
+    const std::optional<ScanProblem>& scanProblem() const { return scanProblem_; }
     // The folders the last scan could not open, in its list's order (the scan left them out).
     const QStringList& inaccessibleFolders() const { return inaccessibleFolders_; }
     // The scanner's words for a folder it could not open, as its log gives them.
     static QString accessFailure(const QString& folderPath);
+    // What a scan shows while it walks its folders, having found `found` audio files.
+    static QString filesFoundText(qint64 found);
     // The library; copies of it (and of its records) may be kept as long as wanted.
     const std::shared_ptr<const MusicLibraryCache>& cache() const { return cache_; }
     const QStringList& supportedExtensions() const { return supportedExtensions_; }
@@ -119,6 +131,8 @@ Q_SIGNALS:
     void cacheChanged();
     void isLoadingCacheChanged(bool loading);
     void cacheUnreadableChanged(bool unreadable);
+    void scanProblemChanged();
+    void filesFoundChanged(qint64 found);
 
 private:
     struct Loaded;
@@ -129,6 +143,8 @@ private:
                   std::shared_ptr<const matching::MatchIndex> index,
                   std::shared_ptr<const files::MappedFile> file);
     void publishProgress();
+    void setFilesFound(bool collecting, qint64 found);
+    void setScanProblem(std::optional<ScanProblem> problem);
     void removeLegacyCacheEntry();
 
     UserPreferences& preferences_;
@@ -136,6 +152,9 @@ private:
     QString applicationFolder_;
     bool isScanning_ = false;
     ScanProgress scanProgress_;
+    bool isCollectingFiles_ = false;
+    qint64 filesFound_ = 0;
+    std::optional<ScanProblem> scanProblem_;
     QStringList inaccessibleFolders_;
     std::shared_ptr<const MusicLibraryCache> cache_;
     // The matcher's precomputed view of cache_, built with it.

@@ -4,6 +4,7 @@
 #include "library/UserPreferences.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
+#include "platform/style/PathText.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
@@ -119,6 +120,10 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
          plainLabel(u"Click Scan to index your library"_s, TextStyle::Title3, color::secondary(), this)},
         this);
     status->addWidget(notScanned_);
+    problem_ = plainLabel({}, TextStyle::Callout, color::orange(), this);
+    problem_->setWordWrap(true);
+    problem_->setAlignment(Qt::AlignCenter);
+    status->addWidget(problem_);
 
     progress_ = new QWidget(this);
     auto* progress = new QVBoxLayout(progress_);
@@ -157,6 +162,10 @@ MusicLibraryPreferences::MusicLibraryPreferences(UserPreferences& preferences, M
     connect(&scanner_, &MusicLibraryScanner::scanProgressChanged, this,
             &MusicLibraryPreferences::refreshStatus);
     connect(&scanner_, &MusicLibraryScanner::cacheChanged, this, &MusicLibraryPreferences::refreshStatus);
+    connect(&scanner_, &MusicLibraryScanner::filesFoundChanged, this,
+            &MusicLibraryPreferences::refreshStatus);
+    connect(&scanner_, &MusicLibraryScanner::scanProblemChanged, this,
+            &MusicLibraryPreferences::refreshStatus);
     refreshFolders();
     refreshStatus();
 }
@@ -196,8 +205,17 @@ void MusicLibraryPreferences::refreshStatus() {
     refreshLastScanned();
 
     const bool scanning = scanner_.isScanning();
+    const std::optional<ScanProblem>& problem = scanner_.scanProblem();
+    problem_->setVisible(problem && !scanning);
+    if (problem)
+        problem_->setText(problem->message(style::pathText(problem->folderPath)));
     progress_->setVisible(scanning);
-    if (scanning) {
+    if (scanning && scanner_.isCollectingFiles()) {
+        // Until the walk has counted the files, there is no share to show: the bar is busy and
+        // the text counts the files found so far (a slow share takes minutes).
+        progressBar_->setRange(0, 0);
+        progressText_->setText(MusicLibraryScanner::filesFoundText(scanner_.filesFound()));
+    } else if (scanning) {
         const ScanProgress& progress = scanner_.scanProgress();
         // The bar keeps the numbers' proportion when they pass what it can hold.
         const double total = static_cast<double>(progress.totalFiles);

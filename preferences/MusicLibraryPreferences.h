@@ -39,6 +39,9 @@ public:
 
     // "x / y (z%)".
     static QString progressText(const ScanProgress& progress);
+    // What the last scan has to tell beyond the library's state: why it kept the library as it
+    // was, or that it could not save it; hidden when nothing.
+    QLabel* problemLabel() const { return problem_; }
 
     QList<CompactMusicDirectoryRow*> rows() const;
     QWidget* emptyFolders() const { return emptyFolders_; }
@@ -69,6 +72,7 @@ private:
     QLabel* trackCount_;
     QLabel* lastScanned_;
     QWidget* notScanned_;
+    QLabel* problem_;
     QWidget* progress_;
     QProgressBar* progressBar_;
     QLabel* progressText_;

@@ -13,6 +13,8 @@ packages=(
     libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
     libleveldb-dev libsnappy-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # The tests' folder whose storage fails on demand (a share that stops answering).
+    libfuse3-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick zbar-tools
     dbus dbus-x11 gnome-keyring libsecret-tools

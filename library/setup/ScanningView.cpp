@@ -84,18 +84,26 @@ ScanningView::ScanningView(MusicLibraryScanner& scanner, QWidget* parent)
     column->addLayout(info);
 
     connect(&scanner_, &MusicLibraryScanner::scanProgressChanged, this, &ScanningView::refresh);
+    connect(&scanner_, &MusicLibraryScanner::filesFoundChanged, this, &ScanningView::refresh);
     refresh();
 }
 
 void ScanningView::refresh() {
     const ScanProgress& progress = scanner_.scanProgress();
-    // The bar's range is an int; scale large libraries down rather than overflow.
-    const qint64 total = progress.totalFiles;
-    const qint64 scale = total > 1'000'000 ? total / 1'000'000 + 1 : 1;
-    bar_->setRange(0, static_cast<int>(qMax<qint64>(1, total / scale)));
-    bar_->setValue(static_cast<int>(qMin(progress.filesScanned, total) / scale));
-    count_->setText(scanCountText(progress));
-    percent_->setText(scanPercentText(progress));
+    if (scanner_.isScanning() && scanner_.isCollectingFiles()) {
+        // Until the folder is walked there is no total: a busy bar and the files found so far.
+        bar_->setRange(0, 0);
+        count_->setText(MusicLibraryScanner::filesFoundText(scanner_.filesFound()));
+        percent_->clear();
+    } else {
+        // The bar's range is an int; scale large libraries down rather than overflow.
+        const qint64 total = progress.totalFiles;
+        const qint64 scale = total > 1'000'000 ? total / 1'000'000 + 1 : 1;
+        bar_->setRange(0, static_cast<int>(qMax<qint64>(1, total / scale)));
+        bar_->setValue(static_cast<int>(qMin(progress.filesScanned, total) / scale));
+        count_->setText(scanCountText(progress));
+        percent_->setText(scanPercentText(progress));
+    }
     currentFile_->setText(progress.currentFile);
     currentFile_->setToolTip(style::plainToolTip(style::pathText(progress.currentFile)));
     currentFile_->setVisible(!progress.currentFile.isEmpty());

@@ -41,7 +41,7 @@ SelectDirectoryView::SelectDirectoryView(std::function<void(QUrl)> onSelectDirec
 
     error_ = centred(plainLabel(QString(), TextStyle::Caption, color::red(), this));
     error_->setWordWrap(true);
-    error_->setMaximumWidth(500);
+    error_->setFixedWidth(500);
     error_->hide();
     column->addWidget(error_, 0, Qt::AlignHCenter);
 
@@ -69,7 +69,10 @@ void SelectDirectoryView::chooseFolder() {
 
 void SelectDirectoryView::setError(const QString& error) {
     error_->setText(error);
+    // Every line of it counts in the sheet's height.
+    error_->setMinimumHeight(error.isEmpty() ? 0 : error_->heightForWidth(error_->width()));
     error_->setVisible(!error.isEmpty());
+    layout()->activate();
 }
 
 } // namespace velmor

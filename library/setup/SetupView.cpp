@@ -121,20 +121,30 @@ QCoro::Task<void> SetupView::runScan(QCoro::Task<void> scan, QStringList paths) 
         co_return;
     }
     // The folders that could not be read, in the scanner's own words, one line a folder:
-    // every one of them when the scan made no library.
+    // every one of them when the scan made no library. A scan that met its storage failing,
+    // or could not save its library, says so in its own words.
     const bool complete = scanner->scanProgress().isComplete;
+    const std::optional<ScanProblem>& problem = scanner->scanProblem();
     QStringList failures;
-    for (const QString& path : complete ? scanner->inaccessibleFolders() : std::as_const(paths))
-        failures.append(MusicLibraryScanner::accessFailure(style::pathText(path)));
+    if (complete || !problem) {
+        for (const QString& path : complete ? scanner->inaccessibleFolders() : std::as_const(paths))
+            failures.append(MusicLibraryScanner::accessFailure(style::pathText(path)));
+    }
+    const QString told = problem ? problem->message(style::pathText(problem->folderPath)) : QString();
     if (complete || self->scansMusicFolders_) {
         // Under the count, or in its place: the DJ's own folders (a drive not plugged in)
         // lead on to the window, where the music library's settings offer the rescan.
+        if (!told.isEmpty())
+            failures.append(told);
         self->complete_->setError(failures.join(u'\n'));
         self->fitHeight();
     } else {
         self->selectedDirectory_.reset();
-        self->select_->setError(failures.join(u'\n') +
-                                u". Choose a folder you can read, or check its permissions."_s);
+        self->select_->setError(!told.isEmpty()
+                                    ? told
+                                    : failures.join(u'\n') +
+                                          u". Choose a folder you can read, or check its permissions."_s);
+        self->fitHeight();
     }
     self->refresh();
 }

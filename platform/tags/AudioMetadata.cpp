@@ -1,5 +1,8 @@
 #include "platform/tags/AudioMetadata.h"
 
+#include "platform/tags/AudioFileExtensions.h"
+#include "platform/tags/ReadOnlyFileStream.h"
+
 #include <QStringList>
 #include <mutex>
 #include <taglib/aifffile.h>
@@ -8,6 +11,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
@@ -177,6 +181,57 @@ QByteArray lowerExtension(const QByteArray& path) {
     return path.mid(dot + 1).toLower();
 }
 
+// The tags of the file behind `stream`, read as the format of its extension.
+void readTags(AudioMetadata& metadata, const QByteArray& extension, ReadOnlyFileStream& stream) {
+    if (!stream.isOpen())
+        return;
+    TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
+    if (extension == "mp3") {
+        TagLib::MPEG::File file(&stream, frames);
+        // MPEG parsing is lenient: without one audio frame the file is not audio at all.
+        if (!file.isValid() || file.firstFrameOffset() < 0)
+            return;
+        metadata.metadataLoaded = true;
+        addApe(metadata, file.APETag());
+        addId3v1(metadata, file.ID3v1Tag());
+        addId3v2(metadata, file.ID3v2Tag());
+        takeDuration(metadata, file);
+    } else if (extension == "flac") {
+        TagLib::FLAC::File file(&stream, frames);
+        if (!file.isValid())
+            return;
+        metadata.metadataLoaded = true;
+        addId3v1(metadata, file.ID3v1Tag());
+        addId3v2(metadata, file.ID3v2Tag());
+        addXiph(metadata, file.xiphComment());
+        for (TagLib::FLAC::Picture* picture : file.pictureList())
+            addArtwork(metadata, picture->data());
+        takeDuration(metadata, file);
+    } else if (extension == "m4a" || extension == "alac") {
+        TagLib::MP4::File file(&stream);
+        if (!file.isValid())
+            return;
+        metadata.metadataLoaded = true;
+        addMp4(metadata, file.tag());
+        takeDuration(metadata, file);
+    } else if (extension == "wav") {
+        TagLib::RIFF::WAV::File file(&stream);
+        if (!file.isValid())
+            return;
+        metadata.metadataLoaded = true;
+        addInfo(metadata, file.InfoTag());
+        addId3v2(metadata, file.ID3v2Tag());
+        takeDuration(metadata, file);
+    } else if (extension == "aiff" || extension == "aif") {
+        TagLib::RIFF::AIFF::File file(&stream);
+        if (!file.isValid())
+            return;
+        metadata.metadataLoaded = true;
+        addId3v2(metadata, file.tag());
+        takeDuration(metadata, file);
+    }
+}
+
 } // namespace
 
 Picture::Picture(QByteArray bytes) {
@@ -189,51 +244,16 @@ AudioMetadata readAudioMetadata(const QByteArray& nativePath) {
     silenceTagLib();
     AudioMetadata metadata;
     const QByteArray extension = lowerExtension(nativePath);
-    const char* path = nativePath.constData();
-
-    if (extension == "mp3") {
-        TagLib::MPEG::File file(path);
-        // MPEG parsing is lenient: without one audio frame the file is not audio at all.
-        if (!file.isValid() || file.firstFrameOffset() < 0)
-            return metadata;
-        metadata.metadataLoaded = true;
-        addApe(metadata, file.APETag());
-        addId3v1(metadata, file.ID3v1Tag());
-        addId3v2(metadata, file.ID3v2Tag());
-        takeDuration(metadata, file);
-    } else if (extension == "flac") {
-        TagLib::FLAC::File file(path);
-        if (!file.isValid())
-            return metadata;
-        metadata.metadataLoaded = true;
-        addId3v1(metadata, file.ID3v1Tag());
-        addId3v2(metadata, file.ID3v2Tag());
-        addXiph(metadata, file.xiphComment());
-        for (TagLib::FLAC::Picture* picture : file.pictureList())
-            addArtwork(metadata, picture->data());
-        takeDuration(metadata, file);
-    } else if (extension == "m4a" || extension == "alac") {
-        TagLib::MP4::File file(path);
-        if (!file.isValid())
-            return metadata;
-        metadata.metadataLoaded = true;
-        addMp4(metadata, file.tag());
-        takeDuration(metadata, file);
-    } else if (extension == "wav") {
-        TagLib::RIFF::WAV::File file(path);
-        if (!file.isValid())
-            return metadata;
-        metadata.metadataLoaded = true;
-        addInfo(metadata, file.InfoTag());
-        addId3v2(metadata, file.ID3v2Tag());
-        takeDuration(metadata, file);
-    } else if (extension == "aiff" || extension == "aif") {
-        TagLib::RIFF::AIFF::File file(path);
-        if (!file.isValid())
-            return metadata;
-        metadata.metadataLoaded = true;
-        addId3v2(metadata, file.tag());
-        takeDuration(metadata, file);
+    if (!audioFileExtensions().contains(QString::fromLatin1(extension)))
+        return metadata;
+    ReadOnlyFileStream stream(nativePath);
+    readTags(metadata, extension, stream);
+    metadata.readError = stream.error();
+    if (metadata.readError != 0) {
+        // What a failing read gave is not the file's: nothing of it is kept.
+        metadata.metadataLoaded = false;
+        metadata.items.clear();
+        metadata.duration.reset();
     }
     return metadata;
 }

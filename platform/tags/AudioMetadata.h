@@ -56,12 +56,15 @@ struct AudioMetadata {
     QList<MetadataItem> items;
     // Seconds, when the audio properties could be read.
     std::optional<double> duration;
+    // The system's error number when opening or reading the file failed (0: none failed);
+    // no items and no duration then.
+    int readError = 0;
 };
 
 // Reads a file given by its path's bytes as the file system holds them (names that are
-// not UTF-8 included). The format follows the lower-cased extension: mp3, m4a, alac, wav,
-// aiff, aif, flac; any other extension reads as no metadata. Safe to call from several
-// threads at once on different files.
+// not UTF-8 included), opened read-only. The format follows the lower-cased extension: mp3,
+// m4a, alac, wav, aiff, aif, flac; any other extension reads as no metadata, without opening
+// the file. Safe to call from several threads at once on different files.
 AudioMetadata readAudioMetadata(const QByteArray& nativePath);
 
 } // namespace velmor::tags

@@ -198,7 +198,7 @@ TEST_F(ScannerFixture, ScansRealTaggedFiles) {
          {"🎵 Starting library scan at: " + music.toStdString(),
           "🔍 Scanning directory: " + music.toStdString(), std::string("📁 Scanned 2 subdirectories"),
           "⚠️ Passed over a file whose name is not UTF-8: " + music.toStdString() +
-              "/Sub/bad\uFFFD\uFFFDname.wav",
+              "/Sub/bad\\xFF\\xFEname.wav",
           std::string("🎵 Found 7 audio files\n"),
           std::string("🎵 Found 7 audio files (including subdirectories)"),
           std::string("✅ Found artwork for 'Golden Hour' (2048 bytes)"),
@@ -595,9 +595,9 @@ TEST_F(ScannerFixture, RescanReadsOnlyChangedFiles) {
 }
 
 // Names without a UTF-8 form (a library copied from an old drive in Latin-1), a file's own or
-// a folder's above it, are left out of the library with one line each, as they decode: two
-// such names that decode alike never become one record, every record's path names its file,
-// and a rescan gives the same library.
+// a folder's above it, are left out of the library with one line each that names the file's
+// very bytes: two such names never become one record, nor one line, every record's path names
+// its file, and a rescan gives the same library.
 TEST_F(ScannerFixture, NamesWithoutUtf8FormAreLeftOut) {
     ASSERT_TRUE(fixtures::writeTaggedAudio(at(u"Café Latin.mp3"_s), AudioKind::mp3,
                                            {u"Café Latin"_s, u"Mira Vale"_s, {}, {}}));
@@ -620,8 +620,10 @@ TEST_F(ScannerFixture, NamesWithoutUtf8FormAreLeftOut) {
         QCoro::waitFor(library->scanLibrary(music));
         const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
         const QString line = u"⚠️ Passed over a file whose name is not UTF-8: "_s + music;
-        EXPECT_EQ(log.count(line + u"/Caf\uFFFD Latin.mp3\n"_s), 2);
-        EXPECT_EQ(log.count(line + u"/Ol\uFFFD/Inside.mp3\n"_s), 1);
+        // Each line tells its file apart: the bytes without a UTF-8 form as \xHH.
+        EXPECT_EQ(log.count(line + u"/Caf\\xE9 Latin.mp3\n"_s), 1);
+        EXPECT_EQ(log.count(line + u"/Caf\\xE8 Latin.mp3\n"_s), 1);
+        EXPECT_EQ(log.count(line + u"/Ol\\xE9/Inside.mp3\n"_s), 1);
         EXPECT_EQ(log.count(u"⚠️"_s), 3);
         ASSERT_EQ(library->cache()->files.size(), 1);
         const MusicLibraryFile& file = library->cache()->files.first();

@@ -4,12 +4,17 @@
 #include "preferences/ElapsedTime.h"
 #include "preferences/MusicLibraryPreferences.h"
 #include "tests/preferences/MusicLibraryFixture.h"
+#include "tests/support/FailingFolder.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ShownText.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -168,4 +173,115 @@ TEST(MusicLibraryPage, RescanOfSeveralFoldersBuildsOneLibrary) {
     EXPECT_FALSE(f.scanner->isScanning());
     EXPECT_EQ(f.scanner->cache()->totalFiles, 3);
     EXPECT_EQ(f.scanner->cache()->lastScanned, before);
+}
+
+// A rescan that keeps the library as it was says why under the library's state, which keeps the
+// old count: a share that stops answering, a drive not connected (its folder found empty); so
+// does one whose library could not be saved (a full disk). The next scan that goes through
+// takes the line away.
+TEST(MusicLibraryPage, ScanThatKeptOrCouldNotSaveTheLibrarySaysWhy) {
+    enum class Fault { shareFails, folderEmpty, diskFull };
+    const struct {
+        const char* what;
+        Fault fault;
+        const char* count; // after the scan
+        QString starts;    // the line's start
+        QString contains;
+    } cases[] = {
+        {"a share that stops answering", Fault::shareFails, "4 tracks found", u"\u201C"_s,
+         u"\u201D stopped responding during the scan (Input/output error). Your previous library is kept. "
+         u"Check the drive or share, then scan again."_s},
+        {"a drive not connected", Fault::folderEmpty, "4 tracks found",
+         u"No music files were found in \u201C"_s,
+         u"\u201D; is its drive or share connected? Your previous library is kept. If you emptied this "
+         u"folder, "
+         u"remove it from your folders in Settings."_s},
+        {"a full disk", Fault::diskFull, "3 tracks found",
+         u"Your library couldn\u2019t be saved (Cannot write: File too large)."_s,
+         u" It stays in use until you quit; free up disk space, then scan again to keep it."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page f;
+        const QString source = f.musicFolder(u"Crate"_s, 4).toLocalFile();
+        std::unique_ptr<FailingFolder> share;
+        QString folder = source;
+        if (c.fault == Fault::shareFails) {
+            share = std::make_unique<FailingFolder>(source, f.home.filePath(u"mnt"_s));
+            if (!share->isMounted()) {
+                std::cout << "no FUSE here: " << c.what << " left out\n";
+                continue;
+            }
+            folder = share->path();
+        }
+        f.page->addFolders(QList<QUrl>{QUrl::fromLocalFile(folder)});
+        f.page->scanButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+        ASSERT_EQ(f.page->trackCountLabel()->text(), u"4 tracks found"_s);
+        EXPECT_TRUE(f.page->problemLabel()->isHidden());
+
+        test::FullDisk full;
+        switch (c.fault) {
+        case Fault::shareFails:
+            // New files to read: the share fails in the middle of their reading.
+            f.musicFolder(u"Crate"_s, 4, u"Tune"_s);
+            share->failAfter(FailingFolder::Operation::reading, 4, EIO);
+            break;
+        case Fault::folderEmpty:
+            ASSERT_TRUE(QDir().rename(source, f.home.filePath(u"away"_s)));
+            QDir().mkpath(source);
+            break;
+        case Fault::diskFull:
+            ASSERT_TRUE(QFile::remove(source + u"/Song 4.mp3"_s));
+            ASSERT_TRUE(full.refuse());
+            break;
+        }
+        f.page->scanButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+        full.accept();
+        EXPECT_TRUE(f.page->scannedState()->isVisible());
+        EXPECT_EQ(f.page->trackCountLabel()->text(), QString::fromUtf8(c.count));
+        EXPECT_TRUE(f.page->scanButton()->isVisible());
+        ASSERT_TRUE(f.page->problemLabel()->isVisible());
+        const QString line = withoutIsolates(f.page->problemLabel()->text());
+        EXPECT_TRUE(line.startsWith(c.starts)) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.contains)) << line.toStdString();
+        if (c.fault != Fault::diskFull) {
+            EXPECT_TRUE(line.contains(folder)) << line.toStdString();
+        }
+
+        if (share)
+            share->answer();
+        if (c.fault == Fault::folderEmpty) {
+            ASSERT_TRUE(QDir(source).removeRecursively());
+            ASSERT_TRUE(QDir().rename(f.home.filePath(u"away"_s), source));
+        }
+        f.page->scanButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+        EXPECT_TRUE(f.page->problemLabel()->isHidden());
+    }
+}
+
+// While a scan walks a slow share, before the files are counted, the page shows the files
+// found so far over a busy bar, not "0 / 0 (0%)".
+TEST(MusicLibraryPage, WalkShowsTheFilesFoundSoFar) {
+    Page f;
+    const QString source = f.musicFolder(u"Share/A"_s, 3).toLocalFile();
+    f.musicFolder(u"Share/B"_s, 2, u"Tune"_s);
+    FailingFolder share(f.home.filePath(u"Share"_s), f.home.filePath(u"mnt"_s));
+    if (!share.isMounted())
+        GTEST_SKIP() << "no FUSE here";
+    f.page->addFolders(QList<QUrl>{QUrl::fromLocalFile(share.path())});
+    // The walk waits at the second folder, having found the first one's files.
+    share.holdAt(u"B"_s);
+    f.page->scanButton()->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return f.page->progressLabel()->text() == u"Finding music files\u2026 3 found"_s;
+    })) << f.page->progressLabel()->text().toStdString();
+    EXPECT_TRUE(share.waitUntilHeld(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(f.page->progressBar()->isVisible());
+    EXPECT_EQ(f.page->progressBar()->maximum(), 0) << "a busy bar";
+    share.resume();
+    ASSERT_TRUE(waitUntil([&] { return !f.scanner->isScanning(); }));
+    EXPECT_EQ(f.page->trackCountLabel()->text(), u"5 tracks found"_s);
 }

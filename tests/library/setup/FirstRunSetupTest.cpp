@@ -10,6 +10,8 @@
 #include "platform/files/PanelFolder.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/DrawnText.h"
+#include "tests/support/FailingFolder.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ShownText.h"
 #include "tests/support/WaitUntil.h"
 
@@ -24,7 +26,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -44,6 +48,15 @@ struct LibraryFixture {
     std::unique_ptr<settings::UserDefaults> defaults;
     std::unique_ptr<UserPreferences> preferences;
     std::unique_ptr<MusicLibraryScanner> scanner;
+
+    // The sheet on screen, the folder chosen in its panel.
+    std::unique_ptr<SetupView> setupChoosing(const QUrl& folder) {
+        auto setup = std::make_unique<SetupView>(*scanner, *preferences, nullptr,
+                                                 [folder](QWidget*) { return std::optional<QUrl>(folder); });
+        setup->show();
+        setup->selectDirectoryView()->chooseFolder();
+        return setup;
+    }
 };
 
 } // namespace
@@ -116,17 +129,14 @@ TEST(FirstRunSetup, UnreadableFolderReturnsToChooserWithError) {
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const QUrl folder = QUrl::fromLocalFile(f.home.filePath(u"not-a-folder/"_s + name));
-        SetupView setup(*f.scanner, *f.preferences, nullptr,
-                        [folder](QWidget*) { return std::optional<QUrl>(folder); });
-        setup.show();
-        setup.selectDirectoryView()->chooseFolder();
-        QLabel* error = setup.selectDirectoryView()->errorLine();
+        const std::unique_ptr<SetupView> setup = f.setupChoosing(folder);
+        QLabel* error = setup->selectDirectoryView()->errorLine();
         ASSERT_TRUE(waitUntil([&] { return !error->isHidden(); }));
-        EXPECT_EQ(setup.step(), SetupView::Step::selectDirectory);
+        EXPECT_EQ(setup->step(), SetupView::Step::selectDirectory);
         EXPECT_TRUE(withoutIsolates(error->text()).contains(folder.toLocalFile()));
         const QList<qsizetype> parts = drawnPathParts(error, folder.toLocalFile());
         EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << error->text().toStdString();
-        EXPECT_FALSE(setup.isHidden()) << "the setup cannot be left without a library";
+        EXPECT_FALSE(setup->isHidden()) << "the setup cannot be left without a library";
     }
 }
 
@@ -158,4 +168,87 @@ TEST(FirstRunSetup, FolderPanelStartsInMusicOrHomeFolder) {
     QDir::setCurrent(workingBefore);
     qputenv("HOME", homeBefore);
     qputenv("XDG_CONFIG_HOME", configBefore);
+}
+
+// A chosen folder whose storage stops answering in the middle of the scan (a share that fails)
+// brings the DJ back to the chooser with that reason, every line of it shown, not to "Setup
+// Complete!" with what could be read.
+TEST(FirstRunSetup, ChosenFolderThatStopsAnsweringSaysWhy) {
+    LibraryFixture f;
+    const QString source = f.home.filePath(u"Share"_s);
+    QDir().mkpath(source);
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(fixtures::writeTaggedAudio(
+            QFile::encodeName(source + QString::asprintf("/Song %d.mp3", i)), fixtures::AudioKind::mp3,
+            {QString::asprintf("Song %d", i), u"Mira Vale"_s, {}, {}}));
+    FailingFolder share(source, f.home.filePath(u"mnt"_s));
+    if (!share.isMounted())
+        GTEST_SKIP() << "no FUSE here";
+    share.failAfter(FailingFolder::Operation::reading, 4, EIO);
+    const std::unique_ptr<SetupView> setup = f.setupChoosing(QUrl::fromLocalFile(share.path()));
+    QLabel* error = setup->selectDirectoryView()->errorLine();
+    ASSERT_TRUE(waitUntil([&] { return !error->isHidden(); }));
+    EXPECT_EQ(setup->step(), SetupView::Step::selectDirectory);
+    const QString expected =
+        u"\u201C"_s + share.path() +
+        u"\u201D stopped responding during the scan (Input/output error). Check the drive or "
+        u"share, then scan again."_s;
+    EXPECT_EQ(withoutIsolates(error->text()).toStdString(), expected.toStdString());
+    QApplication::processEvents();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "every line of it shown";
+    EXPECT_FALSE(f.scanner->cache());
+}
+
+// While the scan walks the folder, before the files are counted, the scan step shows the files
+// found so far over a busy bar, not "0 of 0 files" and "0%".
+TEST(FirstRunSetup, WalkShowsTheFilesFoundSoFar) {
+    LibraryFixture f;
+    const QString source = f.home.filePath(u"Share"_s);
+    for (const auto& [sub, count] : {std::pair{u"A"_s, 3}, std::pair{u"B"_s, 2}}) {
+        QDir().mkpath(source + u'/' + sub);
+        for (int i = 1; i <= count; ++i)
+            ASSERT_TRUE(
+                fixtures::writeAudio(QFile::encodeName(source + u'/' + sub + QString::asprintf("/%d.mp3", i)),
+                                     fixtures::AudioKind::mp3));
+    }
+    FailingFolder share(source, f.home.filePath(u"mnt"_s));
+    if (!share.isMounted())
+        GTEST_SKIP() << "no FUSE here";
+    share.holdAt(u"B"_s);
+    const std::unique_ptr<SetupView> setup = f.setupChoosing(QUrl::fromLocalFile(share.path()));
+    ScanningView* scanning = setup->scanningView();
+    EXPECT_TRUE(waitUntil([&] {
+        return scanning->countLabel()->text() == u"Finding music files\u2026 3 found"_s;
+    })) << scanning->countLabel()->text().toStdString();
+    EXPECT_TRUE(scanning->percentLabel()->text().isEmpty());
+    EXPECT_EQ(scanning->progressBar()->maximum(), 0) << "a busy bar";
+    EXPECT_EQ(setup->step(), SetupView::Step::scanning);
+    share.resume();
+    ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }));
+    EXPECT_EQ(setup->completeView()->countLine()->text(), u"Found 5 tracks in your library"_s);
+}
+
+// A library that cannot be saved (a full disk) ends on "Setup Complete!" with its count and the
+// reason it was not saved.
+TEST(FirstRunSetup, LibraryThatCannotBeSavedIsToldOnTheLastStep) {
+    LibraryFixture f;
+    const QString music = f.home.filePath(u"home/Music"_s);
+    QDir().mkpath(music);
+    for (const char* name : {"/one.mp3", "/two.mp3"})
+        ASSERT_TRUE(fixtures::writeAudio(QFile::encodeName(music + QString::fromUtf8(name)),
+                                         fixtures::AudioKind::mp3));
+    QCoro::waitFor(f.scanner->whenCacheLoaded());
+    std::unique_ptr<SetupView> setup;
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.refuse());
+        setup = f.setupChoosing(QUrl::fromLocalFile(music));
+        ASSERT_TRUE(waitUntil([&] { return setup->step() == SetupView::Step::complete; }));
+    }
+    EXPECT_EQ(setup->completeView()->countLine()->text(), u"Found 2 tracks in your library"_s);
+    EXPECT_FALSE(setup->completeView()->errorLine()->isHidden());
+    EXPECT_EQ(setup->completeView()->errorLine()->text(),
+              u"Your library couldn\u2019t be saved (Cannot write: File too large). It stays in use until "
+              u"you quit; "
+              u"free up disk space, then scan again to keep it."_s);
 }
