@@ -4,6 +4,7 @@
 #include "platform/style/Banner.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "platform/style/LoadingPage.h"
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventHeaderView.h"
@@ -43,6 +44,11 @@ style::ContentUnavailableView* unavailablePage(const QString& symbol, const QStr
     return state;
 }
 
+const QString offlineDescription =
+    u"The event database cannot be reached; the requests appear once the connection is back."_s;
+const QString refusedDescription =
+    u"The event database refused them; they are asked for again and appear once it sends them."_s;
+
 } // namespace
 
 EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
@@ -61,23 +67,26 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
         new style::Banner(u"exclamationmark.triangle"_s, style::color::orange(), QString(), this);
     libraryBanner_->setObjectName(u"libraryBanner"_s);
     column->addWidget(libraryBanner_);
+    requestsBanner_ = new style::Banner(u"exclamationmark.triangle"_s, style::color::orange(),
+                                        u"The requests cannot be loaded right now. Trying again…"_s, this);
+    requestsBanner_->setObjectName(u"requestsBanner"_s);
+    column->addWidget(requestsBanner_);
 
     auto* areaHolder = new QWidget(this);
     area_ = new QStackedLayout(areaHolder);
     area_->setContentsMargins(0, 0, 0, 0);
 
-    // Until the event's first list arrives the area claims nothing about its requests.
-    blankPage_ = new QWidget(areaHolder);
-    area_->addWidget(blankPage_);
+    // Until the event's first list arrives the area claims nothing about its requests but
+    // that they are on their way.
+    loadingPage_ = new style::LoadingPage(u"Loading requests…"_s, areaHolder);
+    area_->addWidget(loadingPage_);
     emptyState_ = unavailablePage(
         u"music.note"_s, u"No Requests Yet"_s,
         u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, areaHolder);
     emptyPage_ = emptyState_->parentWidget();
     area_->addWidget(emptyPage_);
-    notLoadedState_ = unavailablePage(u"wifi.slash"_s, u"Requests Not Loaded Yet"_s,
-                                      u"The event database cannot be reached; the requests appear once "
-                                      "the connection is back."_s,
-                                      areaHolder);
+    notLoadedState_ =
+        unavailablePage(u"wifi.slash"_s, u"Requests Not Loaded Yet"_s, offlineDescription, areaHolder);
     notLoadedPage_ = notLoadedState_->parentWidget();
     area_->addWidget(notLoadedPage_);
 
@@ -100,6 +109,8 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
             &EventDetailView::refreshArea);
     connect(viewModel_.get(), &EventDetailViewModel::isDatabaseOfflineChanged, this,
             &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::requestsLoadFailedChanged, this,
+            &EventDetailView::refreshArea);
     MusicLibraryScanner* scanner = &viewModel_->scanner();
     connect(scanner, &MusicLibraryScanner::cacheUnreadableChanged, this,
             &EventDetailView::refreshLibraryBanner);
@@ -120,16 +131,25 @@ bool EventDetailView::isShowingNotLoaded() const {
     return area_->currentWidget() == notLoadedPage_;
 }
 
+bool EventDetailView::isShowingLoading() const {
+    return area_->currentWidget() == loadingPage_;
+}
+
 bool EventDetailView::isShowingBanner() const {
     return area_->currentWidget() == listPage_ && !banner_->isHidden();
 }
 
 void EventDetailView::refreshArea() {
+    const bool failed = viewModel_->requestsLoadFailed();
     if (!viewModel_->hasReceivedRequests()) {
-        area_->setCurrentWidget(viewModel_->isDatabaseOffline() ? notLoadedPage_ : blankPage_);
+        requestsBanner_->hide();
+        notLoadedState_->setDescription(failed ? refusedDescription : offlineDescription);
+        area_->setCurrentWidget(viewModel_->isDatabaseOffline() || failed ? notLoadedPage_ : loadingPage_);
         banner_->hide();
         return;
     }
+    // The rows stay as the database last brought them, with the word that they are not live.
+    requestsBanner_->setVisible(failed);
     if (viewModel_->requests().isEmpty()) {
         area_->setCurrentWidget(emptyPage_);
         banner_->hide();

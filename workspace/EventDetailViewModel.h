@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/Event.h"
+#include "backend/LiveList.h"
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SavedSelection.h"
@@ -47,9 +48,10 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
     Q_PROPERTY(velmor::MatchingProgress matchingProgress READ matchingProgress NOTIFY matchingProgressChanged)
     Q_PROPERTY(bool hasReceivedRequests READ hasReceivedRequests NOTIFY hasReceivedRequestsChanged)
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
+    Q_PROPERTY(bool requestsLoadFailed READ requestsLoadFailed NOTIFY requestsLoadFailedChanged)
 
 public:
-    using RequestStream = AsyncStream<std::vector<RequestItem>>;
+    using RequestStream = AsyncStream<LiveList<RequestItem>>;
 
     // What the view model works with, handed down by whoever builds the screen (the
     // application's composition root, or a test); each must outlive the view model.
@@ -81,6 +83,9 @@ public:
     // Whether the database is out of reach (FirestoreService::observeOffline); false without
     // a database gateway.
     bool isDatabaseOffline() const { return isDatabaseOffline_; }
+    // The database refused the listen of the requests: what `requests` holds is the last list
+    // it brought, and the listen is tried again; false once a list comes again.
+    bool requestsLoadFailed() const { return requestsLoadFailed_; }
     bool isListening() const { return listenerTask_.has_value(); }
     // The library the requests are matched against.
     MusicLibraryScanner& scanner() const { return *scanner_; }
@@ -117,6 +122,7 @@ Q_SIGNALS:
     void matchingProgressChanged();
     void hasReceivedRequestsChanged();
     void isDatabaseOfflineChanged();
+    void requestsLoadFailedChanged();
 
 private:
     struct PassKey {};
@@ -171,6 +177,9 @@ private:
     void setSongMatches(QList<SongMatch> matches);
     void setIsMatching(bool matching);
     void setMatchingProgress(MatchingProgress progress);
+    void setRequestsLoadFailed(bool failed);
+    // Whether `requests` is this list as the stream brought it.
+    bool isShowing(const std::vector<RequestItem>& list) const;
 
     const Event event_;
     FirestoreService* service_;
@@ -186,6 +195,7 @@ private:
     MatchingProgress matchingProgress_;
     bool hasReceivedRequests_ = false;
     bool isDatabaseOffline_ = false;
+    bool requestsLoadFailed_ = false;
     firestore::ListenerRegistration offlineRegistration_;
     std::optional<Listener> listenerTask_;
     QHash<QString, Choice> choicesDuringList_;
