@@ -16,30 +16,30 @@ namespace {
 const std::string denied = "Missing or insufficient permissions.";
 
 struct RefusedEventsListen : ScriptedEventsFixture {
-    // Answers the target with the DJ's events, brought to a consistent point.
-    void accept(int target, const std::vector<std::pair<QString, std::string>>& events,
-                std::int64_t readSeconds) {
-        server.send(targetChange(v1::TargetChange::ADD, {target}));
-        for (const auto& [id, name] : events)
-            server.send(ownedEvent(target, id, name));
-        server.send(targetChange(v1::TargetChange::CURRENT, {target}, "r" + std::to_string(readSeconds)));
-        server.send(globalNoChange(readSeconds));
-    }
-    // The DJ's one event listed and open.
-    void openKeptEvent() {
-        const int target = nextAddedTarget(server);
+    // The DJ's one event listed and open, on the target given or else the next one added.
+    void openKeptEvent(int target = -1) {
+        if (target < 0)
+            target = nextAddedTarget(server);
         ASSERT_GE(target, 0);
         accept(target, {{u"KEPT01"_s, "Kept Night"}}, 100);
         ASSERT_TRUE(waitUntil([&] { return state->myEvents().size() == 1; }));
         state->selectEvent(state->myEvents().front());
     }
     // A new state for the signed-in DJ, listening afresh; what the last one sent is dropped.
-    void restartState() {
+    // The new state starts its listen twice (when it is made, and at the first report of the
+    // user): the target of the second, the one that stays, is returned.
+    int restartState() {
         state.reset();
         pause(300ms);
         while (server.nextRequest(1ms)) {
         }
         state = stateFixture.makeState();
+        pause(500ms);
+        int target = -1;
+        while (auto request = server.nextRequest(1ms))
+            if (request->has_add_target())
+                target = request->add_target().target_id();
+        return target;
     }
     QStringList listedIds() const {
         QStringList ids;
@@ -64,10 +64,15 @@ TEST_F(RefusedEventsListen, TheEventsAndTheOpenEventStayAndTheListenIsTriedAgain
     ASSERT_GE(nextAddedTarget(server), 0) << "the reconnect";
     server.finish(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, denied));
     const auto refusedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return state->eventsLoadFailed(); }));
+    ASSERT_TRUE(waitUntil([&] { return log.peek().contains(u"❌ streamMyEvents error: "_s); }));
+    pause(200ms);
+    const QString text = log.text(); // what the refusal led to; and failures are shown from here
+    EXPECT_FALSE(text.contains(u"✅ Loaded 0 events"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Selected event was deleted"_s)) << text.toStdString();
     EXPECT_EQ(listedIds(), QStringList{u"KEPT01"_s});
     EXPECT_TRUE(selects(u"KEPT01"_s));
     EXPECT_TRUE(state->selectedEvent());
+    EXPECT_TRUE(state->eventsLoadFailed());
 
     const int retry = nextAddedTarget(server);
     ASSERT_GE(retry, 0) << "tried again";
@@ -83,11 +88,6 @@ TEST_F(RefusedEventsListen, TheEventsAndTheOpenEventStayAndTheListenIsTriedAgain
     ASSERT_TRUE(waitUntil([&] { return state->myEvents().size() == 2; }));
     EXPECT_FALSE(state->eventsLoadFailed());
     EXPECT_TRUE(selects(u"KEPT01"_s));
-
-    const QString text = log.text();
-    EXPECT_TRUE(text.contains(u"❌ streamMyEvents error: "_s)) << text.toStdString();
-    EXPECT_FALSE(text.contains(u"✅ Loaded 0 events"_s)) << text.toStdString();
-    EXPECT_FALSE(text.contains(u"Selected event was deleted"_s)) << text.toStdString();
 }
 
 // Against a server that refuses every listen, at once or right after answering it, the attempts
@@ -103,27 +103,33 @@ TEST_F(RefusedEventsListen, TheAttemptsAreSpacedByTheBackoff) {
     std::int64_t readSeconds = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.answersFirst)
-            restartState(); // its backoff from the start
+        // A state of its own for each case, its backoff from the start.
+        int target = c.answersFirst ? restartState() : nextAddedTarget(server);
+        ASSERT_GE(target, 0);
         const auto start = std::chrono::steady_clock::now();
-        const int before = server.streamsOpened();
+        const int before = server.streamsOpened() - 1; // the first listen's stream counts
         while (std::chrono::steady_clock::now() - start < 10s) {
-            std::optional<v1::ListenRequest> request;
-            waitUntil([&] { return (request = server.nextRequest(1ms)).has_value(); },
-                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                          start + 10s - std::chrono::steady_clock::now()));
-            if (!request || !request->has_add_target())
-                continue;
+            if (target < 0) {
+                std::optional<v1::ListenRequest> request;
+                waitUntil([&] { return (request = server.nextRequest(1ms)).has_value(); },
+                          std::chrono::duration_cast<std::chrono::milliseconds>(
+                              start + 10s - std::chrono::steady_clock::now()));
+                if (!request || !request->has_add_target())
+                    continue;
+                target = request->add_target().target_id();
+            }
             if (c.answersFirst) {
-                accept(request->add_target().target_id(), {{u"KEPT01"_s, "Kept Night"}}, ++readSeconds);
+                accept(target, {{u"KEPT01"_s, "Kept Night"}}, ++readSeconds);
                 pause(100ms);
             }
             server.finish(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, denied));
+            target = -1;
         }
         const int opened = server.streamsOpened() - before;
         RecordProperty(c.answersFirst ? "streamsWhenAnswered" : "streamsWhenRefused", opened);
-        // From 1 s growing by half, each jittered down to half at the most: 0.5 + 0.75 + 1.1 +
-        // 1.7 + 2.5 + 3.8 s, so at most seven streams in 10 s.
+        // The first listen's stream, then the retries: from 1 s growing by half, each jittered
+        // down to half at the most, 0.5 + 0.75 + 1.1 + 1.7 + 2.5 + 3.8 s, so at most seven
+        // streams in 10 s.
         EXPECT_GE(opened, 3) << "it keeps trying";
         EXPECT_LE(opened, 7) << opened << " streams in 10 s";
         EXPECT_TRUE(state->eventsLoadFailed());
@@ -142,12 +148,13 @@ TEST_F(RefusedEventsListen, SignOutOrQuitWhileRefusedStopsTheAttempts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        int target = -1;
         if (!authFixture.auth->currentUser()) {
             uid = run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(u"again-"_s + uid, {}), {}}))
                       .uid;
-            restartState();
+            target = restartState();
         }
-        openKeptEvent();
+        openKeptEvent(target);
         server.finish(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, denied));
         ASSERT_TRUE(waitUntil([&] { return state->eventsLoadFailed(); }));
         if (c.quit) {
