@@ -44,11 +44,6 @@ style::ContentUnavailableView* unavailablePage(const QString& symbol, const QStr
     return state;
 }
 
-const QString offlineDescription =
-    u"The event database cannot be reached; the requests appear once the connection is back."_s;
-const QString refusedDescription =
-    u"The event database refused them; they are asked for again and appear once it sends them."_s;
-
 } // namespace
 
 EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewModel> viewModel,
@@ -85,10 +80,18 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
         u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, areaHolder);
     emptyPage_ = emptyState_->parentWidget();
     area_->addWidget(emptyPage_);
-    notLoadedState_ =
-        unavailablePage(u"wifi.slash"_s, u"Requests Not Loaded Yet"_s, offlineDescription, areaHolder);
+    notLoadedState_ = unavailablePage(u"wifi.slash"_s, u"Requests Not Loaded Yet"_s,
+                                      u"The event database cannot be reached; the requests appear once "
+                                      "the connection is back."_s,
+                                      areaHolder);
     notLoadedPage_ = notLoadedState_->parentWidget();
     area_->addWidget(notLoadedPage_);
+    refusedState_ = unavailablePage(u"exclamationmark.triangle"_s, u"Requests Not Loaded Yet"_s,
+                                    u"The event database refused them; they are asked for again and "
+                                    "appear once it sends them."_s,
+                                    areaHolder);
+    refusedPage_ = refusedState_->parentWidget();
+    area_->addWidget(refusedPage_);
 
     listPage_ = new QWidget(areaHolder);
     auto* listColumn = new QVBoxLayout(listPage_);
@@ -128,7 +131,7 @@ bool EventDetailView::isShowingEmptyState() const {
 }
 
 bool EventDetailView::isShowingNotLoaded() const {
-    return area_->currentWidget() == notLoadedPage_;
+    return area_->currentWidget() == notLoadedPage_ || area_->currentWidget() == refusedPage_;
 }
 
 bool EventDetailView::isShowingLoading() const {
@@ -143,8 +146,10 @@ void EventDetailView::refreshArea() {
     const bool failed = viewModel_->requestsLoadFailed();
     if (!viewModel_->hasReceivedRequests()) {
         requestsBanner_->hide();
-        notLoadedState_->setDescription(failed ? refusedDescription : offlineDescription);
-        area_->setCurrentWidget(viewModel_->isDatabaseOffline() || failed ? notLoadedPage_ : loadingPage_);
+        if (failed)
+            area_->setCurrentWidget(refusedPage_);
+        else
+            area_->setCurrentWidget(viewModel_->isDatabaseOffline() ? notLoadedPage_ : loadingPage_);
         banner_->hide();
         return;
     }

@@ -42,6 +42,8 @@ public:
     style::ContentUnavailableView* emptyState() const { return emptyState_; }
     // Shown instead of the empty state while no list has arrived and the database is out of reach.
     style::ContentUnavailableView* notLoadedState() const { return notLoadedState_; }
+    // Shown instead while no list has arrived and the database refuses the listen.
+    style::ContentUnavailableView* refusedState() const { return refusedState_; }
     RequestQueueWithMatchesView* requestList() const { return list_; }
     MatchingBanner* matchingBanner() const { return banner_; }
     // Shown while the library's cache file could not be read and a scan is needed.
@@ -75,6 +77,8 @@ private:
     style::ContentUnavailableView* emptyState_;
     QWidget* notLoadedPage_;
     style::ContentUnavailableView* notLoadedState_;
+    QWidget* refusedPage_;
+    style::ContentUnavailableView* refusedState_;
     QWidget* listPage_;
     RequestQueueWithMatchesView* list_;
     MatchingBanner* banner_;

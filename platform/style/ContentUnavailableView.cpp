@@ -35,8 +35,5 @@ QString ContentUnavailableView::title() const {
 QString ContentUnavailableView::description() const {
     return description_->text();
 }
-void ContentUnavailableView::setDescription(const QString& description) {
-    description_->setText(description);
-}
 
 } // namespace velmor::style

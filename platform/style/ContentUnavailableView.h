@@ -15,7 +15,6 @@ public:
 
     QString title() const;
     QString description() const;
-    void setDescription(const QString& description);
     QString symbol() const { return symbol_; }
 
 private:

@@ -73,8 +73,10 @@ TEST_F(RefusedRequestsListen, RefusedBeforeTheFirstListTheRequestsAreNotLoaded) 
     ASSERT_GE(target, 0);
     server.finish(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, denied));
     ASSERT_TRUE(waitUntil([&] { return view->isShowingNotLoaded(); }));
-    EXPECT_EQ(view->notLoadedState()->title(), u"Requests Not Loaded Yet"_s);
-    EXPECT_EQ(view->notLoadedState()->description(),
+    EXPECT_TRUE(view->refusedState()->isVisible());
+    EXPECT_EQ(view->refusedState()->title(), u"Requests Not Loaded Yet"_s);
+    EXPECT_EQ(view->refusedState()->symbol(), u"exclamationmark.triangle"_s);
+    EXPECT_EQ(view->refusedState()->description(),
               u"The event database refused them; they are asked for again and appear once it sends them."_s);
     EXPECT_FALSE(view->isShowingEmptyState());
     EXPECT_FALSE(showsWord()) << "the page says it";
