@@ -3,6 +3,7 @@
 #include "app/AdaptiveGrid.h"
 #include "app/EventCard.h"
 #include "appstate/MacAppState.h"
+#include "platform/style/Banner.h"
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
@@ -41,6 +42,10 @@ AllEventsView::AllEventsView(MacAppState& appState, QWidget* parent) : QWidget(p
     header->addWidget(newEvent_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(divider(Qt::Horizontal, this));
+    failedLine_ = new Banner(u"exclamationmark.triangle"_s, color::orange(),
+                             u"Your events cannot be loaded right now. Trying again…"_s, this);
+    failedLine_->setObjectName(u"eventsNotLoadedLine"_s);
+    column->addWidget(failedLine_);
 
     stack_ = new QStackedWidget(this);
     placeholder_ =
@@ -61,10 +66,18 @@ AllEventsView::AllEventsView(MacAppState& appState, QWidget* parent) : QWidget(p
     contentLayout->addStretch(1);
     scroll->setWidget(content);
     stack_->addWidget(scroll);
+    // While the database refuses the events before it brought any: nothing is claimed of them.
+    notLoaded_ = new QWidget(stack_);
+    stack_->addWidget(notLoaded_);
     column->addWidget(stack_, 1);
 
     connect(&appState_, &MacAppState::myEventsChanged, this, &AllEventsView::rebuild);
+    connect(&appState_, &MacAppState::eventsLoadFailedChanged, this, &AllEventsView::rebuild);
     rebuild();
+}
+
+bool AllEventsView::showsNotLoadedLine() const {
+    return !failedLine_->isHidden();
 }
 
 bool AllEventsView::showsPlaceholder() const {
@@ -80,7 +93,12 @@ void AllEventsView::rebuild() {
         cards.append(card);
     }
     grid_->setItems(std::move(cards));
-    stack_->setCurrentIndex(events.isEmpty() ? 0 : 1);
+    const bool failed = appState_.eventsLoadFailed();
+    failedLine_->setVisible(failed);
+    if (!events.isEmpty())
+        stack_->setCurrentIndex(1);
+    else
+        stack_->setCurrentWidget(failed ? notLoaded_ : static_cast<QWidget*>(placeholder_));
 }
 
 } // namespace velmor

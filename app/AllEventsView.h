@@ -10,11 +10,13 @@ namespace velmor {
 class MacAppState;
 class AdaptiveGrid;
 namespace style {
+class Banner;
 class ContentUnavailableView;
-}
+} // namespace style
 
 // The detail pane of "All Events": the header with "New Event" over a grid of the DJ's
-// events, or the "No Events Yet" placeholder; follows the live events list.
+// events, or the "No Events Yet" placeholder; follows the live events list. While the
+// database refuses the events' listen, a line says so over the events last received.
 class AllEventsView : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     QPushButton* newEventButton() const { return newEvent_; }
     AdaptiveGrid* grid() const { return grid_; }
     bool showsPlaceholder() const;
+    bool showsNotLoadedLine() const;
+    style::Banner* notLoadedLine() const { return failedLine_; }
 
 private:
     void rebuild();
@@ -30,7 +34,9 @@ private:
     MacAppState& appState_;
     QPushButton* newEvent_;
     QStackedWidget* stack_;
+    style::Banner* failedLine_;
     style::ContentUnavailableView* placeholder_;
+    QWidget* notLoaded_;
     AdaptiveGrid* grid_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/style/Text.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -79,6 +80,7 @@ SidebarView::SidebarView(MacAppState& appState, AppleAuth& appleAuth, QWidget* p
     connect(&appState_, &MacAppState::sidebarSelectionChanged, this, &SidebarView::showSelection);
     connect(&appState_, &MacAppState::myEventsChanged, this, &SidebarView::rebuild);
     connect(&appState_, &MacAppState::isSignedInChanged, this, &SidebarView::rebuild);
+    connect(&appState_, &MacAppState::eventsLoadFailedChanged, this, &SidebarView::rebuild);
     connect(&appState_, &MacAppState::isLoadingChanged, this,
             [this] { spinner_->setVisible(appState_.isLoading()); });
     rebuild();
@@ -101,11 +103,26 @@ void SidebarView::addHeader(const QString& title, const QFont& font) {
     list_->setItemWidget(item, label);
 }
 
+// Over the events last received, the word that they are not kept up to date now.
+void SidebarView::addNotLoadedLine() {
+    auto* item = new QListWidgetItem(list_);
+    item->setFlags(Qt::NoItemFlags);
+    notLoadedLine_ = style::plainLabel(u"Events cannot be loaded right now. Trying again…"_s,
+                                       style::TextStyle::Caption, style::color::orange());
+    notLoadedLine_->setObjectName(u"eventsNotLoadedLine"_s);
+    notLoadedLine_->setWordWrap(true);
+    notLoadedLine_->setContentsMargins(8, 2, 8, 4);
+    // As tall as the narrowest sidebar needs; a wider one leaves a little room below.
+    item->setSizeHint(QSize(0, notLoadedLine_->heightForWidth(minimumWidth() - 20) + 6));
+    list_->setItemWidget(item, notLoadedLine_);
+}
+
 void SidebarView::rebuild() {
     using namespace style;
     updatingSelection_ = true;
     list_->clear();
     newEvent_ = nullptr;
+    notLoadedLine_ = nullptr;
 
     if (!appState_.isSignedIn()) {
         auto* item = new QListWidgetItem(list_);
@@ -117,6 +134,8 @@ void SidebarView::rebuild() {
         addHeader(u"My Events"_s, textFont(TextStyle::Title, QFont::Bold));
         entry(list_, u"list.bullet"_s, u"All Events"_s, textFont(TextStyle::Title3),
               SidebarItem::allEvents());
+        if (appState_.eventsLoadFailed())
+            addNotLoadedLine();
         for (const Event& event : appState_.myEvents()) {
             auto* item = new QListWidgetItem(list_);
             item->setData(valueRole, QVariant::fromValue(SidebarItem::event(event.id)));

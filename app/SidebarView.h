@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -28,6 +29,8 @@ public:
     QListWidget* list() const { return list_; }
     QPushButton* newEventButton() const { return newEvent_; }
     style::Spinner* progressIndicator() const { return spinner_; }
+    // The line under "All Events" while the database refuses the events' listen; none otherwise.
+    QLabel* notLoadedLine() const { return notLoadedLine_; }
     // The selection value of a row; none for headers and the button row.
     static std::optional<SidebarItem> itemValue(const QListWidgetItem* item);
 
@@ -35,11 +38,13 @@ private:
     void rebuild();
     void showSelection();
     void addHeader(const QString& title, const QFont& font);
+    void addNotLoadedLine();
 
     MacAppState& appState_;
     AppleAuth& appleAuth_;
     QListWidget* list_;
     QPushButton* newEvent_ = nullptr;
+    QLabel* notLoadedLine_ = nullptr;
     style::Spinner* spinner_;
     bool updatingSelection_ = false;
 };

@@ -111,6 +111,9 @@ void MacAppState::setCurrentUser(std::optional<auth::User> user) {
 void MacAppState::setIsSignedIn(bool signedIn) {
     assign(this, isSignedIn_, signedIn, &MacAppState::isSignedInChanged);
 }
+void MacAppState::setEventsLoadFailed(bool failed) {
+    assign(this, eventsLoadFailed_, failed, &MacAppState::eventsLoadFailedChanged);
+}
 
 void MacAppState::selectEvent(const Event& event) {
     setSelectedEvent(event);
@@ -160,11 +163,18 @@ QCoro::Task<void> MacAppState::deleteEvent(Event event) {
     setIsLoading(false);
 }
 
-void MacAppState::startEventsListener() {
+// Ends the events stream, and with it its listener and a retry it has pending; what it
+// said of a refusal goes with it.
+void MacAppState::stopEventsListener() {
     if (eventsListenerTask_) {
         eventsListenerTask_->cancel();
         eventsListenerTask_.reset();
     }
+    setEventsLoadFailed(false);
+}
+
+void MacAppState::startEventsListener() {
+    stopEventsListener();
     if (!services_.auth->currentUser()) {
         logLine(u"⚠️ Cannot start event listener: No authenticated user"_s);
         setErrorMessage(u"Authentication required. Please sign in again."_s);
@@ -176,17 +186,27 @@ void MacAppState::startEventsListener() {
 }
 
 QCoro::Task<void> MacAppState::runEventsListener(CancellationToken token) {
-    AsyncStream<std::vector<Event>> stream = firestoreService_->streamMyEvents();
+    AsyncStream<LiveList<Event>> stream = firestoreService_->streamMyEvents();
     while (true) {
         auto next = stream.next(token);
-        std::optional<std::vector<Event>> events = co_await next;
-        if (!events)
+        std::optional<LiveList<Event>> delivery = co_await next;
+        if (!delivery)
             break;
         co_await giveWay();
         // A cancelled task (another user, or none) must not publish the old user's list.
         if (token.isCancelled())
             break;
-        setMyEvents(QList<Event>(events->begin(), events->end()));
+        // A refusal says nothing of the events: the list shown stays, the open event with it.
+        if (delivery->failed) {
+            if (!eventsLoadFailed_)
+                logLine(u"⚠️ The events cannot be loaded now; keeping the last "_s +
+                        QString::number(myEvents_.size()) + u" and trying again"_s);
+            setEventsLoadFailed(true);
+            continue;
+        }
+        setEventsLoadFailed(false);
+        const std::vector<Event>& events = *delivery->items;
+        setMyEvents(QList<Event>(events.begin(), events.end()));
         logLine(u"✅ Loaded "_s + QString::number(myEvents_.size()) + u" events"_s);
         if (sidebarSelection_ && sidebarSelection_->kind() == SidebarItem::Kind::event) {
             const QString& id = sidebarSelection_->eventId();
@@ -215,10 +235,7 @@ void MacAppState::handleAuthStateChange(std::optional<auth::User> user) {
         startEventsListener();
         return;
     }
-    if (eventsListenerTask_) {
-        eventsListenerTask_->cancel();
-        eventsListenerTask_.reset();
-    }
+    stopEventsListener();
     setMyEvents({});
     setSelectedEvent(std::nullopt);
 }

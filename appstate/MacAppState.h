@@ -53,6 +53,7 @@ class MacAppState final : public QObject {
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
+    Q_PROPERTY(bool eventsLoadFailed READ eventsLoadFailed NOTIFY eventsLoadFailedChanged)
 
 public:
     // What the state works with: the composition root builds them from the hosted
@@ -92,6 +93,9 @@ public:
     // The database is out of reach and its reconnect pending (FirestoreService::observeOffline):
     // what the screens show is the last they received.
     bool isDatabaseOffline() const { return isDatabaseOffline_; }
+    // The database refused the listen of the DJ's events: myEvents is the last list it
+    // brought, and the listen is tried again; false once a list comes again.
+    bool eventsLoadFailed() const { return eventsLoadFailed_; }
 
     void setSelectedEvent(std::optional<Event> event);
     void setErrorMessage(std::optional<QString> message);
@@ -133,12 +137,15 @@ Q_SIGNALS:
     void isSignedInChanged();
     void deviceIdChanged();
     void isDatabaseOfflineChanged();
+    void eventsLoadFailedChanged();
 
 private:
     void setMyEvents(QList<Event> events);
     void setIsLoading(bool loading);
     void setCurrentUser(std::optional<auth::User> user);
     void setIsSignedIn(bool signedIn);
+    void setEventsLoadFailed(bool failed);
+    void stopEventsListener();
     QCoro::Task<void> runEventsListener(CancellationToken token);
 
     Services services_;
@@ -161,6 +168,7 @@ private:
     bool isSignedIn_ = false;
     QString deviceId_;
     bool isDatabaseOffline_ = false;
+    bool eventsLoadFailed_ = false;
     firestore::ListenerRegistration offlineRegistration_;
     // The running events task is cancelled through its token.
     std::optional<CancellationToken> eventsListenerTask_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/Event.h"
+#include "backend/LiveList.h"
 #include "backend/RequestItem.h"
 #include "backend/TopSong.h"
 #include "backend/catalogue/RealtimeService.h"
@@ -89,9 +90,11 @@ public:
     // state first, then every change, on the main thread, until the registration goes.
     [[nodiscard]] firestore::ListenerRegistration observeOffline(std::function<void(bool offline)> callback);
 
-    // Live streams: the listener is registered now and removed when the stream ends.
-    AsyncStream<std::vector<Event>> streamMyEvents();
-    AsyncStream<std::vector<RequestItem>> streamRequests(QString eventId);
+    // Live streams: the listener is registered now and removed when the stream ends. The
+    // DJ's events and an event's requests are kept up through the database's refusals (see
+    // LiveList): a refusal is told, with the last list, and the listen is tried again.
+    AsyncStream<LiveList<Event>> streamMyEvents();
+    AsyncStream<LiveList<RequestItem>> streamRequests(QString eventId);
     AsyncStream<std::vector<TopSong>> streamGlobalTopSongs();
 
     // Charts aggregated from the requests of the events a query lists.

@@ -1,5 +1,6 @@
 #include "backend/ClientCall.h"
 #include "backend/FirestoreService.h"
+#include "backend/KeptListen.h"
 #include "backend/RecordOrder.h"
 #include "platform/log/Log.h"
 
@@ -24,9 +25,10 @@ AsyncStream<std::vector<T>> listenTo(firestore::Client& db, firestore::Query que
     });
 }
 
-template <typename T> AsyncStream<std::vector<T>> finishedEmptyStream() {
-    return AsyncStream<std::vector<T>>([](typename AsyncStream<std::vector<T>>::Continuation continuation) {
-        continuation.yield({});
+// A stream that yields its one value and ends, with no listener.
+template <typename V> AsyncStream<V> finishedStream(V value) {
+    return AsyncStream<V>([&value](typename AsyncStream<V>::Continuation continuation) {
+        continuation.yield(std::move(value));
         continuation.finish();
     });
 }
@@ -37,11 +39,11 @@ firestore::ListenerRegistration FirestoreService::observeOffline(std::function<v
     return db_->addConnectivityListener(std::move(callback));
 }
 
-AsyncStream<std::vector<Event>> FirestoreService::streamMyEvents() {
+AsyncStream<LiveList<Event>> FirestoreService::streamMyEvents() {
     const std::optional<auth::User> user = session_ ? session_->currentUser() : std::nullopt;
     if (!user) {
         logLine(u"⚠️ streamMyEvents: No authenticated user"_s);
-        return finishedEmptyStream<Event>();
+        return finishedStream<LiveList<Event>>(LiveList<Event>{std::vector<Event>{}, false});
     }
     logLine(u"🔄 streamMyEvents: Starting listener for uid: "_s + user->uid);
     auto query = firestore::Query("events")
@@ -50,46 +52,36 @@ AsyncStream<std::vector<Event>> FirestoreService::streamMyEvents() {
                      .limit(100);
     // The client's Result always holds a snapshot or an error, so there is no
     // "no snapshot" case to handle.
-    return listenTo<Event>(*db_, std::move(query), [](const auto& out, const auto& result) {
-        if (!result) {
-            logLine(u"❌ streamMyEvents error: "_s + toDomainError(result.error()).localizedDescription());
-            out.yield({});
-            return;
-        }
-        logLine(u"📥 streamMyEvents: Received "_s + QString::number(result->documents.size()) +
-                u" documents"_s);
-        std::vector<Event> events;
-        events.reserve(result->documents.size());
-        for (const auto& document : result->documents) {
-            if (auto event = parseEvent(document))
-                events.push_back(std::move(*event));
-        }
-        out.yield(std::move(events));
-    });
+    return KeptListen<Event>::open(
+        db_, std::move(query),
+        [](const firestore::QuerySnapshot& snapshot) {
+            logLine(u"📥 streamMyEvents: Received "_s + QString::number(snapshot.documents.size()) +
+                    u" documents"_s);
+            std::vector<Event> events;
+            events.reserve(snapshot.documents.size());
+            for (const auto& document : snapshot.documents) {
+                if (auto event = parseEvent(document))
+                    events.push_back(std::move(*event));
+            }
+            return events;
+        },
+        u"❌ streamMyEvents error: "_s);
 }
 
-AsyncStream<std::vector<RequestItem>> FirestoreService::streamRequests(QString eventId) {
+AsyncStream<LiveList<RequestItem>> FirestoreService::streamRequests(QString eventId) {
     auto query =
         firestore::Query("events/" + eventId.toStdString() + "/requests").orderBy("score", true).limit(200);
-    return listenTo<RequestItem>(*db_, std::move(query), [eventId](const auto& out, const auto& result) {
-        if (!result) {
-            const DomainError error = toDomainError(result.error());
-            // The DJ lost access to this event: end the stream rather than show it empty.
-            if (error.domain() == errordomain::firestore && error.code() == 7) {
-                out.finish();
-                return;
-            }
-            logLine(u"streamRequests error: "_s + error.localizedDescription());
-            out.yield({});
-            return;
-        }
-        std::vector<RequestItem> requests;
-        requests.reserve(result->documents.size());
-        for (const auto& document : result->documents)
-            requests.push_back(parseRequest(eventId, QString::fromStdString(document.id), document.data));
-        sortRequests(requests);
-        out.yield(std::move(requests));
-    });
+    return KeptListen<RequestItem>::open(
+        db_, std::move(query),
+        [eventId](const firestore::QuerySnapshot& snapshot) {
+            std::vector<RequestItem> requests;
+            requests.reserve(snapshot.documents.size());
+            for (const auto& document : snapshot.documents)
+                requests.push_back(parseRequest(eventId, QString::fromStdString(document.id), document.data));
+            sortRequests(requests);
+            return requests;
+        },
+        u"streamRequests error: "_s);
 }
 
 AsyncStream<std::vector<TopSong>> FirestoreService::streamGlobalTopSongs() {

@@ -5,7 +5,7 @@
 #include "charts/LiveChartViewModel.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
-#include "platform/style/Spinner.h"
+#include "platform/style/LoadingPage.h"
 #include "platform/style/Text.h"
 
 #include <QLabel>
@@ -21,26 +21,14 @@ namespace {
 // Rows inside the inset list keep this distance from its rounded edges.
 constexpr int rowInset = 12;
 
-QWidget* loadingPage(const QString& text, QLabel*& label, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    auto* column = new QVBoxLayout(page);
-    column->setSpacing(10);
-    column->addStretch(1);
-    auto* spinner = new style::Spinner(24, page);
-    style::setTextColor(spinner, style::color::secondary());
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    label = style::plainLabel(text, style::TextStyle::Body, style::color::secondary(), page);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}
-
 } // namespace
 
 ChartContentView::ChartContentView(LiveChartViewModel& model, Texts texts, MakeRow makeRow,
                                    bool alternatingRows, QWidget* parent)
     : QStackedWidget(parent), model_(model), makeRow_(std::move(makeRow)), alternatingRows_(alternatingRows) {
-    loading_ = loadingPage(texts.loading, loadingLabel_, this);
+    auto* loading = new style::LoadingPage(texts.loading, this);
+    loading_ = loading;
+    loadingLabel_ = loading->label();
     addWidget(loading_);
 
     const InsetList list = insetList(this, QMargins(16, 12, 16, 12));

@@ -4,6 +4,7 @@
 #include "platform/style/Banner.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
+#include "platform/style/LoadingPage.h"
 #include "platform/style/Text.h"
 #include "workspace/EventDetailViewModel.h"
 #include "workspace/EventHeaderView.h"
@@ -61,14 +62,19 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
         new style::Banner(u"exclamationmark.triangle"_s, style::color::orange(), QString(), this);
     libraryBanner_->setObjectName(u"libraryBanner"_s);
     column->addWidget(libraryBanner_);
+    requestsBanner_ = new style::Banner(u"exclamationmark.triangle"_s, style::color::orange(),
+                                        u"The requests cannot be loaded right now. Trying again…"_s, this);
+    requestsBanner_->setObjectName(u"requestsBanner"_s);
+    column->addWidget(requestsBanner_);
 
     auto* areaHolder = new QWidget(this);
     area_ = new QStackedLayout(areaHolder);
     area_->setContentsMargins(0, 0, 0, 0);
 
-    // Until the event's first list arrives the area claims nothing about its requests.
-    blankPage_ = new QWidget(areaHolder);
-    area_->addWidget(blankPage_);
+    // Until the event's first list arrives the area claims nothing about its requests but
+    // that they are on their way.
+    loadingPage_ = new style::LoadingPage(u"Loading requests…"_s, areaHolder);
+    area_->addWidget(loadingPage_);
     emptyState_ = unavailablePage(
         u"music.note"_s, u"No Requests Yet"_s,
         u"Share your event code '"_s + event_.id + u"' for guests to submit song requests"_s, areaHolder);
@@ -80,6 +86,12 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
                                       areaHolder);
     notLoadedPage_ = notLoadedState_->parentWidget();
     area_->addWidget(notLoadedPage_);
+    refusedState_ = unavailablePage(u"exclamationmark.triangle"_s, u"Requests Not Loaded Yet"_s,
+                                    u"The event database refused them; they are asked for again and "
+                                    "appear once it sends them."_s,
+                                    areaHolder);
+    refusedPage_ = refusedState_->parentWidget();
+    area_->addWidget(refusedPage_);
 
     listPage_ = new QWidget(areaHolder);
     auto* listColumn = new QVBoxLayout(listPage_);
@@ -100,6 +112,8 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
             &EventDetailView::refreshArea);
     connect(viewModel_.get(), &EventDetailViewModel::isDatabaseOfflineChanged, this,
             &EventDetailView::refreshArea);
+    connect(viewModel_.get(), &EventDetailViewModel::requestsLoadFailedChanged, this,
+            &EventDetailView::refreshArea);
     MusicLibraryScanner* scanner = &viewModel_->scanner();
     connect(scanner, &MusicLibraryScanner::cacheUnreadableChanged, this,
             &EventDetailView::refreshLibraryBanner);
@@ -117,7 +131,11 @@ bool EventDetailView::isShowingEmptyState() const {
 }
 
 bool EventDetailView::isShowingNotLoaded() const {
-    return area_->currentWidget() == notLoadedPage_;
+    return area_->currentWidget() == notLoadedPage_ || area_->currentWidget() == refusedPage_;
+}
+
+bool EventDetailView::isShowingLoading() const {
+    return area_->currentWidget() == loadingPage_;
 }
 
 bool EventDetailView::isShowingBanner() const {
@@ -125,11 +143,18 @@ bool EventDetailView::isShowingBanner() const {
 }
 
 void EventDetailView::refreshArea() {
+    const bool failed = viewModel_->requestsLoadFailed();
     if (!viewModel_->hasReceivedRequests()) {
-        area_->setCurrentWidget(viewModel_->isDatabaseOffline() ? notLoadedPage_ : blankPage_);
+        requestsBanner_->hide();
+        if (failed)
+            area_->setCurrentWidget(refusedPage_);
+        else
+            area_->setCurrentWidget(viewModel_->isDatabaseOffline() ? notLoadedPage_ : loadingPage_);
         banner_->hide();
         return;
     }
+    // The rows stay as the database last brought them, with the word that they are not live.
+    requestsBanner_->setVisible(failed);
     if (viewModel_->requests().isEmpty()) {
         area_->setCurrentWidget(emptyPage_);
         banner_->hide();

@@ -113,11 +113,15 @@ QCoro::Task<void> EventDetailViewModel::listenForRequests(std::shared_ptr<EventD
         // Each list is the whole queue: when several wait, the newest stands for them all,
         // so the screen is never more than one list behind the database.
         auto next = stream.newest();
-        std::optional<std::vector<RequestItem>> list = co_await next;
+        std::optional<LiveList<RequestItem>> delivery = co_await next;
         waiting = false;
-        if (!list)
+        if (!delivery)
             break;
-        co_await self->handleList(std::move(*list));
+        self->setRequestsLoadFailed(delivery->failed);
+        // A refusal brings the last list again: handled only if the wait for the newest passed
+        // it over, so the rows stay as they are.
+        if (delivery->items && (!delivery->failed || !self->isShowing(*delivery->items)))
+            co_await self->handleList(std::move(*delivery->items));
     }
     token.removeCallback(callbackId);
     // The workspace closes: what its matching left for the event's file is written now, and
@@ -538,6 +542,17 @@ void EventDetailViewModel::setIsMatching(bool matching) {
 void EventDetailViewModel::setMatchingProgress(MatchingProgress progress) {
     matchingProgress_ = progress;
     Q_EMIT matchingProgressChanged();
+}
+
+void EventDetailViewModel::setRequestsLoadFailed(bool failed) {
+    if (failed == requestsLoadFailed_)
+        return;
+    requestsLoadFailed_ = failed;
+    Q_EMIT requestsLoadFailedChanged();
+}
+
+bool EventDetailViewModel::isShowing(const std::vector<RequestItem>& list) const {
+    return hasReceivedRequests_ && std::equal(list.begin(), list.end(), requests_.begin(), requests_.end());
 }
 
 } // namespace velmor

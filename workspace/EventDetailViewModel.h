@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/Event.h"
+#include "backend/LiveList.h"
 #include "backend/RequestItem.h"
 #include "library/MusicLibraryFile.h"
 #include "library/SavedSelection.h"
@@ -48,9 +49,10 @@ class EventDetailViewModel final : public QObject, public std::enable_shared_fro
     Q_PROPERTY(bool hasReceivedRequests READ hasReceivedRequests NOTIFY hasReceivedRequestsChanged)
     Q_PROPERTY(bool isDatabaseOffline READ isDatabaseOffline NOTIFY isDatabaseOfflineChanged)
     Q_PROPERTY(QString saveFailure READ saveFailure NOTIFY saveFailureChanged)
+    Q_PROPERTY(bool requestsLoadFailed READ requestsLoadFailed NOTIFY requestsLoadFailedChanged)
 
 public:
-    using RequestStream = AsyncStream<std::vector<RequestItem>>;
+    using RequestStream = AsyncStream<LiveList<RequestItem>>;
 
     // What the view model works with, handed down by whoever builds the screen (the
     // application's composition root, or a test); each must outlive the view model.
@@ -86,6 +88,9 @@ public:
     // the saved choices cannot be written: the write's failure); empty while they are saved.
     // What waits is written once that works again.
     const QString& saveFailure() const { return saveFailure_; }
+    // The database refused the listen of the requests: what `requests` holds is the last list
+    // it brought, and the listen is tried again; false once a list comes again.
+    bool requestsLoadFailed() const { return requestsLoadFailed_; }
     bool isListening() const { return listenerTask_.has_value(); }
     // The library the requests are matched against.
     MusicLibraryScanner& scanner() const { return *scanner_; }
@@ -123,6 +128,7 @@ Q_SIGNALS:
     void hasReceivedRequestsChanged();
     void isDatabaseOfflineChanged();
     void saveFailureChanged();
+    void requestsLoadFailedChanged();
 
 private:
     struct PassKey {};
@@ -181,6 +187,9 @@ private:
     void setSongMatches(QList<SongMatch> matches);
     void setIsMatching(bool matching);
     void setMatchingProgress(MatchingProgress progress);
+    void setRequestsLoadFailed(bool failed);
+    // Whether `requests` is this list as the stream brought it.
+    bool isShowing(const std::vector<RequestItem>& list) const;
 
     const Event event_;
     FirestoreService* service_;
@@ -197,6 +206,7 @@ private:
     bool hasReceivedRequests_ = false;
     bool isDatabaseOffline_ = false;
     QString saveFailure_;
+    bool requestsLoadFailed_ = false;
     firestore::ListenerRegistration offlineRegistration_;
     std::optional<Listener> listenerTask_;
     QHash<QString, Choice> choicesDuringList_;

@@ -137,7 +137,9 @@ public:
             .requestStream = [requests](const QString&) {
                 return EventDetailViewModel::RequestStream(
                     [requests](EventDetailViewModel::RequestStream::Continuation continuation) {
-                        postToMainThread([continuation, requests] { continuation.yield(requests); });
+                        postToMainThread([continuation, requests] {
+                            continuation.yield(LiveList<RequestItem>{requests, false});
+                        });
                     });
             }};
         auto viewModel = EventDetailViewModel::create(

@@ -1,5 +1,6 @@
 #include "platform/firestore/Watch.h"
 
+#include "platform/firestore/Backoff.h"
 #include "platform/firestore/Connection.h"
 #include "platform/firestore/DocumentOrder.h"
 #include "platform/firestore/ListenStream.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <future>
 #include <map>
-#include <random>
 #include <set>
 
 namespace velmor::firestore::detail {
@@ -18,12 +18,6 @@ namespace velmor::firestore::detail {
 namespace v1 = google::firestore::v1;
 
 namespace {
-
-// Reconnection pacing: 1 s, growing by half each failure up to a minute, each delay
-// jittered by ±50 % so that many clients do not return at once.
-constexpr double initialBackoffMs = 1000;
-constexpr double backoffFactor = 1.5;
-constexpr double maxBackoffMs = 60000;
 
 // Errors after which trying again cannot help; the rest (UNAVAILABLE, a dropped
 // connection, an expired token …) are retried without the listener knowing.
@@ -74,8 +68,7 @@ struct ConnectivityState {
 class WatchCore {
 public:
     explicit WatchCore(std::shared_ptr<Connection> connection)
-        : connection_(std::move(connection)), cache_(connection_->settings().cacheDirectory),
-          random_(std::random_device{}()) {}
+        : connection_(std::move(connection)), cache_(connection_->settings().cacheDirectory) {}
 
     std::shared_ptr<WorkQueue> queue = std::make_shared<WorkQueue>();
     std::atomic<std::uint64_t> nextListenerId{1};
@@ -136,7 +129,6 @@ private:
 
     std::shared_ptr<Connection> connection_;
     LocalCache cache_;
-    std::mt19937_64 random_;
 
     std::map<std::int32_t, Target> targets_;
     std::map<std::uint64_t, std::int32_t> targetOfListener_;
@@ -172,7 +164,8 @@ private:
     std::uint64_t checkTimer_ = 0;
     WorkQueue::Clock::time_point checkStarted_;
     WorkQueue::Clock::time_point checkedAt_;
-    double backoffMs_ = initialBackoffMs;
+    // Reconnection pacing.
+    Backoff backoff_;
     bool stopped_ = false;
     // The stream was lost and its reconnect is pending: from the failure until a new stream
     // has proved healthy (see watchHealth). Listeners coming and going do not change it (a
@@ -484,7 +477,7 @@ void WatchCore::stopHealthWatch() {
 // The stream stayed up past its result: the connection is back, and the next loss starts the
 // backoff from its beginning, its first return at once again.
 void WatchCore::markHealthy() {
-    backoffMs_ = initialBackoffMs;
+    backoff_.reset();
     returnedAtOnce_ = false;
     setOffline(false);
 }
@@ -586,10 +579,7 @@ void WatchCore::onClosed(std::uint64_t generation, const grpc::Status& status) {
 // with every loss until a stream proves healthy, also when each new stream is answered first.
 void WatchCore::reconnectLater() {
     setOffline(true);
-    std::uniform_real_distribution<double> jitter(0.5, 1.5);
-    const auto delay = std::chrono::milliseconds(static_cast<long long>(backoffMs_ * jitter(random_)));
-    backoffMs_ = std::min(backoffMs_ * backoffFactor, maxBackoffMs);
-    reconnectTimer_ = queue->postAfter(delay, [this] {
+    reconnectTimer_ = queue->postAfter(backoff_.next(), [this] {
         reconnectTimer_ = 0;
         ensureStream();
     });

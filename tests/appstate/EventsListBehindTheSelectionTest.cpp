@@ -1,12 +1,6 @@
-#include "appstate/MacAppState.h"
-#include "appstate/SidebarItem.h"
-#include "tests/appstate/fixtures/StateFixture.h"
-#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
-#include "tests/support/DevStack.h"
-#include "tests/support/SessionFixtures.h"
+#include "tests/appstate/ScriptedEventsFixture.h"
 #include "tests/support/StdoutCapture.h"
 
-#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -17,36 +11,7 @@ namespace v1 = google::firestore::v1;
 
 namespace {
 
-// The DJ's events as the database's listen stream brings them, played by a scripted server.
-struct EventsListBehindTheSelection : testing::Test {
-    ScriptedListenServer server;
-    AuthFixture authFixture;
-    StateFixture stateFixture{authFixture.auth};
-    std::unique_ptr<MacAppState> state;
-    QString uid;
-
-    EventsListBehindTheSelection() {
-        stateFixture.firestoreEndpoint = QString::fromStdString(server.endpoint());
-        state = stateFixture.makeState();
-        const QString subject = u"listed-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        uid = run(authFixture.auth->signIn({devstack::unsignedAppleIdToken(subject, {}), {}})).uid;
-    }
-    std::string documentName(const QString& id) const {
-        return "projects/" + stateFixture.projectId.toStdString() + "/databases/(default)/documents/events/" +
-               id.toStdString();
-    }
-    v1::ListenResponse ownedEvent(int target, const QString& id) const {
-        v1::ListenResponse response;
-        auto* document = response.mutable_document_change()->mutable_document();
-        document->set_name(documentName(id));
-        (*document->mutable_fields())["name"].set_string_value("Fresh Night");
-        (*document->mutable_fields())["ownerUid"].set_string_value(uid.toStdString());
-        document->mutable_update_time()->set_seconds(1700000000);
-        response.mutable_document_change()->add_target_ids(target);
-        return response;
-    }
-    bool selects(const QString& id) const { return state->sidebarSelection() == SidebarItem::event(id); }
-};
+using EventsListBehindTheSelection = ScriptedEventsFixture;
 
 } // namespace
 

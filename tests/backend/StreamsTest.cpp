@@ -2,7 +2,9 @@
 #include "tests/backend/fixtures/BackendStack.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -11,27 +13,40 @@ using firestore::MapValue;
 
 namespace {
 
-// Collects what a stream yields on the main thread, as a consumer task would. The
-// consumer writes into shared data: it may resume once more after the test's locals are
-// gone (a cancelled or closed stream wakes it through the event loop).
+// Collects what a stream yields on the main thread, as a consumer task would: the lists,
+// and of a stream kept through refusals also every delivery with its word. The consumer
+// writes into shared data: it may resume once more after the test's locals are gone (a
+// cancelled or closed stream wakes it through the event loop).
 template <typename T> struct Collector {
     struct Data {
         std::vector<std::vector<T>> arrays;
+        std::vector<LiveList<T>> deliveries;
         bool ended = false;
     };
     std::shared_ptr<Data> data = std::make_shared<Data>();
     std::vector<std::vector<T>>& arrays = data->arrays;
+    std::vector<LiveList<T>>& deliveries = data->deliveries;
     bool& ended = data->ended;
     CancellationToken token;
 
-    static QCoro::Task<> drain(AsyncStream<std::vector<T>>* stream, std::shared_ptr<Data> data,
-                               CancellationToken token) {
-        while (auto array = co_await stream->next(token))
-            data->arrays.push_back(std::move(*array));
+    template <typename V>
+    static QCoro::Task<> drain(AsyncStream<V>* stream, std::shared_ptr<Data> data, CancellationToken token) {
+        while (auto value = co_await stream->next(token)) {
+            if constexpr (std::is_same_v<V, LiveList<T>>) {
+                data->deliveries.push_back(*value);
+                if (!value->failed)
+                    data->arrays.push_back(std::move(*value->items));
+            } else {
+                data->arrays.push_back(std::move(*value));
+            }
+        }
         data->ended = true;
     }
-    static QCoro::Task<> consume(AsyncStream<std::vector<T>>* stream, Collector* self) {
+    template <typename V> static QCoro::Task<> consume(AsyncStream<V>* stream, Collector* self) {
         return drain(stream, self->data, self->token);
+    }
+    std::size_t refusals() const {
+        return std::count_if(deliveries.begin(), deliveries.end(), [](const auto& d) { return d.failed; });
     }
 };
 
@@ -95,17 +110,28 @@ TEST(LiveStreams, RequestsLimitedTo200) {
     c.token.cancel();
 }
 
-// A permission-denied error ends the request stream without an array.
-TEST(LiveStreams, PermissionDeniedEndsRequestStream) {
+// A refused listen of an event's requests does not end the stream: it says so, with no list
+// before the first, and is tried again until the database accepts it, whose list then comes.
+TEST(LiveStreams, ARefusedRequestStreamSaysSoAndIsTriedAgain) {
     ServiceFixture f; // signed out: the rules refuse the read
+    putDocument(*f.owner, "events/PERM22/requests/a", request("first", 1, u"2026-05-01T10:00:00Z"_s));
     StdoutCapture capture;
     auto stream = f.service->streamRequests(u"PERM22"_s);
     Collector<RequestItem> c;
     auto task = Collector<RequestItem>::consume(&stream, &c);
-    ASSERT_TRUE(waitUntil([&] { return c.ended; }));
-    const std::string log = capture.text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return c.refusals() >= 2; })) << "tried again after the refusal";
+    EXPECT_FALSE(c.ended);
     EXPECT_TRUE(c.arrays.empty());
-    EXPECT_EQ(log.find("streamRequests error:"), std::string::npos) << log;
+    EXPECT_FALSE(c.deliveries[0].items) << "no list before the first";
+    EXPECT_TRUE(capture.text().contains(u"streamRequests error: "_s)) << capture.text().toStdString();
+
+    f.session->signIn(devstack::signUpAnonymous());
+    ASSERT_TRUE(waitUntil([&] { return !c.arrays.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(titlesOf(c.arrays[0]), std::vector<QString>{u"first"_s});
+    EXPECT_FALSE(c.deliveries.back().failed);
+    EXPECT_FALSE(c.ended);
+    c.token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return c.ended; }));
 }
 
 // The DJ's events: only own, non-deleted events, newest first, with the log lines of the stream.
@@ -154,6 +180,7 @@ TEST(LiveStreams, MyEventsWithoutUser) {
     EXPECT_EQ(capture.text().toStdString(), "⚠️ streamMyEvents: No authenticated user\n");
     ASSERT_EQ(c.arrays.size(), 1u);
     EXPECT_TRUE(c.arrays[0].empty());
+    EXPECT_EQ(c.refusals(), 0u);
     EXPECT_EQ(f.db.tokenRequests->load(), 0);
 }
 

@@ -356,6 +356,38 @@ TEST_F(Workspace, ListsThatPileUpAreTakenNewestFirst) {
     EXPECT_EQ(entry()->requestIds.size(), 15);
 }
 
+// A refused listen leaves the queue as it is and says so, before the first list too; a list
+// that came just before the refusal, passed over by the newest-first wait, is taken all the
+// same; the next list takes the word away.
+TEST_F(Workspace, ARefusalKeepsTheQueueAndSaysSo) {
+    auto viewModel = open(event(), feed);
+    viewModel->startListening();
+    feed.refuse();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->requestsLoadFailed(); }));
+    EXPECT_FALSE(viewModel->hasReceivedRequests()) << "nothing is claimed before the first list";
+
+    RequestList list = twelveRequests();
+    deliver(viewModel, list);
+    EXPECT_FALSE(viewModel->requestsLoadFailed());
+    const QList<SongMatch> shown = viewModel->songMatches();
+    QSignalSpy published(viewModel.get(), &EventDetailViewModel::songMatchesChanged);
+    feed.refuse();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->requestsLoadFailed(); }));
+    pause(50ms);
+    EXPECT_EQ(published.count(), 0) << "the queue is left as it is";
+    EXPECT_EQ(viewModel->songMatches(), shown);
+
+    list.push_back(request(u"late"_s, u"Alpha Storm"_s, u"Band"_s, 40));
+    feed.send(list);
+    feed.refuse();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches().size() == 13 && !viewModel->isMatching(); }));
+    EXPECT_TRUE(viewModel->requestsLoadFailed());
+
+    feed.send(list);
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->requestsLoadFailed(); }));
+    EXPECT_EQ(viewModel->songMatches().size(), 13);
+}
+
 // When the workspace stops listening, the event's file gets the last stored matches at once,
 // even while the writes of a busy event are spaced out.
 TEST_F(Workspace, StoppingWritesTheEventsFileAtOnce) {

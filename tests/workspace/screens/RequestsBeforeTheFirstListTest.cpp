@@ -1,10 +1,6 @@
-#include "backend/FirestoreService.h"
-#include "platform/async/MainThread.h"
-#include "platform/firestore/Client.h"
 #include "platform/style/ContentUnavailableView.h"
-#include "tests/platform/firestore/fixtures/ScriptedListenServer.h"
-#include "tests/workspace/fixtures/ScreenFixture.h"
-#include "workspace/EventHeaderView.h"
+#include "platform/style/LoadingPage.h"
+#include "tests/workspace/screens/ScriptedWorkspaceFixture.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -18,46 +14,22 @@ namespace v1 = google::firestore::v1;
 
 namespace {
 
-// A workspace listening through the real database client to a scripted server that answers
-// only when the test says so.
-struct RequestsBeforeTheFirstList : testing::Test {
-    ScriptedListenServer server;
-    std::unique_ptr<FirestoreService> service;
-    std::unique_ptr<ScreenFixture> fixture;
-    std::unique_ptr<EventDetailView> view;
-
-    RequestsBeforeTheFirstList() {
-        firestore::ClientSettings settings;
-        settings.projectId = "demo-scripted";
-        settings.endpoint = server.endpoint();
-        settings.useTls = false;
-        settings.executor = [](std::function<void()> work) { postToMainThread(std::move(work)); };
-        settings.tokenSource = [](firestore::TokenCallback callback) {
-            postToMainThread([callback = std::move(callback)] { callback(std::string("tok")); });
-        };
-        service = std::make_unique<FirestoreService>(std::make_shared<firestore::Client>(std::move(settings)),
-                                                     nullptr, [] { return u"device"_s; });
-        fixture = std::make_unique<ScreenFixture>(test::event(u"K7P2XQ"_s), nullptr, service.get(), true);
-        view = fixture->makeView();
-        view->show();
-    }
-    ~RequestsBeforeTheFirstList() override {
-        view.reset();
-        fixture.reset();
-    }
-
-    QString countText() const { return view->header()->requestCountLabel()->text(); }
-};
+using RequestsBeforeTheFirstList = ScriptedWorkspaceFixture;
 
 } // namespace
 
-// Until the event's first list arrives the area and the header claim nothing: blank while
-// the server is silent, "Requests Not Loaded Yet" once the database is known out of reach,
-// never "No Requests Yet" or "0 requests"; an empty list, when it comes, shows both.
+// Until the event's first list arrives the area and the header claim nothing: "Loading
+// requests…" from the start while the server is silent, "Requests Not Loaded Yet" once the
+// database is known out of reach, never "No Requests Yet" or "0 requests"; an empty list,
+// when it comes, shows both.
 TEST_F(RequestsBeforeTheFirstList, TheEventIsNotCalledEmptyBeforeItsListArrives) {
+    EXPECT_TRUE(view->isShowingLoading()) << "from the start";
+    EXPECT_TRUE(view->loadingState()->isVisible());
+    EXPECT_EQ(view->loadingState()->label()->text(), u"Loading requests…"_s);
     const int target = nextAddedTarget(server);
     ASSERT_GE(target, 0);
     pause(std::chrono::milliseconds(300));
+    EXPECT_TRUE(view->isShowingLoading());
     EXPECT_FALSE(view->isShowingEmptyState());
     EXPECT_FALSE(view->isShowingNotLoaded());
     EXPECT_EQ(countText(), QString());
@@ -66,6 +38,7 @@ TEST_F(RequestsBeforeTheFirstList, TheEventIsNotCalledEmptyBeforeItsListArrives)
     server.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "network down"));
     ASSERT_TRUE(waitUntil([&] { return view->isShowingNotLoaded(); }));
     EXPECT_FALSE(view->isShowingEmptyState());
+    EXPECT_FALSE(view->isShowingLoading());
     EXPECT_EQ(view->notLoadedState()->title(), u"Requests Not Loaded Yet"_s);
     EXPECT_EQ(view->notLoadedState()->symbol(), u"wifi.slash"_s);
     EXPECT_EQ(countText(), QString());
