@@ -5,7 +5,7 @@
 #include "library/MusicLibraryCacheFileWriter.h"
 #include "library/MusicLibraryCacheText.h"
 #include "platform/async/BackgroundPriority.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/log/Log.h"
 
 #include <QFile>
@@ -255,7 +255,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
         }
     }
     const QDateTime lastScanned = QDateTime::currentDateTimeUtc();
-    const std::shared_ptr<const files::MappedFile> written = writer.finish(libraryPath, lastScanned, count);
+    const std::shared_ptr<const files::OpenFile> written = writer.finish(libraryPath, lastScanned, count);
     if (written) {
         // The new library's artwork is the new file's text from now on.
         for (qsizetype index = 0; index < count; ++index) {

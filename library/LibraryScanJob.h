@@ -18,7 +18,7 @@ class QThreadPool;
 namespace velmor {
 
 namespace files {
-class MappedFile;
+class OpenFile;
 }
 
 // One library scan as one job on a worker: it walks the folders, reads the files' tags on
@@ -40,7 +40,7 @@ public:
     struct Previous {
         std::shared_ptr<const MusicLibraryCache> cache;
         std::shared_ptr<const matching::MatchIndex> index;
-        std::shared_ptr<const files::MappedFile> file;
+        std::shared_ptr<const files::OpenFile> file;
         // What could be read of a damaged cache file: a record may lack a field that was
         // damaged, so none stands in for its file and every file is read again.
         bool salvaged = false;
@@ -54,7 +54,7 @@ public:
         bool finished = false;   // `cache` and `index` hold the new library
         std::shared_ptr<const MusicLibraryCache> cache;
         std::shared_ptr<const matching::MatchIndex> index;
-        std::shared_ptr<const files::MappedFile> cacheFile; // what the new library refers into
+        std::shared_ptr<const files::OpenFile> cacheFile; // what the new library refers into
         bool saved = false; // after librarySwapped: the new file has replaced the previous one (or failed to)
     };
 
