@@ -1,8 +1,8 @@
 #include "platform/settings/UserDefaults.h"
 
 #include "platform/files/AtomicFile.h"
-#include "platform/files/OpenFile.h"
 #include "platform/files/DamagedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaultsFile.h"
 

@@ -317,7 +317,7 @@ TEST(MusicLibraryCacheFile, Base64CheckAgreesWithTheDecoder) {
 }
 
 // The file a scan writes replaces the previous one only once it is finished and committed; an
-// unfinished one leaves nothing behind. The finished content stays readable through its mapping.
+// unfinished one leaves nothing behind. The finished content stays readable, committed or not.
 TEST(MusicLibraryCacheFile, UnfinishedWriteKeepsThePreviousFile) {
     QTemporaryDir folder;
     const QString file = folder.filePath(u"MusicLibraryCache.json"_s);
