@@ -177,7 +177,7 @@ LiftedArtwork LiftedArtwork::of(const QByteArray& text) {
 }
 
 std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pieceSize, QString* fault) {
-    const files::OpenedFile opened = files::openToRead(path, fileLimit);
+    const files::OpenedFile opened = files::openToRead(path, matchCacheFileLimit);
     if (!opened.file) {
         if (fault)
             *fault = opened.fault;

@@ -24,16 +24,17 @@ public:
     // request's candidates with their covers, 50–75 MB for 200 requests, so this is an event
     // of some 3 000 requests. A larger file is none of the program's (a sparse or runaway
     // file): it is not read, where its text would be held whole.
-    static constexpr qint64 fileLimit = qint64(1) << 30;
+    static constexpr qint64 matchCacheFileLimit = qint64(1) << 30;
 
     // A file in memory: its artwork is decoded from there when lifted.
     static LiftedArtwork of(const QByteArray& text);
     // The file at `path`, read once through a small buffer; it stays open, so that its
     // artwork stays in it (ArtworkData::inCacheText) until a row shows it. Nothing, with the
     // `fault`, when it cannot be opened or read, is not a regular file or is larger than
-    // `fileLimit`. A file that ends sooner than it did when opened (cut short by another
-    // program meanwhile) reads as far as it goes, and `fault` says so. `pieceSize`: what is
-    // read at a time (tests make it small, so that every kind of place meets a piece's end).
+    // matchCacheFileLimit. A file that ends sooner than it did when opened (cut short by
+    // another program meanwhile) reads as far as it goes, and `fault` says so. `pieceSize`:
+    // what is read at a time (tests make it small, so that every kind of place meets a
+    // piece's end).
     static constexpr qint64 defaultPieceSize = 256 * 1024;
     static std::optional<LiftedArtwork> read(const QString& path, qint64 pieceSize = defaultPieceSize,
                                              QString* fault = nullptr);
