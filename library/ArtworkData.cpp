@@ -1,7 +1,7 @@
 #include "library/ArtworkData.h"
 
 #include "library/Base64Text.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <QHashFunctions>
@@ -15,7 +15,7 @@ ArtworkData::ArtworkData(QByteArray bytes) : bytes_(std::move(bytes)) {
     size_ = bytes_.size();
 }
 
-ArtworkData ArtworkData::inCacheText(std::shared_ptr<const files::MappedFile> file, qint64 offset,
+ArtworkData ArtworkData::inCacheText(std::shared_ptr<const files::OpenFile> file, qint64 offset,
                                      qint64 length, qsizetype size) {
     ArtworkData artwork;
     artwork.kind_ = Kind::cacheText;
@@ -45,30 +45,35 @@ std::optional<QByteArray> ArtworkData::bytes() const {
     switch (kind_) {
     case Kind::bytes:
         return bytes_;
-    case Kind::cacheText:
-        return strictjson::strictBase64(file_->bytes().sliced(offset_, length_));
+    case Kind::cacheText: {
+        QByteArray text;
+        if (!file_->appendTo(text, offset_, length_))
+            return std::nullopt;
+        return strictjson::strictBase64(text);
+    }
     case Kind::readBy:
         return (*reader_)();
     }
     return std::nullopt;
 }
 
-void ArtworkData::appendBase64(QByteArray& out) const {
-    if (kind_ == Kind::cacheText) {
-        out.append(file_->bytes().sliced(offset_, length_));
-        return;
-    }
+bool ArtworkData::appendBase64(QByteArray& out) const {
+    if (kind_ == Kind::cacheText)
+        return file_->appendTo(out, offset_, length_);
     if (kind_ == Kind::bytes) {
         base64::append(out, bytes_);
-        return;
+        return true;
     }
-    if (const std::optional<QByteArray> read = bytes())
+    const std::optional<QByteArray> read = bytes();
+    if (read)
         base64::append(out, *read);
+    return read.has_value();
 }
 
-QByteArray ArtworkData::toBase64() const {
+std::optional<QByteArray> ArtworkData::toBase64() const {
     QByteArray text;
-    appendBase64(text);
+    if (!appendBase64(text))
+        return std::nullopt;
     return text;
 }
 

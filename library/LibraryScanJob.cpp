@@ -5,7 +5,7 @@
 #include "library/MusicLibraryCacheText.h"
 #include "library/VisiblePath.h"
 #include "platform/async/BackgroundPriority.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/log/Log.h"
 
 #include <QFile>
@@ -255,8 +255,8 @@ struct LibraryScanJob::Pass {
     std::unique_ptr<MusicLibraryCacheFileWriter> writer;
     QList<MusicLibraryFile> records;
     QDateTime lastScanned;
-    std::shared_ptr<const files::MappedFile> written; // the whole new file; none when it was not written
-    bool ended = false;                               // abandoned or stopped: nothing more to do
+    std::shared_ptr<const files::OpenFile> written; // the whole new file; none when it was not written
+    bool ended = false;                             // abandoned or stopped: nothing more to do
 };
 
 LibraryScanJob::Pass LibraryScanJob::writeFiles(QThreadPool& pool,
@@ -471,7 +471,7 @@ void LibraryScanJob::run(QThreadPool& pool) {
     }
     const qsizetype count = files_.size();
     const QDateTime lastScanned = pass.lastScanned;
-    const std::shared_ptr<const files::MappedFile> written = pass.written;
+    const std::shared_ptr<const files::OpenFile> written = pass.written;
     auto cache = std::make_shared<const MusicLibraryCache>(
         MusicLibraryCache{libraryPath_, lastScanned, count, std::move(pass.records)});
     auto index = std::make_shared<const matching::MatchIndex>(*cache);

@@ -21,7 +21,7 @@ class QThreadPool;
 namespace velmor {
 
 namespace files {
-class MappedFile;
+class OpenFile;
 }
 class MusicLibraryCacheFileWriter;
 
@@ -50,7 +50,7 @@ public:
     struct Previous {
         std::shared_ptr<const MusicLibraryCache> cache;
         std::shared_ptr<const matching::MatchIndex> index;
-        std::shared_ptr<const files::MappedFile> file;
+        std::shared_ptr<const files::OpenFile> file;
         // What could be read of a damaged cache file: a record may lack a field that was
         // damaged, so none stands in for its file and every file is read again.
         bool salvaged = false;
@@ -67,7 +67,7 @@ public:
         bool finished = false;   // `cache` and `index` hold the new library
         std::shared_ptr<const MusicLibraryCache> cache;
         std::shared_ptr<const matching::MatchIndex> index;
-        std::shared_ptr<const files::MappedFile> cacheFile; // what the new library refers into
+        std::shared_ptr<const files::OpenFile> cacheFile; // what the new library refers into
         bool saved = false; // after librarySwapped: the new file has replaced the previous one (or failed to)
         QString saveError;  // with `saved`: why the new file could not be written; empty when it was
     };

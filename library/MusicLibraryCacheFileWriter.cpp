@@ -1,7 +1,6 @@
 #include "library/MusicLibraryCacheFileWriter.h"
 
 #include "library/MusicLibraryCacheText.h"
-#include "platform/files/MappedFile.h"
 
 #include <cstring>
 
@@ -37,13 +36,13 @@ qint64 MusicLibraryCacheFileWriter::append(QByteArrayView fileText, qsizetype ga
     return ok_ ? at : -1;
 }
 
-std::shared_ptr<const files::MappedFile> MusicLibraryCacheFileWriter::finish(const QString& libraryPath,
-                                                                             const QDateTime& lastScanned,
-                                                                             qint64 totalFiles) {
+std::shared_ptr<const files::OpenFile> MusicLibraryCacheFileWriter::finish(const QString& libraryPath,
+                                                                           const QDateTime& lastScanned,
+                                                                           qint64 totalFiles) {
     QByteArray closing;
     cachetext::appendClosing(closing, libraryPath, lastScanned, totalFiles);
     ok_ = ok_ && file_.write(closing);
-    std::shared_ptr<const files::MappedFile> content = ok_ ? file_.mapContent() : nullptr;
+    std::shared_ptr<const files::OpenFile> content = ok_ ? file_.content() : nullptr;
     ok_ = content != nullptr;
     return content;
 }

@@ -10,7 +10,7 @@
 namespace velmor {
 
 namespace files {
-class MappedFile;
+class OpenFile;
 }
 
 // Writes "MusicLibraryCache.json" as a scan produces it, one file's text after another in
@@ -28,11 +28,11 @@ public:
     // `length` bytes of `descriptor` from `offset` (copied by the system), then the rest.
     qint64 append(QByteArrayView fileText, qsizetype gap, int descriptor, qint64 offset, qint64 length);
 
-    // Writes the cache's own fields. Returns the whole new content, mapped read-only (what
+    // Writes the cache's own fields. Returns the whole new content, open for reading (what
     // the new library's artwork refers to, whatever becomes of the commit); nothing when
     // it could not be written whole.
-    std::shared_ptr<const files::MappedFile> finish(const QString& libraryPath, const QDateTime& lastScanned,
-                                                    qint64 totalFiles);
+    std::shared_ptr<const files::OpenFile> finish(const QString& libraryPath, const QDateTime& lastScanned,
+                                                  qint64 totalFiles);
     // Replaces the previous file with the finished one; a failure (this one, or any earlier
     // one of the writing) leaves the previous file.
     files::WriteResult commit();

@@ -1,12 +1,13 @@
 #include "library/MusicLibraryCacheReader.h"
 
 #include "platform/async/BackgroundPriority.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,31 +19,80 @@ using namespace Qt::StringLiterals;
 
 // The cache file of a DJ's library runs to gigabytes (artwork is inline), so it is read by a
 // streaming parser of exactly its form instead of a document model: one pass, no tree,
-// strict JSON. The artwork's Base64 text is not decoded: it stays in the mapped file, is
-// checked on several threads at once, and is decoded only when a picture is shown.
+// strict JSON, a window of the file at a time. The artwork's Base64 text is not decoded: it
+// stays in the file, is checked on several threads at once, and is decoded only when a
+// picture is shown.
 namespace velmor {
 
 namespace {
 
 // ---- The JSON text ----------------------------------------------------------------------------
 
+// The document's text: in memory whole, or the cache file, read by offset a window at a time.
+class Text {
+public:
+    explicit Text(QByteArrayView memory) : memory_(memory), size_(memory.size()) {}
+    Text(const files::OpenFile& file, qint64 windowSize)
+        : file_(&file), size_(file.size()), windowSize_(std::max<qint64>(1, windowSize)) {}
+
+    qint64 size() const { return size_; }
+    qint64 windowSize() const { return windowSize_; }
+    const files::OpenFile* file() const { return file_; }
+    const char* memory() const { return memory_.data(); }
+
+    // `length` characters from `offset`: a view into the text in memory, or read into
+    // `buffer`. Nothing when the file no longer holds them.
+    std::optional<QByteArrayView> part(qint64 offset, qint64 length, QByteArray& buffer) const {
+        if (!file_)
+            return memory_.sliced(offset, length);
+        buffer.resize(0);
+        if (file_->appendTo(buffer, offset, length))
+            return QByteArrayView(buffer);
+        cutShort_ = true;
+        return std::nullopt;
+    }
+    // A read of the file came back short: it was cut short while it was read.
+    bool cutShort() const { return cutShort_; }
+    void noteCutShort() const { cutShort_ = true; }
+
+private:
+    QByteArrayView memory_;
+    const files::OpenFile* file_ = nullptr;
+    qint64 size_ = 0;
+    qint64 windowSize_ = 0;
+    mutable std::atomic<bool> cutShort_{false};
+};
+
+// No number this program writes runs past a few dozen characters; a longer run is no number
+// (it would have to be held whole in the window).
+constexpr qint64 longestNumber = 1024;
+
 class Reader {
 public:
-    Reader(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
+    explicit Reader(const Text& text) : text_(text), end_(text.size()) {
+        if (!text.file()) {
+            base_ = p_ = text.memory();
+            last_ = base_ + text.size();
+        }
+    }
 
-    qint64 offset() const { return p_ - begin_; }
+    qint64 offset() const { return baseOffset_ + (p_ - base_); }
 
     void skipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-            ++p_;
+        while (true) {
+            while (p_ < last_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+                ++p_;
+            if (p_ < last_ || !more())
+                return;
+        }
     }
     bool atEnd() {
         skipSpace();
-        return p_ == end_;
+        return p_ == last_;
     }
     bool consume(char expected) {
         skipSpace();
-        if (p_ < end_ && *p_ == expected) {
+        if (p_ < last_ && *p_ == expected) {
             ++p_;
             return true;
         }
@@ -50,11 +100,12 @@ public:
     }
     char peek() {
         skipSpace();
-        return p_ < end_ ? *p_ : '\0';
+        return p_ < last_ ? *p_ : '\0';
     }
     bool literal(const char* word) {
-        const std::size_t length = std::strlen(word);
-        if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, word, length) != 0)
+        const auto length = static_cast<qint64>(std::strlen(word));
+        fill(length);
+        if (last_ - p_ < length || std::memcmp(p_, word, static_cast<size_t>(length)) != 0)
             return false;
         p_ += length;
         return true;
@@ -67,17 +118,22 @@ public:
             return false;
         while (true) {
             const char* start = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
+            while (p_ < last_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
                 ++p_;
             out.append(start, p_ - start);
-            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20)
+            if (p_ == last_) {
+                if (!more())
+                    return false;
+                continue;
+            }
+            if (static_cast<unsigned char>(*p_) < 0x20)
                 return false;
             if (*p_ == '"') {
                 ++p_;
                 return true;
             }
             ++p_; // backslash
-            if (p_ == end_)
+            if (p_ == last_ && !more())
                 return false;
             const char escape = *p_++;
             switch (escape) {
@@ -105,14 +161,17 @@ public:
                 char32_t code = 0;
                 if (!hex4(code))
                     return false;
-                if (code >= 0xD800 && code < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
-                    const char* save = p_;
-                    p_ += 2;
-                    char32_t low = 0;
-                    if (hex4(low) && low >= 0xDC00 && low < 0xE000)
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    else
-                        p_ = save;
+                if (code >= 0xD800 && code < 0xDC00) {
+                    fill(6); // the low half stays in the window: `save` holds
+                    if (last_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                        const char* save = p_;
+                        p_ += 2;
+                        char32_t low = 0;
+                        if (hex4(low) && low >= 0xDC00 && low < 0xE000)
+                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        else
+                            p_ = save;
+                    }
                 }
                 out.append(QString::fromUcs4(&code, 1).toUtf8());
                 break;
@@ -128,23 +187,34 @@ public:
     // and for a string that holds an escaped quote.
     bool quickString(qint64& offset, qint64& length) {
         skipSpace();
-        if (p_ == end_ || *p_ != '"')
+        if (p_ == last_ || *p_ != '"')
             return false;
-        const char* start = p_ + 1;
-        const char* close =
-            static_cast<const char*>(std::memchr(start, '"', static_cast<size_t>(end_ - start)));
-        if (!close)
-            return false;
-        // An odd number of backslashes before the quote escapes it.
-        const char* backslashes = close;
-        while (backslashes > start && backslashes[-1] == '\\')
-            --backslashes;
-        if ((close - backslashes) % 2 != 0)
-            return false;
-        offset = start - begin_;
-        length = close - start;
-        p_ = close + 1;
-        return true;
+        const qint64 opening = this->offset();
+        ++p_;
+        qint64 backslashes = 0; // at the end of what was searched in earlier windows
+        while (true) {
+            const char* close =
+                static_cast<const char*>(std::memchr(p_, '"', static_cast<size_t>(last_ - p_)));
+            const char* run = close ? close : last_;
+            // An odd number of backslashes before the quote escapes it.
+            const char* backslash = run;
+            while (backslash > p_ && backslash[-1] == '\\')
+                --backslash;
+            backslashes = (backslash == p_ ? backslashes : 0) + (run - backslash);
+            if (close) {
+                if (backslashes % 2 != 0)
+                    break;
+                offset = opening + 1;
+                length = baseOffset_ + (close - base_) - offset;
+                p_ = close + 1;
+                return true;
+            }
+            p_ = last_;
+            if (!more())
+                break;
+        }
+        moveTo(opening);
+        return false;
     }
 
     bool text(QString& out) {
@@ -159,33 +229,44 @@ public:
     // bits. False only when the text is no number at all.
     bool number(double& value, bool& finite, qint64& integer, bool& isInteger) {
         skipSpace();
+        // The number's characters whole in the window.
+        for (qint64 need = 64;; need *= 2) {
+            fill(need);
+            const char* q = p_;
+            while (q < last_ && q - p_ <= longestNumber && isNumberCharacter(*q))
+                ++q;
+            if (q - p_ > longestNumber)
+                return false;
+            if (q < last_ || last_ - p_ < need)
+                break;
+        }
         const char* start = p_;
-        if (p_ < end_ && *p_ == '-')
+        if (p_ < last_ && *p_ == '-')
             ++p_;
-        if (p_ == end_ || !isDigit(*p_))
+        if (p_ == last_ || !isDigit(*p_))
             return false;
         if (*p_ == '0')
             ++p_;
         else
-            while (p_ < end_ && isDigit(*p_))
+            while (p_ < last_ && isDigit(*p_))
                 ++p_;
         bool plain = true;
-        if (p_ < end_ && *p_ == '.') {
+        if (p_ < last_ && *p_ == '.') {
             plain = false;
             ++p_;
-            if (p_ == end_ || !isDigit(*p_))
+            if (p_ == last_ || !isDigit(*p_))
                 return false;
-            while (p_ < end_ && isDigit(*p_))
+            while (p_ < last_ && isDigit(*p_))
                 ++p_;
         }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+        if (p_ < last_ && (*p_ == 'e' || *p_ == 'E')) {
             plain = false;
             ++p_;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-'))
+            if (p_ < last_ && (*p_ == '+' || *p_ == '-'))
                 ++p_;
-            if (p_ == end_ || !isDigit(*p_))
+            if (p_ == last_ || !isDigit(*p_))
                 return false;
-            while (p_ < end_ && isDigit(*p_))
+            while (p_ < last_ && isDigit(*p_))
                 ++p_;
         }
         value = 0;
@@ -248,8 +329,47 @@ public:
 
 private:
     static bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+    static bool isNumberCharacter(char ch) {
+        return isDigit(ch) || ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E';
+    }
+
+    // At least `need` characters from the current one on in the window, or all the text has
+    // left. The window moves: pointers into it no longer hold.
+    void fill(qint64 need) {
+        const files::OpenFile* file = text_.file();
+        if (!file || last_ - p_ >= need)
+            return;
+        const qint64 at = offset();
+        const qint64 length = std::min(end_ - at, std::max(need, text_.windowSize()));
+        if (window_.size() < length)
+            window_.resize(length);
+        const qint64 got = file->read(at, window_.data(), length);
+        base_ = p_ = window_.constData();
+        last_ = base_ + got;
+        baseOffset_ = at;
+        if (got < length) {
+            // The file ends sooner than when it was opened: its text ends here.
+            end_ = at + got;
+            text_.noteCutShort();
+        }
+    }
+    // At the end of the window: the next one; false at the end of the text.
+    bool more() {
+        fill(1);
+        return p_ < last_;
+    }
+    void moveTo(qint64 offset) {
+        if (offset >= baseOffset_ && offset <= baseOffset_ + (last_ - base_)) {
+            p_ = base_ + (offset - baseOffset_);
+            return;
+        }
+        base_ = p_ = last_ = window_.constData();
+        baseOffset_ = offset;
+    }
+
     bool hex4(char32_t& code) {
-        if (end_ - p_ < 4)
+        fill(4);
+        if (last_ - p_ < 4)
             return false;
         code = 0;
         for (int i = 0; i < 4; ++i) {
@@ -267,9 +387,13 @@ private:
         return true;
     }
 
-    const char* begin_;
-    const char* p_;
-    const char* end_;
+    const Text& text_;
+    QByteArray window_;
+    qint64 baseOffset_ = 0;      // of the window's first character in the text
+    const char* base_ = nullptr; // the window
+    const char* p_ = nullptr;
+    const char* last_ = nullptr; // past the window's last character
+    qint64 end_;                 // of the text
     QByteArray scratch_;
 };
 
@@ -460,12 +584,12 @@ bool readFile(Reader& reader, MusicLibraryFile& file, bool& usable, qsizetype fi
 }
 
 // Checks the artwork texts the parser has found on the pool while the parser goes on, a few
-// dozen megabytes at a time, and hands the pages both are done with back to the system, so
-// reading a file of gigabytes never holds more than a little of it in memory.
+// dozen megabytes at a time, each check reading its texts again (from the system's cache of
+// the disk by then), so reading a file of gigabytes never holds more than a little of it in
+// memory.
 class ArtworkChecker {
 public:
-    ArtworkChecker(QByteArrayView text, const files::MappedFile* file, QThreadPool* pool)
-        : text_(text), file_(file), pool_(pool) {}
+    ArtworkChecker(const Text& text, QThreadPool* pool) : text_(text), pool_(pool) {}
     ~ArtworkChecker() { clear(); }
     ArtworkChecker(const ArtworkChecker&) = delete;
     ArtworkChecker& operator=(const ArtworkChecker&) = delete;
@@ -482,12 +606,6 @@ public:
             return;
         submit();
         lastSubmit_ = offset;
-        // The parser is done with what lies behind it; a check still to come reads its part
-        // again (from the page cache), and hands it back itself.
-        if (file_ && offset - released_ > releaseBytes) {
-            file_->releasePages(released_, offset - released_);
-            released_ = offset;
-        }
     }
 
     // Forgets everything found so far (a second "files" list replaces the first).
@@ -515,7 +633,6 @@ public:
 
 private:
     static constexpr qint64 batchBytes = 32 << 20;
-    static constexpr qint64 releaseBytes = 64 << 20;
 
     struct Batch {
         std::vector<PendingArtwork> items;
@@ -530,13 +647,14 @@ private:
         batch->items = std::exchange(current_, {});
         batch->checks.resize(batch->items.size());
         Batch* work = batch.get();
-        const auto check = [work, text = text_, file = file_] {
+        const auto check = [work, &text = text_] {
             lowerThreadPriority();
-            for (std::size_t i = 0; i < work->items.size(); ++i)
-                work->checks[i] = checkBase64(text.sliced(work->items[i].offset, work->items[i].length));
-            if (file) {
-                const qint64 begin = work->items.front().offset;
-                file->releasePages(begin, work->items.back().offset + work->items.back().length - begin);
+            QByteArray buffer;
+            for (std::size_t i = 0; i < work->items.size(); ++i) {
+                // A text the file no longer holds stays unchecked: no Base64.
+                if (const std::optional<QByteArrayView> artwork =
+                        text.part(work->items[i].offset, work->items[i].length, buffer))
+                    work->checks[i] = checkBase64(*artwork);
             }
         };
         if (pool_) {
@@ -548,14 +666,12 @@ private:
         batches_.push_back(std::move(batch));
     }
 
-    QByteArrayView text_;
-    const files::MappedFile* file_;
+    const Text& text_;
     QThreadPool* pool_;
     std::vector<PendingArtwork> current_;
     std::deque<std::unique_ptr<Batch>> batches_;
     std::vector<std::unique_ptr<Batch>> finished_;
     qint64 lastSubmit_ = 0;
-    qint64 released_ = 0;
 };
 
 struct Document {
@@ -647,7 +763,12 @@ void readDocument(Reader& reader, Document& document) {
 
 // ---- Artwork ----------------------------------------------------------------------------------
 
-MusicLibraryCacheReading finish(Document& document) {
+MusicLibraryCacheReading finish(Document& document, const Text& text) {
+    // A file cut short by another program while it was read (a backup restored over it) is
+    // damaged like one cut short before: what was read of it is kept.
+    if (text.cutShort())
+        document.faults.first =
+            u"the file could be read only in part: cut short while it was read, or unreadable"_s;
     MusicLibraryCacheReading reading;
     reading.damaged = document.faults.any();
     reading.fault = document.faults.first;
@@ -659,11 +780,14 @@ MusicLibraryCacheReading finish(Document& document) {
 }
 
 // The image of artwork text that holds escapes; nothing when it is no Base64 even then.
-std::optional<QByteArray> unescapedBase64(QByteArrayView text, const PendingArtwork& artwork) {
-    if (!text.sliced(artwork.offset, artwork.length).contains('\\'))
-        return std::nullopt;
+std::optional<QByteArray> unescapedBase64(const Text& text, const PendingArtwork& artwork) {
     // From its opening quote to its closing one.
-    Reader reader(text.data() + artwork.offset - 1, text.data() + artwork.offset + artwork.length + 1);
+    QByteArray buffer;
+    const std::optional<QByteArrayView> quoted = text.part(artwork.offset - 1, artwork.length + 2, buffer);
+    if (!quoted || !quoted->contains('\\'))
+        return std::nullopt;
+    const Text string(*quoted);
+    Reader reader(string);
     QByteArray unescaped;
     if (!reader.string(unescaped))
         return std::nullopt;
@@ -672,16 +796,17 @@ std::optional<QByteArray> unescapedBase64(QByteArrayView text, const PendingArtw
 
 // Sets the artwork found: left in `file` when it is checked valid there, else decoded (escaped
 // or unusual text), else absent.
-void settleArtwork(Document& document, QByteArrayView text,
-                   const std::shared_ptr<const files::MappedFile>& file) {
+void settleArtwork(Document& document, const Text& text, const std::shared_ptr<const files::OpenFile>& file) {
     MusicLibraryFile* files = document.cache.files.data();
+    QByteArray buffer;
     document.artwork.finish([&](const PendingArtwork& artwork, const Base64Check& check) {
         MusicLibraryFile& target = files[artwork.fileIndex];
+        std::optional<QByteArrayView> valid;
         if (check.valid && check.canonical && file) {
             target.artworkData = ArtworkData::inCacheText(file, artwork.offset, artwork.length, check.size);
-        } else if (check.valid) {
+        } else if (check.valid && (valid = text.part(artwork.offset, artwork.length, buffer))) {
             // Kept as its bytes, so that it is written back as a standard encoder writes it.
-            target.artworkData = *strictjson::strictBase64(text.sliced(artwork.offset, artwork.length));
+            target.artworkData = *strictjson::strictBase64(*valid);
         } else if (std::optional<QByteArray> bytes = unescapedBase64(text, artwork)) {
             // Text with escapes, as other JSON writers produce them ("\/").
             target.artworkData = std::move(*bytes);
@@ -691,35 +816,34 @@ void settleArtwork(Document& document, QByteArrayView text,
     });
 }
 
-MusicLibraryCacheReading
-readCacheText(QByteArrayView text, const std::shared_ptr<const files::MappedFile>& file, QThreadPool* pool) {
-    Reader reader(text.data(), text.data() + text.size());
-    ArtworkChecker checker(text, file.get(), pool);
+MusicLibraryCacheReading readCacheText(const Text& text, const std::shared_ptr<const files::OpenFile>& file,
+                                       QThreadPool* pool) {
+    Reader reader(text);
+    ArtworkChecker checker(text, pool);
     Document document(checker);
     readDocument(reader, document);
     settleArtwork(document, text, file);
-    return finish(document);
+    return finish(document, text);
 }
 
 } // namespace
 
 MusicLibraryCacheReading decodeMusicLibraryCache(QByteArrayView json) {
-    return readCacheText(json, nullptr, nullptr);
+    return readCacheText(Text(json), nullptr, nullptr);
 }
 
-MusicLibraryCacheReading readMusicLibraryCacheFile(const QString& path, QThreadPool* pool) {
+MusicLibraryCacheReading readMusicLibraryCacheFile(const QString& path, QThreadPool* pool,
+                                                   qint64 windowSize) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    const std::shared_ptr<const files::MappedFile> file = files::MappedFile::open(path);
-    if (!file)
-        return {std::nullopt, true, u"the file cannot be opened"_s};
-    // One pass from the beginning to the end; what was read is handed back as it goes, and
-    // the pages an image is read from later come back when it is shown.
-    file->adviseSequential();
-    MusicLibraryCacheReading reading = readCacheText(file->bytes(), file, pool);
-    file->releasePages(0, file->size());
-    reading.file = file;
+    const files::OpenedFile opened = files::openToRead(path, musicLibraryCacheFileLimit);
+    if (!opened.file)
+        return {std::nullopt, true, opened.fault};
+    // One pass from the beginning to the end.
+    opened.file->adviseSequential();
+    MusicLibraryCacheReading reading = readCacheText(Text(*opened.file, windowSize), opened.file, pool);
+    reading.file = opened.file;
     return reading;
 }
 

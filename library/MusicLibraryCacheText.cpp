@@ -53,13 +53,18 @@ TextRange appendFileText(QByteArray& out, const MusicLibraryFile& file, std::opt
     appendNumber(out, strictjson::toReferenceSeconds(file.lastModified));
     TextRange artwork;
     if (picture || file.artworkData) {
+        const qsizetype member = out.size();
         appendKey(out, "artworkData");
         out.append('"'); // the Base64 alphabet needs no escaping
         artwork.start = out.size();
-        if (picture)
+        if (picture) {
             base64::append(out, *picture);
-        else if (text == ArtworkText::written)
-            file.artworkData->appendBase64(out);
+        } else if (text == ArtworkText::written && !file.artworkData->appendBase64(out)) {
+            // A cover whose cache file can no longer give it is written as none.
+            out.truncate(member);
+            out.append('}');
+            return {};
+        }
         artwork.length = out.size() - artwork.start;
         if (text == ArtworkText::gap && file.artworkData)
             artwork.length = file.artworkData->base64Length();

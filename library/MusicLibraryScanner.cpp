@@ -9,7 +9,7 @@
 #include "platform/async/MainThread.h"
 #include "platform/files/ApplicationFolder.h"
 #include "platform/files/DamagedFile.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/instance/SharedInstance.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -39,7 +39,7 @@ const QString legacyCacheKey = u"MusicLibraryCache"_s;
 struct MusicLibraryScanner::Loaded {
     std::shared_ptr<const MusicLibraryCache> cache;
     std::shared_ptr<const matching::MatchIndex> index;
-    std::shared_ptr<const files::MappedFile> file;
+    std::shared_ptr<const files::OpenFile> file;
     bool damaged = false;
 };
 
@@ -158,7 +158,7 @@ void MusicLibraryScanner::setScanProblem(std::optional<ScanProblem> problem) {
 
 void MusicLibraryScanner::setCache(std::shared_ptr<const MusicLibraryCache> cache,
                                    std::shared_ptr<const matching::MatchIndex> index,
-                                   std::shared_ptr<const files::MappedFile> file) {
+                                   std::shared_ptr<const files::OpenFile> file) {
     // The previous library is still held by the scan that replaces it, which frees it.
     cache_ = std::move(cache);
     matchIndex_ = std::move(index);

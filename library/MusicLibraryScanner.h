@@ -23,7 +23,7 @@ namespace velmor {
 class LibraryScanJob;
 class UserPreferences;
 namespace files {
-class MappedFile;
+class OpenFile;
 }
 namespace settings {
 class UserDefaults;
@@ -141,7 +141,7 @@ private:
     void setCacheUnreadable(bool unreadable);
     void setCache(std::shared_ptr<const MusicLibraryCache> cache,
                   std::shared_ptr<const matching::MatchIndex> index,
-                  std::shared_ptr<const files::MappedFile> file);
+                  std::shared_ptr<const files::OpenFile> file);
     void publishProgress();
     void setFilesFound(bool collecting, qint64 found);
     void setScanProblem(std::optional<ScanProblem> problem);
@@ -160,7 +160,7 @@ private:
     // The matcher's precomputed view of cache_, built with it.
     std::shared_ptr<const matching::MatchIndex> matchIndex_;
     // The cache file the library's artwork lies in.
-    std::shared_ptr<const files::MappedFile> cacheFile_;
+    std::shared_ptr<const files::OpenFile> cacheFile_;
     bool isLoadingCache_ = true;
     bool cacheUnreadable_ = false;
     QStringList supportedExtensions_;

@@ -1,14 +1,11 @@
 #include "workspace/LiftedArtwork.h"
 
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -113,80 +110,60 @@ bool isCanonical(char last, qsizetype padding) {
     return (sextet(last) & unused) == 0;
 }
 
-bool readAt(int descriptor, char* into, qint64 length, qint64 offset) {
-    while (length > 0) {
-        const ssize_t got = ::pread(descriptor, into, static_cast<size_t>(length), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        length -= got;
-        offset += got;
-    }
-    return true;
-}
-
 } // namespace
 
 // Where the text comes from, a piece at a time: the whole of it at once from memory, or a
-// mapped file. A file that lies wholly in the system's cache is read through its mapping,
-// which copies nothing; one that must still come from the disk is read through a buffer
-// used again for every piece, so that a read error fails the reading rather than stopping
-// the program at a page of the mapping.
+// file through a buffer used again for every piece. A file that ends sooner than it did when
+// it was opened (cut short by another program meanwhile), or cannot be read further, ends
+// there.
 class LiftedArtwork::Source {
 public:
     explicit Source(QByteArrayView memory) : memory_(memory), size_(memory.size()), pieceSize_(size_) {}
-    Source(const files::MappedFile& file, int descriptor, qint64 pieceSize)
-        : size_(file.size()), pieceSize_(std::max<qint64>(1, pieceSize)) {
-        if (files::isCached(descriptor, size_)) {
-            memory_ = file.bytes();
-        } else {
-            descriptor_ = descriptor;
-            buffer_ = QByteArray(std::min(pieceSize_, std::max<qint64>(1, size_)), Qt::Uninitialized);
-        }
-    }
+    Source(const files::OpenFile& file, qint64 pieceSize)
+        : file_(&file), size_(file.size()), pieceSize_(std::max<qint64>(1, pieceSize)),
+          buffer_(std::min(pieceSize_, std::max<qint64>(1, size_)), Qt::Uninitialized) {}
 
-    // The next piece: empty at the end, nothing when it cannot be read.
-    std::optional<QByteArrayView> next() {
-        if (offset_ >= size_)
-            return QByteArrayView();
+    // The next piece: empty at the end.
+    QByteArrayView next() {
         const qint64 length = std::min(pieceSize_, size_ - offset_);
-        if (descriptor_ < 0) {
+        if (length <= 0)
+            return {};
+        if (!file_) {
             const QByteArrayView piece = memory_.sliced(offset_, length);
             offset_ += length;
             return piece;
         }
-        if (!readAt(descriptor_, buffer_.data(), length, offset_))
-            return std::nullopt;
-        offset_ += length;
-        return QByteArrayView(buffer_.constData(), length);
+        const qint64 got = file_->read(offset_, buffer_.data(), length);
+        if (got < length) {
+            size_ = offset_ + got;
+            endedSooner_ = true;
+        }
+        offset_ += got;
+        return QByteArrayView(buffer_.constData(), got);
     }
 
-    // Appends a part already passed once more (an artwork text that is not lifted after all).
+    // Appends a part already passed once more (an artwork text that is not lifted after all);
+    // false when the file no longer holds it.
     bool appendAgain(qint64 offset, qint64 length, QByteArray& out) const {
-        if (descriptor_ < 0) {
+        if (!file_) {
             out.append(memory_.sliced(offset, length));
             return true;
         }
-        const qsizetype start = out.size();
-        out.resize(start + length);
-        if (readAt(descriptor_, out.data() + start, length, offset))
-            return true;
-        out.resize(start);
-        return false;
+        return file_->appendTo(out, offset, length);
     }
 
-    // Whether the file's pages were touched through the mapping.
-    bool throughMapping() const { return descriptor_ < 0; }
+    // The text ended where the file did not when it was opened.
+    bool endedSooner() const { return endedSooner_; }
+    qint64 size() const { return size_; }
 
 private:
     QByteArrayView memory_;
-    int descriptor_ = -1; // when read through the buffer
+    const files::OpenFile* file_ = nullptr;
     qint64 size_ = 0;
     qint64 pieceSize_ = 0;
     qint64 offset_ = 0;
     QByteArray buffer_;
+    bool endedSooner_ = false;
 };
 
 LiftedArtwork LiftedArtwork::of(const QByteArray& text) {
@@ -199,20 +176,30 @@ LiftedArtwork LiftedArtwork::of(const QByteArray& text) {
     return lifted;
 }
 
-std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pieceSize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+std::optional<LiftedArtwork> LiftedArtwork::read(const QString& path, qint64 pieceSize, QString* fault) {
+    const files::OpenedFile opened = files::openToRead(path, matchCacheFileLimit);
+    if (!opened.file) {
+        if (fault)
+            *fault = opened.fault;
         return std::nullopt;
+    }
     LiftedArtwork lifted;
-    // The mapping and the reading are of the one file that is open, whatever replaces it meanwhile.
-    lifted.file_ = files::MappedFile::ofDescriptor(file.handle(), files::MappedFile::Descriptor::closed);
-    if (!lifted.file_)
+    Source source(*opened.file, pieceSize);
+    if (!lifted.lift(source)) {
+        if (fault)
+            *fault = u"the file cannot be read"_s;
         return std::nullopt;
-    Source source(*lifted.file_, file.handle(), pieceSize);
-    if (!lifted.lift(source))
-        return std::nullopt;
-    if (source.throughMapping())
-        lifted.file_->releasePages(0, lifted.file_->size());
+    }
+    // What was read is what the file held: it is kept, and the rest is a fault.
+    if (source.endedSooner() && fault) {
+        const QString bytes =
+            QString::number(source.size()) + u" of "_s + QString::number(opened.file->size());
+        *fault = u"the file could be read only in part ("_s + bytes +
+                 u" bytes): cut short while it was read, or unreadable"_s;
+    }
+    // Its artwork stays in the file, which stays open for it; a file without any is closed.
+    if (!lifted.spans_.isEmpty())
+        lifted.file_ = opened.file;
     return lifted;
 }
 
@@ -248,13 +235,11 @@ bool LiftedArtwork::lift(Source& source) {
     char last = 0;          // its last character before them
     qint64 offset = 0;      // of the piece
     while (true) {
-        const std::optional<QByteArrayView> piece = source.next();
-        if (!piece)
-            return false;
-        if (piece->isEmpty())
+        const QByteArrayView piece = source.next();
+        if (piece.isEmpty())
             break;
-        const char* const begin = piece->data();
-        const char* const end = begin + piece->size();
+        const char* const begin = piece.data();
+        const char* const end = begin + piece.size();
         const char* p = begin;
         const char* copied = begin; // in this piece, what is not yet in the text
         const auto at = [&](const char* q) { return offset + (q - begin); };
@@ -367,7 +352,7 @@ bool LiftedArtwork::lift(Source& source) {
         }
         if (state != State::artwork && state != State::otherValue)
             text_.append(copied, end - copied);
-        offset += piece->size();
+        offset += piece.size();
     }
     // An artwork text the file ends in stays as it was.
     if (state == State::artwork || state == State::otherValue)

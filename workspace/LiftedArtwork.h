@@ -20,16 +20,24 @@ namespace velmor {
 // as Base64 in the same pass that finds where it ends.
 class LiftedArtwork {
 public:
+    // No match-cache file the program writes comes near this: an event's file holds every
+    // request's candidates with their covers, 50–75 MB for 200 requests, so this is an event
+    // of some 3 000 requests. A larger file is none of the program's (a sparse or runaway
+    // file): it is not read, where its text would be held whole.
+    static constexpr qint64 matchCacheFileLimit = qint64(1) << 30;
+
     // A file in memory: its artwork is decoded from there when lifted.
     static LiftedArtwork of(const QByteArray& text);
-    // The file at `path`, mapped, so that its artwork stays in it (ArtworkData::inCacheText)
-    // until a row shows it. Read once: through the mapping when the system holds all of the
-    // file in memory (no copy; the pages it touched are handed back after it, so that the
-    // process keeps no memory for them), else through a small buffer. Nothing when the file
-    // cannot be opened, mapped or read whole. `pieceSize`: what is passed at a time (tests
-    // make it small, so that every kind of place meets a piece's end).
+    // The file at `path`, read once through a small buffer; it stays open, so that its
+    // artwork stays in it (ArtworkData::inCacheText) until a row shows it. Nothing, with the
+    // `fault`, when it cannot be opened or read, is not a regular file or is larger than
+    // matchCacheFileLimit. A file that ends sooner than it did when opened (cut short by
+    // another program meanwhile) reads as far as it goes, and `fault` says so. `pieceSize`:
+    // what is read at a time (tests make it small, so that every kind of place meets a
+    // piece's end).
     static constexpr qint64 defaultPieceSize = 256 * 1024;
-    static std::optional<LiftedArtwork> read(const QString& path, qint64 pieceSize = defaultPieceSize);
+    static std::optional<LiftedArtwork> read(const QString& path, qint64 pieceSize = defaultPieceSize,
+                                             QString* fault = nullptr);
 
     // The JSON text, marks in place of the lifted artwork.
     const QByteArray& text() const { return text_; }
@@ -45,12 +53,12 @@ private:
     class Source;
 
     LiftedArtwork() = default;
-    // False when the source could not be read.
+    // False when a part of the source could not be read again.
     bool lift(Source& source);
 
     QByteArray text_;
     QByteArray source_;
-    std::shared_ptr<const files::MappedFile> file_;
+    std::shared_ptr<const files::OpenFile> file_;
     QString mark_; // what each mark starts with; unique to this file's reading
     QList<Span> spans_;
 };

@@ -72,8 +72,10 @@ QJsonObject MatchCacheActor::fileToDictionary(const MusicLibraryFile& file) {
         object.insert(u"duration"_s, *file.duration);
     if (file.bpm)
         object.insert(u"bpm"_s, *file.bpm);
-    if (file.artworkData)
-        object.insert(u"artworkData"_s, QString::fromLatin1(file.artworkData->toBase64()));
+    // A cover whose cache file can no longer give it is written as none.
+    if (const std::optional<QByteArray> artwork =
+            file.artworkData ? file.artworkData->toBase64() : std::nullopt)
+        object.insert(u"artworkData"_s, QString::fromLatin1(*artwork));
     return object;
 }
 

@@ -43,10 +43,14 @@ void growThreadHeapAhead() {
 
 FileReading readFile(const QString& path) {
     FileReading reading;
-    if (const std::optional<LiftedArtwork> file = LiftedArtwork::read(path))
+    QString fault;
+    if (const std::optional<LiftedArtwork> file =
+            LiftedArtwork::read(path, LiftedArtwork::defaultPieceSize, &fault))
         reading.entry = MatchCacheActor::decodeCacheFile(*file, &reading.faults);
-    else if (QFileInfo::exists(path))
-        reading.faults.append(u"the file cannot be read"_s);
+    else if (!QFileInfo::exists(path))
+        return reading;
+    if (!fault.isEmpty())
+        reading.faults.prepend(fault);
     return reading;
 }
 

@@ -70,10 +70,13 @@ void appendFile(QByteArray& out, const MusicLibraryFile& file, int level) {
     if (file.bpm)
         members.integer("bpm", *file.bpm);
     if (file.artworkData) {
+        const qsizetype member = out.size();
         QByteArray& value = members.key("artworkData");
         value.append('"'); // the Base64 alphabet needs no escaping
-        file.artworkData->appendBase64(value);
-        value.append('"');
+        if (file.artworkData->appendBase64(value))
+            value.append('"');
+        else
+            out.truncate(member); // a cover its cache file can no longer give is written as none
     }
     members.close();
 }

@@ -89,7 +89,7 @@ void BM_FirstLookup(benchmark::State& state) {
         }
         entry.reset();
         store.reset();
-        // The mappings are handed back on a thread of their own when released here: let
+        // The files are closed on a thread of their own when released here: let
         // that end before the next lookup.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

@@ -1,9 +1,9 @@
-// The library cache file's reader on arbitrary text: it never crashes, the in-memory and the
-// mapped-file reading agree, and a file it accepts whole is written back as a file that reads
-// back whole and equal.
+// The library cache file's reader on arbitrary text: it never crashes, the in-memory reading
+// and the file's, a few bytes at a time, agree, and a file it accepts whole is written back
+// as a file that reads back whole and equal.
 // fuzz-sources: library/MusicLibraryCacheReader.cpp library/MusicLibraryCache.cpp
 // fuzz-sources: library/MusicLibraryCacheText.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
-// fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp platform/json/StrictJson.cpp
+// fuzz-sources: library/Base64Text.cpp platform/files/OpenFile.cpp platform/json/StrictJson.cpp
 // fuzz-sources: platform/json/JsonText.cpp
 // fuzz-sources: platform/async/BackgroundPriority.cpp
 // fuzz-libraries: Qt6::Concurrent
@@ -29,8 +29,8 @@ MusicLibraryCacheReading readAsFile(const QByteArray& bytes) {
         std::abort();
     if (::write(descriptor, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
         std::abort();
-    MusicLibraryCacheReading reading =
-        readMusicLibraryCacheFile(QStringLiteral("/proc/self/fd/") + QString::number(descriptor));
+    MusicLibraryCacheReading reading = readMusicLibraryCacheFile(
+        QStringLiteral("/proc/self/fd/") + QString::number(descriptor), nullptr, 1 + bytes.size() % 61);
     ::close(descriptor);
     return reading;
 }
@@ -48,11 +48,12 @@ void require(bool condition, int line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const MusicLibraryCacheReading inMemory = decodeMusicLibraryCache(bytes);
-    const MusicLibraryCacheReading mapped = readAsFile(bytes);
-    require(inMemory.damaged == mapped.damaged, __LINE__);
-    require(inMemory.cache.has_value() == mapped.cache.has_value(), __LINE__);
+    const MusicLibraryCacheReading file = readAsFile(bytes);
+    require(inMemory.damaged == file.damaged, __LINE__);
+    require(inMemory.fault == file.fault, __LINE__);
+    require(inMemory.cache.has_value() == file.cache.has_value(), __LINE__);
     if (inMemory.cache)
-        require(inMemory.cache->files == mapped.cache->files, __LINE__);
+        require(inMemory.cache->files == file.cache->files, __LINE__);
     if (inMemory.damaged || !inMemory.cache)
         return 0;
     const std::optional<QByteArray> written = encodeMusicLibraryCache(*inMemory.cache);

@@ -3,7 +3,7 @@
 // wrote once reads back and writes again unchanged; what is read straight into an entry is
 // what the parsed document gives.
 // fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
-// fuzz-sources: library/Base64Text.cpp platform/files/MappedFile.cpp
+// fuzz-sources: library/Base64Text.cpp platform/files/OpenFile.cpp
 // fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp platform/json/JsonText.cpp
 // fuzz-sources: workspace/LiftedArtwork.cpp workspace/MatchCacheFileText.cpp
 // fuzz-sources: workspace/MatchCacheFileDecoder.cpp

@@ -1,7 +1,5 @@
 #include "platform/files/AtomicFile.h"
 
-#include "platform/files/MappedFile.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -48,7 +46,7 @@ private:
 AtomicFileWriter::AtomicFileWriter(const QString& path, Durability durability)
     : target_(QFile::encodeName(path)), folder_(QFile::encodeName(QFileInfo(path).absolutePath())),
       durability_(durability) {
-    // Readable too, so that what was written can be mapped (mapContent).
+    // Readable too, so that what was written can be read back (content).
     fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // File systems without unnamed temporary files get a named one next to the target.
@@ -146,10 +144,10 @@ bool AtomicFileWriter::copyFrom(int descriptor, qint64 offset, qint64 length) {
     return true;
 }
 
-std::shared_ptr<const MappedFile> AtomicFileWriter::mapContent() {
+std::shared_ptr<const OpenFile> AtomicFileWriter::content() {
     if (fd_ < 0 || !error_.isEmpty() || !flushBuffer())
         return nullptr;
-    return MappedFile::ofDescriptor(fd_);
+    return OpenFile::ofDescriptor(fd_);
 }
 
 bool AtomicFileWriter::replaceTarget(const QByteArray& name) {
@@ -243,16 +241,6 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!writer.write(bytes))
         return {false, writer.errorString()};
     return writer.commit();
-}
-
-std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace velmor::files

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "platform/files/OpenFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
-// Whole-file reads and atomic whole-file writes. A write goes to a temporary file next to
-// the target that replaces it only once everything was written, so a reader always finds
-// the old or the new version complete, never a mix.
+// Atomic whole-file writes (and, through OpenFile.h, whole-file reads). A write goes to a
+// temporary file next to the target that replaces it only once everything was written, so a
+// reader always finds the old or the new version complete, never a mix.
 namespace velmor::files {
-
-class MappedFile;
 
 struct WriteResult {
     bool ok = false;
@@ -54,9 +53,9 @@ public:
     // Appends `length` bytes of another open file from `offset`, copied by the system
     // without passing through this process.
     bool copyFrom(int descriptor, qint64 offset, qint64 length);
-    // What was written so far, mapped read-only; it stays readable whatever becomes of the
+    // What was written so far, open for reading; it stays readable whatever becomes of the
     // writer, the commit or the target. Before the commit; nothing after a failure.
-    std::shared_ptr<const MappedFile> mapContent();
+    std::shared_ptr<const OpenFile> content();
     // Replaces the target; nothing more can be written afterwards.
     WriteResult commit();
 
@@ -77,8 +76,5 @@ private:
     QString error_;
     QByteArray buffer_;
 };
-
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<QByteArray> readWholeFile(const QString& path);
 
 } // namespace velmor::files

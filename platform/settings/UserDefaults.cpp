@@ -2,6 +2,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/log/Log.h"
 #include "platform/settings/UserDefaultsFile.h"
 
@@ -17,12 +18,13 @@ UserDefaults::UserDefaults(const QString& filePath, WrittenHandler written)
     const QFileInfo file(path_);
     if (!file.exists() && !file.isSymLink())
         return;
-    const std::optional<QByteArray> bytes = files::readWholeFile(path_);
+    QString fault;
+    const std::optional<QByteArray> bytes = files::readWholeFile(path_, settingsFileLimit, &fault);
     UserDefaultsFile::Content content;
     if (bytes)
         content = UserDefaultsFile::decode(*bytes);
     else
-        content.faults.append(u"the file cannot be read"_s);
+        content.faults.append(fault);
     values_ = std::move(content.values);
     unreadable_ = std::move(content.unreadable);
     if (content.faults.isEmpty())

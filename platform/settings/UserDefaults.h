@@ -16,6 +16,12 @@
 
 namespace velmor::settings {
 
+// No settings file the program writes comes near this: it holds the DJ's folders with their
+// bookmarks and the saved choices of every event (some 400 bytes each), so this is over half
+// a million choices. A larger file is none of the program's (a sparse or runaway file) and
+// is not read.
+inline constexpr qint64 settingsFileLimit = qint64(256) << 20;
+
 // The user defaults: a store under the bundle identifier "Halvorn.Pelbrook.Mac" whose
 // values keep their kinds (text, list of texts, bytes, date, boolean, integer, number), so
 // a one-element list reads back as a list and bytes never turn into text. Each typed

@@ -4,7 +4,7 @@
 #include "library/MusicLibraryCacheReader.h"
 #include "library/MusicLibraryCacheText.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/MappedFile.h"
+#include "platform/files/OpenFile.h"
 #include "platform/json/StrictJson.h"
 
 #include <QDir>
@@ -238,6 +238,66 @@ TEST(MusicLibraryCacheFile, ArtworkStaysInTheFile) {
         EXPECT_EQ(damaged.cache->files.at(i), cache.files.at(i));
 }
 
+// A cache file is read a window at a time: wherever a window ends (in a key, a string, an
+// escape, a surrogate pair, a number, a literal, an artwork text or just before its quote), the
+// file reads as its text does whole in memory, faults and what is kept included.
+TEST(MusicLibraryCacheFile, AFileReadAWindowAtATimeReadsAsItsWholeText) {
+    const MusicLibraryCache cache{u"/müsic 🎵"_s,
+                                  QDateTime::fromMSecsSinceEpoch(1'718'000'000'500, QTimeZone::utc()),
+                                  4,
+                                  {record(0, QByteArray(3000, 'x')), record(1, std::nullopt),
+                                   record(2, QByteArray(301, '\xFE')), record(3, QByteArray("xy"))}};
+    const QByteArray sound = *encodeMusicLibraryCache(cache);
+    const QByteArray a(fileA);
+    const QByteArray b(fileB);
+    QByteArray nonCanonical = sound;
+    nonCanonical.replace("eHk=", "eHl=");
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"as written", sound},
+        {"escapes and surrogates",
+         R"({"libraryPath":"\/m\u00fcsic\ud83c\udfb5","lastScanned":0,"totalFiles":0,"extra":{"a":[1,null,true,false]},)"
+         R"("files":[{"id":"x","filePath":"\/a","fileName":"a\ud83c","title":"t\"","artist":"a","fileSize":1,"lastModified":0,"album":null,"artworkData":"\/9j\/AGpwZWc="}]})"},
+        {"an artwork text with an escaped quote",
+         document(QByteArray(a).replace(R"("fileSize")", R"("artworkData":"AAAA\"AAAA","fileSize")") + "," +
+                  b)},
+        {"an artwork text of another encoder", nonCanonical},
+        {"cut in an artwork text", sound.left(sound.indexOf("\"artworkData\":\"") + 1000)},
+        {"cut in a number", sound.left(sound.indexOf("\"fileSize\":") + 14)},
+        {"a number of two thousand digits",
+         document(
+             QByteArray(a).replace(R"("fileSize":10)", QByteArray("\"fileSize\":" + QByteArray(2000, '7'))) +
+             "," + b)},
+        {"a literal cut short", document(QByteArray(a).replace(R"("fileSize")", R"("album":nul)"))},
+        {"no JSON", "not json"},
+        {"text after the document", document(a + "," + b) + "x"},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"MusicLibraryCache.json"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(files::writeFileAtomically(file, c.text));
+        const MusicLibraryCacheReading whole = decodeMusicLibraryCache(c.text);
+        for (const qint64 window :
+             {qint64(1), qint64(2), qint64(3), qint64(4), qint64(5), qint64(6), qint64(7), qint64(13),
+              qint64(64), qint64(1000), defaultCacheWindowSize}) {
+            SCOPED_TRACE(window);
+            const MusicLibraryCacheReading read = readMusicLibraryCacheFile(file, nullptr, window);
+            EXPECT_EQ(read.damaged, whole.damaged);
+            EXPECT_EQ(read.fault, whole.fault);
+            ASSERT_EQ(read.cache.has_value(), whole.cache.has_value());
+            if (!whole.cache)
+                continue;
+            EXPECT_EQ(read.cache->files, whole.cache->files);
+            EXPECT_EQ(read.cache->libraryPath, whole.cache->libraryPath);
+            EXPECT_EQ(read.cache->lastScanned, whole.cache->lastScanned);
+            EXPECT_EQ(read.cache->totalFiles, whole.cache->totalFiles);
+        }
+    }
+}
+
 // The quick check of Base64 text takes exactly what the strict decoder takes.
 TEST(MusicLibraryCacheFile, Base64CheckAgreesWithTheDecoder) {
     const QByteArray alphabet = "AQgw+/=x\\!";
@@ -257,7 +317,7 @@ TEST(MusicLibraryCacheFile, Base64CheckAgreesWithTheDecoder) {
 }
 
 // The file a scan writes replaces the previous one only once it is finished and committed; an
-// unfinished one leaves nothing behind. The finished content stays readable through its mapping.
+// unfinished one leaves nothing behind. The finished content stays readable, committed or not.
 TEST(MusicLibraryCacheFile, UnfinishedWriteKeepsThePreviousFile) {
     QTemporaryDir folder;
     const QString file = folder.filePath(u"MusicLibraryCache.json"_s);
@@ -282,7 +342,7 @@ TEST(MusicLibraryCacheFile, UnfinishedWriteKeepsThePreviousFile) {
     MusicLibraryCacheFileWriter complete(file);
     const qint64 first = complete.append(text);
     const qint64 second = complete.append(text);
-    const std::shared_ptr<const files::MappedFile> content = complete.finish(u"/m"_s, now, 2);
+    const std::shared_ptr<const files::OpenFile> content = complete.finish(u"/m"_s, now, 2);
     ASSERT_TRUE(content);
     ASSERT_TRUE(complete.commit());
     const MusicLibraryCacheReading back = readMusicLibraryCacheFile(file);

@@ -4,7 +4,6 @@
 #include "library/MusicLibraryScanner.h"
 #include "library/UserPreferences.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/MappedFile.h"
 #include "platform/json/StrictJson.h"
 #include "platform/settings/UserDefaults.h"
 #include "tests/support/FullDisk.h"
@@ -497,7 +496,7 @@ TEST_F(MatchCacheFixture, AFileReadInPiecesReadsAsItsWholeText) {
     }
     const QByteArray sound =
         MatchCacheActor::encodeCacheFile(u"PIECES"_s, entry, QDateTime::currentDateTimeUtc());
-    const auto base64 = [&](qsizetype index) { return candidates[index].artworkData->toBase64(); };
+    const auto base64 = [&](qsizetype index) { return candidates[index].artworkData->toBase64().value(); };
     QByteArray damaged = sound;
     damaged.replace(base64(4), QByteArray(base64(4)).replace(1500, 1, "*"));
     // Bits beyond the data that are not zero: Base64 no encoder writes.
@@ -659,8 +658,7 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
 // The Base64 check goes a block of characters at a time: whatever character stands at any
 // place of a block, wherever an artwork text ends and wherever a piece of the file ends, a
 // text is lifted exactly when it is Base64 as an encoder writes it, at least 256 characters
-// long; read from memory, from a file the system holds in memory and from one it must read
-// from the disk.
+// long; read from memory and from a file.
 TEST_F(MatchCacheFixture, ArtworkIsLiftedExactlyWhenItIsBase64WhereverABlockOrPieceEnds) {
     const auto image = [](qsizetype size) {
         QByteArray bytes(size, Qt::Uninitialized);
@@ -728,30 +726,11 @@ TEST_F(MatchCacheFixture, ArtworkIsLiftedExactlyWhenItIsBase64WhereverABlockOrPi
     EXPECT_EQ(read(LiftedArtwork::of(text)), expected) << "in memory";
     writeFile(u"BLOCKS.json"_s, text);
     const QString path = folder + u"/BLOCKS.json"_s;
-    for (const bool fromDisk : {false, true}) {
-        for (const qint64 pieceSize :
-             {qint64(1), qint64(7), qint64(15), qint64(16), qint64(17), qint64(63), qint64(64), qint64(65),
-              qint64(1000), LiftedArtwork::defaultPieceSize}) {
-            if (fromDisk) {
-                // Out of the system's memory, so that the reading meets the disk: pages the
-                // last reading left may take a moment to be free.
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-                bool cached = true;
-                for (int attempt = 0; attempt < 100 && cached; ++attempt) {
-                    if (attempt > 0)
-                        QThread::msleep(10);
-                    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
-                    cached = files::isCached(file.handle(), file.size());
-                }
-                if (cached)
-                    GTEST_SKIP() << "the system keeps the file in memory";
-            }
-            const std::optional<LiftedArtwork> file = LiftedArtwork::read(path, pieceSize);
-            ASSERT_TRUE(file) << "in pieces of " << pieceSize;
-            EXPECT_EQ(read(*file), expected)
-                << "in pieces of " << pieceSize << (fromDisk ? " from the disk" : "");
-        }
+    for (const qint64 pieceSize : {qint64(1), qint64(7), qint64(15), qint64(16), qint64(17), qint64(63),
+                                   qint64(64), qint64(65), qint64(1000), LiftedArtwork::defaultPieceSize}) {
+        const std::optional<LiftedArtwork> file = LiftedArtwork::read(path, pieceSize);
+        ASSERT_TRUE(file) << "in pieces of " << pieceSize;
+        EXPECT_EQ(read(*file), expected) << "in pieces of " << pieceSize;
     }
 }
 
