@@ -18,6 +18,11 @@ constexpr int maxCodeTries = 5;
 constexpr auto codeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::uint64_t codeAlphabetSize = 32;
 
+DomainError signInRequired() {
+    return DomainError(serviceDomain, 401,
+                       u"Authentication required. Please sign in with Apple to create events."_s);
+}
+
 std::string eventPath(const QString& eventId) {
     return "events/" + eventId.toStdString();
 }
@@ -111,8 +116,13 @@ QCoro::Task<Event> FirestoreService::createEvent(QString name, bool cleanOnly,
                                                  std::optional<QString> eventType) {
     const std::optional<auth::User> user = session_ ? session_->currentUser() : std::nullopt;
     if (!user || user->isAnonymous)
-        throw DomainError(serviceDomain, 401,
-                          u"Authentication required. Please sign in with Apple to create events."_s);
+        throw signInRequired();
+    // An account deleted on another machine keeps its ID token for the hour, and the database
+    // takes it: the service is asked first (at most once a minute), and only its answer that
+    // the account is gone, which signs the DJ out, stops the creation.
+    const bool accountExists = co_await session_->confirmAccount();
+    if (!accountExists)
+        throw signInRequired();
 
     const firestore::MapValue data = newEventData(name, cleanOnly, eventType, user->uid);
 

@@ -33,8 +33,8 @@ struct DeletionRules {
         putDocument(*owner, "users/dj", MapValue{{"name", "DJ"}});
     }
 
-    std::shared_ptr<firestore::Client> as(const QString& uid) {
-        const QString token = devstack::unsignedIdToken(uid);
+    std::shared_ptr<firestore::Client> as(const QString& uid, const QString& provider = u"apple.com"_s) {
+        const QString token = devstack::unsignedIdToken(uid, provider);
         return makeClient(projectId, [token] { return std::optional<QString>(token); }).client;
     }
     int write(const std::shared_ptr<firestore::Client>& db, Write write) {
@@ -93,4 +93,25 @@ TEST(AccountDeletionRules, TheFormerOwnerIsOnlyEverTheWriter) {
               refused);
     EXPECT_EQ(f.write(dj, Write::create("events/NEW222", MapValue{{"ownerUid", "dj"}, {"name", "New"}})),
               allowed);
+}
+
+// A request whose event is gone (the backend wrote it after the account deletion removed the
+// event) has no owner left: a signed-in DJ finds and deletes it, a guest signed in anonymously
+// does neither. While its event is there, its owner alone deletes it.
+TEST(AccountDeletionRules, RequestsOfAGoneEventAreLeftToAnyDj) {
+    DeletionRules f;
+    putDocument(*f.owner, "events/LEFT11/requests/r1", MapValue{{"title", "Song"}});
+    putDocument(*f.owner, "requests/top-LEFT11", MapValue{{"eventId", "LEFT11"}, {"title", "Song"}});
+    auto guest = f.as(u"guest"_s, u"anonymous"_s);
+    auto other = f.as(u"other"_s);
+    const auto topLevel = firestore::Query("requests").whereEqual("eventId", "LEFT11");
+
+    EXPECT_EQ(f.query(guest, topLevel), refused);
+    EXPECT_EQ(f.write(guest, Write::remove("requests/top-LEFT11")), refused);
+    EXPECT_EQ(f.write(guest, Write::remove("events/LEFT11/requests/r1")), refused);
+    EXPECT_EQ(f.query(other, topLevel), allowed);
+    EXPECT_EQ(f.write(other, Write::remove("requests/top-LEFT11")), allowed);
+    EXPECT_EQ(f.write(other, Write::remove("events/LEFT11/requests/r1")), allowed);
+    EXPECT_EQ(f.write(other, Write::remove("events/LIVE11/requests/r1")), refused);
+    EXPECT_EQ(f.query(other, firestore::Query("requests").whereEqual("eventId", "LIVE11")), refused);
 }
