@@ -164,11 +164,19 @@ QCoro::Task<> FirestoreService::updateEventType(QString eventId, std::optional<Q
     co_await setData(eventPath(eventId), singleField("eventType", eventTypeValue(eventType)), true);
 }
 
-QCoro::Task<> FirestoreService::deleteEvent(QString eventId) {
+firestore::Write FirestoreService::softDeletion(const QString& eventId,
+                                                const std::optional<QString>& formerOwner) {
     firestore::MapValue fields{{"ownerUid", firestore::DeleteField{}}};
-    if (const std::optional<auth::User> user = session_->currentUser())
-        fields.emplace(formerOwnerField, text(user->uid));
-    auto result = co_await commitOnce(db_, firestore::Write::update(eventPath(eventId), std::move(fields)));
+    if (formerOwner)
+        fields.emplace(formerOwnerField, text(*formerOwner));
+    return firestore::Write::update(eventPath(eventId), std::move(fields));
+}
+
+QCoro::Task<> FirestoreService::deleteEvent(QString eventId) {
+    const std::optional<auth::User> user = session_->currentUser();
+    // Built before the call: g++ 12 mishandles temporaries held across a co_await.
+    firestore::Write softDeleted = softDeletion(eventId, user ? std::optional(user->uid) : std::nullopt);
+    auto result = co_await commitOnce(db_, std::move(softDeleted));
     if (!result)
         throw toDomainError(result.error());
 }

@@ -13,6 +13,7 @@
 #include "preferences/FailureText.h"
 
 #include <QPointer>
+#include <chrono>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +40,22 @@ DomainError requestsKeptArriving() {
 }
 std::vector<firestore::DocumentSnapshot> only(const firestore::DocumentSnapshot& event) {
     return std::vector<firestore::DocumentSnapshot>(1, event);
+}
+
+// Whether the event is still in its owner's lists: not soft-deleted yet.
+bool isListed(const firestore::DocumentSnapshot& event) {
+    return event.data.contains("ownerUid");
+}
+
+// The program's soft deletion, by the DJ: the event leaves the DJ's lists, and its former owner
+// may still delete its requests and the event itself.
+QCoro::Task<void> softDelete(std::shared_ptr<firestore::Client> db, firestore::DocumentSnapshot event,
+                             QString uid) {
+    // Built before the call: g++ 12 mishandles temporaries held across a co_await.
+    firestore::Write write = FirestoreService::softDeletion(QString::fromStdString(event.id), uid);
+    const auto result = co_await commitOnce(db, std::move(write));
+    if (!result)
+        throw toDomainError(result.error());
 }
 
 // Deletes the requests the events hold now, of both kinds (the top-level ones naming the
@@ -90,17 +107,31 @@ QCoro::Task<bool> removeAccount(std::shared_ptr<firestore::Client> db, QPointer<
         if (ids.insert(event.id).second)
             events.push_back(event);
     }
-    // An event's document goes once a look finds none of its requests left.
+    // Each event first leaves the DJ's lists on every machine (another one importing into it
+    // stops), then loses its requests; the documents go only at the end, since the former
+    // owner may delete an event's requests only while its document is there. A failure
+    // part-way leaves the events reached hidden, and the next deletion finds them by their
+    // former owner. The settle time counts from the start when every event was soft-deleted
+    // before: maybe by an attempt a moment ago.
+    auto lastSoftDeletion = std::chrono::steady_clock::now();
     for (const firestore::DocumentSnapshot& event : events) {
+        if (isListed(event)) {
+            co_await softDelete(db, event, uid);
+            lastSoftDeletion = std::chrono::steady_clock::now();
+        }
         co_await removeRequests(db, only(event));
-        co_await removeDocument(db, event.path);
     }
     if (!events.empty()) {
-        // Another machine importing into an event stops once it sees the event gone, but the
-        // track it has on its way is still written by the backend: one more look at every
-        // event's requests once that has had time to land.
-        co_await cancellableSleep(AccountDeletion::settleTime, CancellationToken());
+        // The track another machine had on its way when its event left the list is still
+        // written by the backend: one more look at every event's requests once that has had
+        // time to land, then the events themselves.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            AccountDeletion::settleTime - (std::chrono::steady_clock::now() - lastSoftDeletion));
+        if (left.count() > 0)
+            co_await cancellableSleep(left, CancellationToken());
         co_await removeRequests(db, events);
+        for (const firestore::DocumentSnapshot& event : events)
+            co_await removeDocument(db, event.path);
     }
 
     // A missing or undeletable user document does not stop the deletion.

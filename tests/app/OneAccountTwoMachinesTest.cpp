@@ -125,8 +125,8 @@ struct Machine {
         shell.state->setSidebarSelection(SidebarItem::event(eventId));
         ASSERT_TRUE(waitUntil([&] { return workspace() && workspace()->event().id == eventId; }, 20s));
     }
-    // Preferences ▸ Account ▸ Delete Account ▸ Delete, and the deletion's end.
-    void deleteAccount(AccountPreferences& page) {
+    // Preferences ▸ Account ▸ Delete Account ▸ Delete.
+    void startDeletion(AccountPreferences& page) {
         page.show();
         ASSERT_TRUE(page.deleteButton());
         page.deleteButton()->click();
@@ -134,6 +134,10 @@ struct Machine {
         QPushButton* confirm = page.deleteConfirmation()->findChild<QPushButton*>(u"confirmDelete"_s);
         ASSERT_TRUE(confirm);
         confirm->click();
+    }
+    // The same, and the deletion's end.
+    void deleteAccount(AccountPreferences& page) {
+        startDeletion(page);
         ASSERT_TRUE(waitUntil([&] { return !deletion->isDeleting(); }, 120s));
     }
 
@@ -173,9 +177,8 @@ struct DeletedElsewhere {
 } // namespace
 
 // The DJ deletes the account on one machine while the other imports a long playlist into an
-// event both have open: the event goes with every request, also those the other machine
-// submitted while its requests were being deleted and the one it had on its way when the event
-// disappeared from its screen.
+// event both have open: the other machine's import stops as soon as the event leaves its list,
+// and the event goes with every request, also the one that machine had on its way then.
 TEST(OneAccountTwoMachines, DeletionWhileTheOtherImportsLeavesNoRequest) {
     MusicStandIn standIn;
     QNetworkAccessManager network;
@@ -206,11 +209,14 @@ TEST(OneAccountTwoMachines, DeletionWhileTheOtherImportsLeavesNoRequest) {
     ASSERT_TRUE(waitUntil([&] { return sheet && sheet->model().importProgress() >= 6; }, 30s));
 
     AccountPreferences page(*a.shell.appleAuth, *a.shell.authFixture.auth, *a.deletion);
-    a.deleteAccount(page);
-    EXPECT_FALSE(a.deletion->deleteError()) << a.deletion->deleteError()->toStdString();
-
-    // The event went from the other machine's screen, and its import with it.
+    a.startDeletion(page);
+    // The event leaves the other machine's screen, and its import with it, while the deletion
+    // is still at it: the event is taken out of the DJ's lists before its requests go.
     EXPECT_TRUE(waitUntil([&] { return !sheet && !b.lists(eventId); }, 20s));
+    EXPECT_TRUE(a.deletion->isDeleting());
+    EXPECT_TRUE(eventExists(eventId));
+    ASSERT_TRUE(waitUntil([&] { return !a.deletion->isDeleting(); }, 120s));
+    EXPECT_FALSE(a.deletion->deleteError()) << a.deletion->deleteError()->toStdString();
     // Whatever the other machine still had on its way has landed by now.
     pause(3s);
     EXPECT_FALSE(eventExists(eventId));

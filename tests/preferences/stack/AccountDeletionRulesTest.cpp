@@ -95,23 +95,28 @@ TEST(AccountDeletionRules, TheFormerOwnerIsOnlyEverTheWriter) {
               allowed);
 }
 
-// A request whose event is gone (the backend wrote it after the account deletion removed the
-// event) has no owner left: a signed-in DJ finds and deletes it, a guest signed in anonymously
-// does neither. While its event is there, its owner alone deletes it.
-TEST(AccountDeletionRules, RequestsOfAGoneEventAreLeftToAnyDj) {
+// Requests whose event is soft-deleted, or whose event document is gone, are not left to
+// whoever comes: another DJ and a guest neither list nor delete them, whatever the join code
+// they know; the soft-deleted event's former owner alone does.
+TEST(AccountDeletionRules, RequestsOfAGoneEventAreNobodyElses) {
     DeletionRules f;
     putDocument(*f.owner, "events/LEFT11/requests/r1", MapValue{{"title", "Song"}});
     putDocument(*f.owner, "requests/top-LEFT11", MapValue{{"eventId", "LEFT11"}, {"title", "Song"}});
-    auto guest = f.as(u"guest"_s, u"anonymous"_s);
-    auto other = f.as(u"other"_s);
-    const auto topLevel = firestore::Query("requests").whereEqual("eventId", "LEFT11");
-
-    EXPECT_EQ(f.query(guest, topLevel), refused);
-    EXPECT_EQ(f.write(guest, Write::remove("requests/top-LEFT11")), refused);
-    EXPECT_EQ(f.write(guest, Write::remove("events/LEFT11/requests/r1")), refused);
-    EXPECT_EQ(f.query(other, topLevel), allowed);
-    EXPECT_EQ(f.write(other, Write::remove("requests/top-LEFT11")), allowed);
-    EXPECT_EQ(f.write(other, Write::remove("events/LEFT11/requests/r1")), allowed);
-    EXPECT_EQ(f.write(other, Write::remove("events/LIVE11/requests/r1")), refused);
-    EXPECT_EQ(f.query(other, firestore::Query("requests").whereEqual("eventId", "LIVE11")), refused);
+    struct Caller {
+        const char* name;
+        std::shared_ptr<firestore::Client> db;
+    };
+    const Caller callers[] = {{"another DJ", f.as(u"other"_s)}, {"guest", f.as(u"guest"_s, u"anonymous"_s)}};
+    for (const Caller& caller : callers) {
+        for (const std::string id : {"LEFT11", "GONE11"}) {
+            SCOPED_TRACE(std::string(caller.name) + " " + id);
+            EXPECT_EQ(f.query(caller.db, firestore::Query("requests").whereEqual("eventId", id)), refused);
+            EXPECT_EQ(f.write(caller.db, Write::remove("requests/top-" + id)), refused);
+            EXPECT_EQ(f.write(caller.db, Write::remove("events/" + id + "/requests/r1")), refused);
+        }
+    }
+    auto dj = f.as(u"dj"_s);
+    EXPECT_EQ(f.query(dj, firestore::Query("requests").whereEqual("eventId", "GONE11")), allowed);
+    EXPECT_EQ(f.write(dj, Write::remove("requests/top-GONE11")), allowed);
+    EXPECT_EQ(f.write(dj, Write::remove("events/GONE11/requests/r1")), allowed);
 }
