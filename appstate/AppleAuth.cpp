@@ -310,6 +310,12 @@ void AppleAuth::signOut() {
     reauthenticateAnonymously();
 }
 
+void AppleAuth::signOut(QString message) {
+    signOut();
+    signOutMessage_ = std::move(message);
+    Q_EMIT signOutMessageChanged();
+}
+
 QCoro::Task<void> AppleAuth::reauthenticateAnonymously() {
     // Runs after signOut() has returned.
     co_await giveWay();

@@ -81,6 +81,8 @@ public:
     void cancelSignIn();
     // Signs out, then signs in anonymously again in a task of its own. Never throws.
     void signOut();
+    // The same, and the sign-in screen says why (takeSignOutMessage): the message as given.
+    void signOut(QString message);
     // Why the authentication service ended the session (the account deleted or disabled
     // elsewhere, the session revoked), for the sign-in screen to show; taken once: the
     // next call has nothing until the service ends a session again.

@@ -18,6 +18,11 @@ constexpr int maxCodeTries = 5;
 constexpr auto codeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::uint64_t codeAlphabetSize = 32;
 
+DomainError signInRequired() {
+    return DomainError(serviceDomain, 401,
+                       u"Authentication required. Please sign in with Apple to create events."_s);
+}
+
 std::string eventPath(const QString& eventId) {
     return "events/" + eventId.toStdString();
 }
@@ -111,8 +116,13 @@ QCoro::Task<Event> FirestoreService::createEvent(QString name, bool cleanOnly,
                                                  std::optional<QString> eventType) {
     const std::optional<auth::User> user = session_ ? session_->currentUser() : std::nullopt;
     if (!user || user->isAnonymous)
-        throw DomainError(serviceDomain, 401,
-                          u"Authentication required. Please sign in with Apple to create events."_s);
+        throw signInRequired();
+    // An account deleted on another machine keeps its ID token for the hour, and the database
+    // takes it: the service is asked first (at most once a minute), and only its answer that
+    // the account is gone, which signs the DJ out, stops the creation.
+    const bool accountExists = co_await session_->confirmAccount();
+    if (!accountExists)
+        throw signInRequired();
 
     const firestore::MapValue data = newEventData(name, cleanOnly, eventType, user->uid);
 
@@ -154,11 +164,19 @@ QCoro::Task<> FirestoreService::updateEventType(QString eventId, std::optional<Q
     co_await setData(eventPath(eventId), singleField("eventType", eventTypeValue(eventType)), true);
 }
 
-QCoro::Task<> FirestoreService::deleteEvent(QString eventId) {
+firestore::Write FirestoreService::softDeletion(const QString& eventId,
+                                                const std::optional<QString>& formerOwner) {
     firestore::MapValue fields{{"ownerUid", firestore::DeleteField{}}};
-    if (const std::optional<auth::User> user = session_->currentUser())
-        fields.emplace(formerOwnerField, text(user->uid));
-    auto result = co_await commitOnce(db_, firestore::Write::update(eventPath(eventId), std::move(fields)));
+    if (formerOwner)
+        fields.emplace(formerOwnerField, text(*formerOwner));
+    return firestore::Write::update(eventPath(eventId), std::move(fields));
+}
+
+QCoro::Task<> FirestoreService::deleteEvent(QString eventId) {
+    const std::optional<auth::User> user = session_->currentUser();
+    // Built before the call: g++ 12 mishandles temporaries held across a co_await.
+    firestore::Write softDeleted = softDeletion(eventId, user ? std::optional(user->uid) : std::nullopt);
+    auto result = co_await commitOnce(db_, std::move(softDeleted));
     if (!result)
         throw toDomainError(result.error());
 }

@@ -66,6 +66,8 @@ public:
     // Soft deletion: removes "ownerUid" from the existing document and records the signed-in
     // user as its former owner, whom the account deletion lets remove it; not-found otherwise.
     QCoro::Task<> deleteEvent(QString eventId);
+    // That soft deletion's write, by the given former owner (none: only the owner goes).
+    static firestore::Write softDeletion(const QString& eventId, const std::optional<QString>& formerOwner);
     // The field of a soft-deleted event that names its former owner (no "ownerUid" query
     // and no guest's page reads it).
     static constexpr const char* formerOwnerField = "formerOwnerUid";

@@ -4,6 +4,7 @@
 #include "backend/FirestoreService.h"
 #include "imports/ImportErrorText.h"
 #include "platform/async/GiveWay.h"
+#include "platform/errors/AuthenticationRequired.h"
 #include "platform/errors/ErrorText.h"
 #include "platform/log/Log.h"
 
@@ -16,6 +17,15 @@ namespace {
 // What a cancelled wait shows in the log.
 const QString cancelledWhole = u"CancellationError()"_s;
 const QString cancelledDescription = u"The operation was cancelled."_s;
+
+// True when there is no session to ask.
+QCoro::Task<bool> confirmAccount(FirestoreService& service) {
+    const std::shared_ptr<auth::UserSession> session = service.session();
+    if (!session)
+        co_return true;
+    const bool exists = co_await session->confirmAccount();
+    co_return exists;
+}
 
 void logDetails(const QString& description) {
     logLine(u"   Error details: "_s + description);
@@ -89,6 +99,21 @@ QCoro::Task<PlaylistImportResult> PlaylistImportLoop::run(PlaylistImportJob job,
         result.cancelled = true;
         return true;
     };
+    // Before the first track: an account deleted on another machine keeps its ID token for the
+    // hour. The service's answer that it is gone signs the DJ out, and nothing is submitted.
+    if (total > 0) {
+        const bool accountExists = co_await confirmAccount(service());
+        if (!accountExists) {
+            const CloudError signedOut(CloudError::Kind::unauthenticated,
+                                       QString::fromUtf8(authenticationRequiredMessage));
+            logLine(u"❌ Nothing imported, the account was signed out: "_s + signedOut.textualForm());
+            result.failed = total;
+            result.lastFailure = signedOut.errorDescription();
+            for (const ImportTrack& track : job.tracks)
+                result.failedTitles.append(track.title);
+            co_return result;
+        }
+    }
     for (int i = 0; i < total; ++i) {
         const ImportTrack track = job.tracks.at(i);
         const bool isLast = i == total - 1;

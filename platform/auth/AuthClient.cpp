@@ -18,7 +18,6 @@ namespace velmor::auth {
 
 namespace {
 
-constexpr int transferTimeoutMs = 60'000;
 constexpr const char* jsonType = "application/json";
 constexpr const char* formType = "application/x-www-form-urlencoded";
 // An ID token this close to its expiry is refreshed before it is handed out.
@@ -143,6 +142,23 @@ QCoro::Task<std::optional<QString>> AuthClient::idToken(bool forceRefresh) {
     co_return std::nullopt;
 }
 
+QCoro::Task<bool> AuthClient::confirmAccount() {
+    if (!session_)
+        co_return false;
+    const QString uid = session_->user.uid;
+    const bool checkedLately = accountCheckedUid_ == uid && accountCheckedAt_.isValid() &&
+                               accountCheckedAt_.elapsed() < accountCheckIntervalMs;
+    if (checkedLately)
+        co_return true;
+    // Counted from the question, not the answer: out of reach, the next writes within the
+    // minute do not wait for the service again.
+    accountCheckedUid_ = uid;
+    accountCheckedAt_.start();
+    co_await refresh(accountCheckTimeoutMs);
+    // The renewal signs out a user the service says is gone; any other failure leaves it.
+    co_return session_ && session_->user.uid == uid;
+}
+
 void AuthClient::tokenRejected(const QString& token) {
     if (session_ && !token.isEmpty() && session_->idToken == token)
         rejectedToken_ = token;
@@ -244,19 +260,27 @@ void AuthClient::signOut() {
     notify();
 }
 
-QCoro::Task<void> AuthClient::deleteUser() {
+QCoro::Task<bool> AuthClient::deleteUser() {
     const std::optional<QString> token = co_await idToken(false);
     if (!token)
         throw DomainError(errordomain::auth, code::userNotFound, u"No user is signed in."_s);
     const QString uid = session_->user.uid;
     QJsonObject request;
     request.insert(u"idToken"_s, *token);
-    co_await post(toolkitUrl(u"delete"_s), QJsonDocument(request).toJson(), QByteArray(jsonType));
+    bool deletedNow = true;
+    try {
+        co_await post(toolkitUrl(u"delete"_s), QJsonDocument(request).toJson(), QByteArray(jsonType));
+    } catch (const DomainError& error) {
+        if (error.domain() != errordomain::auth || error.code() != code::userNotFound)
+            throw;
+        deletedNow = false;
+    }
     if (session_ && session_->user.uid == uid)
         signOut();
+    co_return deletedNow;
 }
 
-QCoro::Task<bool> AuthClient::refresh() {
+QCoro::Task<bool> AuthClient::refresh(int timeoutMs) {
     if (!session_)
         co_return false;
     const QString uid = session_->user.uid;
@@ -269,7 +293,7 @@ QCoro::Task<bool> AuthClient::refresh() {
     url.setQuery(keyQuery(endpoints_.apiKey));
     try {
         const QJsonObject answer =
-            co_await post(url, form.toString(QUrl::FullyEncoded).toLatin1(), QByteArray(formType));
+            co_await post(url, form.toString(QUrl::FullyEncoded).toLatin1(), QByteArray(formType), timeoutMs);
         if (!session_ || session_->user.uid != uid)
             co_return false;
         const QString idToken = answer.value(u"id_token"_s).toString();
@@ -277,6 +301,8 @@ QCoro::Task<bool> AuthClient::refresh() {
             co_return false;
         session_->idToken = idToken;
         rejectedToken_.clear();
+        accountCheckedUid_ = uid;
+        accountCheckedAt_.start();
         const QString refreshToken = answer.value(u"refresh_token"_s).toString();
         if (!refreshToken.isEmpty() && refreshToken != session_->refreshToken) {
             session_->refreshToken = refreshToken;
@@ -298,10 +324,10 @@ QCoro::Task<bool> AuthClient::refresh() {
     }
 }
 
-QCoro::Task<QJsonObject> AuthClient::post(QUrl url, QByteArray body, QByteArray contentType) {
+QCoro::Task<QJsonObject> AuthClient::post(QUrl url, QByteArray body, QByteArray contentType, int timeoutMs) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = network_.post(request, body);
     co_await reply;
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(

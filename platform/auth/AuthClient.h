@@ -6,6 +6,7 @@
 #include "platform/errors/DomainError.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
@@ -48,6 +49,9 @@ public:
     std::optional<User> currentUser() const override;
     QCoro::Task<std::optional<QString>> idToken(bool forceRefresh = false) override;
     void tokenRejected(const QString& token) override;
+    // A forced renewal of the ID token, at most once a minute for the same user (any renewal
+    // counts); its answer waits a few seconds at most, then the held session stands.
+    QCoro::Task<bool> confirmAccount() override;
 
     // The listener is called once with the current user soon after it is added (on a later
     // turn of the event loop), and afterwards on every change of the user: another user, no
@@ -64,8 +68,10 @@ public:
     QCoro::Task<User> link(AppleCredential credential);
     // Forgets the current user here and in the session store. Never reaches the service.
     void signOut();
-    // Deletes the current user at the service, then signs out.
-    QCoro::Task<void> deleteUser();
+    // Deletes the current user at the service, then signs out. False when the service no
+    // longer had the user (deleted elsewhere while its ID token was still valid): it is
+    // gone all the same, and signed out here too.
+    QCoro::Task<bool> deleteUser();
 
     // Completes once every change of the session has reached the session store. The
     // store is written in the background, in order; wait for this before the client is
@@ -83,6 +89,11 @@ Q_SIGNALS:
     void signedOutByService(const velmor::DomainError& reason);
 
 private:
+    static constexpr int transferTimeoutMs = 60'000;
+    // The renewal that confirms the account: asked at most this often, answered within this.
+    static constexpr qint64 accountCheckIntervalMs = 60'000;
+    static constexpr int accountCheckTimeoutMs = 5'000;
+
     struct Session {
         User user;
         QString idToken;
@@ -92,9 +103,10 @@ private:
 
     static Session makeSession(const QString& uid, bool isAnonymous, const QString& email,
                                const QString& idToken, const QString& refreshToken, qint64 expiresIn);
-    QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
+    QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType,
+                                  int timeoutMs = transferTimeoutMs);
     QCoro::Task<User> signInWithIdp(AppleCredential credential, QString linkIdToken);
-    QCoro::Task<bool> refresh();
+    QCoro::Task<bool> refresh(int timeoutMs = transferTimeoutMs);
     QCoro::Task<void> drainSaves();
     QUrl toolkitUrl(const QString& method) const;
     // Takes the pieces, not a Session: g++ 12 mishandles aggregate temporaries in coroutines.
@@ -109,6 +121,10 @@ private:
     std::optional<Session> session_;
     // The ID token a service refused: it is renewed before it is handed out again.
     QString rejectedToken_;
+    // The user whose account the service last confirmed or was last asked about, and since
+    // when: confirmAccount asks again only once that is a minute old.
+    QString accountCheckedUid_;
+    QElapsedTimer accountCheckedAt_;
     std::map<ListenerHandle, StateListener> listeners_;
     ListenerHandle nextHandle_ = 1;
     std::optional<QByteArray> pendingSave_;

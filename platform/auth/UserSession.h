@@ -28,6 +28,13 @@ public:
     // A service answered "unauthenticated" to a call that carried this token: the next
     // idToken renews it, whatever its expiry says (the user may be gone or disabled).
     virtual void tokenRejected(const QString& token) { (void)token; }
+    // Whether the service still has the current user, asked before something new is written
+    // for the user: an ID token stays valid for its hour after the account was deleted or
+    // disabled elsewhere, and the services take it. False only for the service's answer that
+    // the account is gone (the user is signed out then) or for no user at all; a service out
+    // of reach answers true, so the write goes on with the session held. A session that
+    // cannot ask answers true.
+    virtual QCoro::Task<bool> confirmAccount() { co_return true; }
 };
 
 } // namespace velmor::auth

@@ -202,3 +202,64 @@ TEST(SessionLapse, RefusedTokenIsRenewedAndAGoneUserSignedOut) {
         EXPECT_EQ(appleAuth.takeSignOutMessage(), c.message);
     }
 }
+
+// Before a new event is written, the service is asked whether the account still exists (a
+// forced renewal of the ID token, at most once a minute): its answer that the account is gone
+// signs the DJ out with the reason and nothing is written; a service that fails otherwise or
+// does not answer holds nobody up, and the event is written with the token held.
+TEST(SessionLapse, NewEventAsksFirstWhetherTheAccountStillExists) {
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool silent;
+        std::optional<QString> signOutMessage; // none: the event is written
+    };
+    const auto refusal = [](const char* error) -> QByteArray {
+        return QByteArray(R"({"error":{"code":400,"message":")") + error + R"("}})";
+    };
+    const Case cases[] = {
+        {"deleted", 400, refusal("USER_NOT_FOUND"), false,
+         u"Signed out: Account not found. Please sign in again."_s},
+        {"disabled", 400, refusal("USER_DISABLED"), false,
+         u"Signed out: This account has been disabled. Please contact support."_s},
+        {"session revoked", 400, refusal("INVALID_REFRESH_TOKEN"), false,
+         u"Signed out: Your session has expired. Please sign in again."_s},
+        {"renewed", 200, {}, false, std::nullopt},
+        {"service failing", 503, R"({"error":{"code":503,"message":"UNAVAILABLE"}})", false, std::nullopt},
+        {"no answer", 200, {}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackAuthService service(3600);
+        // Renewed: a new token of the same user.
+        const QByteArray renewed = R"({"id_token":")" + devstack::unsignedIdToken(service.uid).toUtf8() +
+                                   R"(","refresh_token":"refresh-1","expires_in":"3600"})";
+        service.server.answer(c.status, c.status == 200 && !c.silent ? renewed : c.body);
+        service.server.setSilent(c.silent);
+        AppleAuth::Services services;
+        services.auth = service.auth.get();
+        AppleAuth appleAuth({}, std::move(services));
+        StateFixture st(service.auth);
+        const auto state = st.makeState();
+        ASSERT_TRUE(waitUntil([&] { return state->isSignedIn(); }));
+
+        run(state->createEvent(u"Checked"_s, false, std::nullopt));
+        EXPECT_EQ(service.refreshesAsked(), 1);
+        if (c.signOutMessage) {
+            EXPECT_EQ(eventCount(st.projectId), 0);
+            EXPECT_FALSE(service.auth->currentUser());
+            EXPECT_EQ(appleAuth.takeSignOutMessage(), *c.signOutMessage);
+            EXPECT_TRUE(waitUntil([&] { return !state->isSignedIn(); }));
+            continue;
+        }
+        EXPECT_FALSE(state->errorMessage()) << state->errorMessage()->toStdString();
+        EXPECT_EQ(eventCount(st.projectId), 1);
+        EXPECT_TRUE(service.auth->currentUser());
+        EXPECT_FALSE(appleAuth.takeSignOutMessage());
+        // Within the minute the next event is written without asking again.
+        run(state->createEvent(u"Checked again"_s, false, std::nullopt));
+        EXPECT_EQ(service.refreshesAsked(), 1);
+        EXPECT_EQ(eventCount(st.projectId), 2);
+    }
+}

@@ -33,8 +33,8 @@ struct DeletionRules {
         putDocument(*owner, "users/dj", MapValue{{"name", "DJ"}});
     }
 
-    std::shared_ptr<firestore::Client> as(const QString& uid) {
-        const QString token = devstack::unsignedIdToken(uid);
+    std::shared_ptr<firestore::Client> as(const QString& uid, const QString& provider = u"apple.com"_s) {
+        const QString token = devstack::unsignedIdToken(uid, provider);
         return makeClient(projectId, [token] { return std::optional<QString>(token); }).client;
     }
     int write(const std::shared_ptr<firestore::Client>& db, Write write) {
@@ -93,4 +93,30 @@ TEST(AccountDeletionRules, TheFormerOwnerIsOnlyEverTheWriter) {
               refused);
     EXPECT_EQ(f.write(dj, Write::create("events/NEW222", MapValue{{"ownerUid", "dj"}, {"name", "New"}})),
               allowed);
+}
+
+// Requests whose event is soft-deleted, or whose event document is gone, are not left to
+// whoever comes: another DJ and a guest neither list nor delete them, whatever the join code
+// they know; the soft-deleted event's former owner alone does.
+TEST(AccountDeletionRules, RequestsOfAGoneEventAreNobodyElses) {
+    DeletionRules f;
+    putDocument(*f.owner, "events/LEFT11/requests/r1", MapValue{{"title", "Song"}});
+    putDocument(*f.owner, "requests/top-LEFT11", MapValue{{"eventId", "LEFT11"}, {"title", "Song"}});
+    struct Caller {
+        const char* name;
+        std::shared_ptr<firestore::Client> db;
+    };
+    const Caller callers[] = {{"another DJ", f.as(u"other"_s)}, {"guest", f.as(u"guest"_s, u"anonymous"_s)}};
+    for (const Caller& caller : callers) {
+        for (const std::string id : {"LEFT11", "GONE11"}) {
+            SCOPED_TRACE(std::string(caller.name) + " " + id);
+            EXPECT_EQ(f.query(caller.db, firestore::Query("requests").whereEqual("eventId", id)), refused);
+            EXPECT_EQ(f.write(caller.db, Write::remove("requests/top-" + id)), refused);
+            EXPECT_EQ(f.write(caller.db, Write::remove("events/" + id + "/requests/r1")), refused);
+        }
+    }
+    auto dj = f.as(u"dj"_s);
+    EXPECT_EQ(f.query(dj, firestore::Query("requests").whereEqual("eventId", "GONE11")), allowed);
+    EXPECT_EQ(f.write(dj, Write::remove("requests/top-GONE11")), allowed);
+    EXPECT_EQ(f.write(dj, Write::remove("events/GONE11/requests/r1")), allowed);
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -31,14 +33,40 @@ void eventWithRequests(DeletionFixture& f, const std::string& id, const std::str
     f.put("events/" + id + "/requests/b", {{"title", "Second"}});
 }
 
-// Whether an event and all three of its requests are (all) there.
-testing::AssertionResult eventState(DeletionFixture& f, const std::string& id, bool present) {
-    for (const std::string& path : {"events/" + id, "requests/top-" + id, "events/" + id + "/requests/a",
-                                    "events/" + id + "/requests/b"}) {
+// Whether the documents are all there (or all gone).
+testing::AssertionResult allInState(DeletionFixture& f, const std::vector<std::string>& paths, bool present) {
+    for (const std::string& path : paths) {
         if (f.exists(path) != present)
             return testing::AssertionFailure() << path << (present ? " is gone" : " is still there");
     }
     return testing::AssertionSuccess();
+}
+
+// Whether the three requests of an event are (all) there.
+testing::AssertionResult requestsState(DeletionFixture& f, const std::string& id, bool present) {
+    return allInState(
+        f, {"requests/top-" + id, "events/" + id + "/requests/a", "events/" + id + "/requests/b"}, present);
+}
+
+// Whether an event and all three of its requests are (all) there.
+testing::AssertionResult eventState(DeletionFixture& f, const std::string& id, bool present) {
+    return allInState(f,
+                      {"events/" + id, "requests/top-" + id, "events/" + id + "/requests/a",
+                       "events/" + id + "/requests/b"},
+                      present);
+}
+
+// The events the DJ's list shows: those the DJ owns.
+std::set<std::string> listedEvents(DeletionFixture& f) {
+    const auto listed =
+        run(runQueryOnce(f.db, firestore::Query("events").whereEqual("ownerUid", text(f.uid))));
+    std::set<std::string> ids;
+    if (!listed)
+        ADD_FAILURE() << listed.error().message;
+    else
+        for (const firestore::DocumentSnapshot& event : listed.value().documents)
+            ids.insert(event.id);
+    return ids;
 }
 
 } // namespace
@@ -115,9 +143,10 @@ TEST(AccountDeletion, WithoutAUserDoesNothing) {
     EXPECT_TRUE(eventState(f, "KEEP11", true));
 }
 
-// A failure in the requests of the third of five events stops there: events one and two
-// are gone with their requests, so are the third's requests before the failing one; the
-// rest stays, the user stays signed in, and the page shows the "Error" alert.
+// A failure in the requests of the third of five events stops there: events one to three
+// are out of the DJ's list, one and two without their requests, the third without those before
+// the failing one; the rest stays, the user stays signed in, and the page shows the "Error"
+// alert. The next deletion finds the events reached and finishes them.
 TEST(AccountDeletion, FailureInTheThirdOfFiveEventsStopsAndTellsTheDj) {
     DeletionFixture f;
     // Rules of this project only: everything may be deleted but one request, as when the
@@ -126,7 +155,7 @@ TEST(AccountDeletion, FailureInTheThirdOfFiveEventsStopsAndTellsTheDj) {
 service cloud.firestore {
   match /databases/{database}/documents {
     match /{path=**} { allow read: if request.auth != null; }
-    match /events/{eventId} { allow delete: if request.auth != null; }
+    match /events/{eventId} { allow update, delete: if request.auth != null; }
     match /events/{eventId}/requests/{requestId} {
       allow delete: if request.auth != null && resource.data.get('stuck', false) != true;
     }
@@ -159,9 +188,9 @@ service cloud.firestore {
     ASSERT_TRUE(waitUntil([&] { return !f.deletion->isDeleting(); }, 30s));
     const std::string log = capture.text().toStdString();
 
-    EXPECT_TRUE(eventState(f, "EVENT1", false));
-    EXPECT_TRUE(eventState(f, "EVENT2", false));
-    EXPECT_TRUE(f.exists("events/EVENT3"));
+    EXPECT_EQ(listedEvents(f), std::set<std::string>({"EVENT4", "EVENT5"}));
+    EXPECT_TRUE(requestsState(f, "EVENT1", false));
+    EXPECT_TRUE(requestsState(f, "EVENT2", false));
     EXPECT_FALSE(f.exists("requests/top-EVENT3"));
     EXPECT_FALSE(f.exists("events/EVENT3/requests/a"));
     EXPECT_TRUE(f.exists("events/EVENT3/requests/b"));
@@ -186,4 +215,13 @@ service cloud.firestore {
     page.errorAlert()->okButton()->click();
     EXPECT_FALSE(f.deletion->deleteError());
     EXPECT_TRUE(waitUntil([&] { return !page.errorAlert(); }));
+
+    // Once the service takes the deletion again, the next one finds the events reached by
+    // their former owner.
+    setRules(f.projectId, devstackRules());
+    run(f.deletion->deleteAccount());
+    EXPECT_FALSE(f.deletion->deleteError()) << f.deletion->deleteError()->toStdString();
+    for (const char* id : {"EVENT1", "EVENT2", "EVENT3", "EVENT4", "EVENT5"})
+        EXPECT_TRUE(eventState(f, id, false)) << id;
+    EXPECT_FALSE(f.userExists(f.idToken));
 }
