@@ -160,7 +160,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     actionRow_->addWidget(export_);
 
     delete_ = new QPushButton(actions_);
-    delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14));
+    delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14, delete_->iconSize().width()));
     style::applyBordered(delete_);
     delete_->setToolTip(u"Delete event"_s);
     delete_->setAccessibleName(u"Delete event"_s);

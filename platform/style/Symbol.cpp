@@ -34,10 +34,31 @@ QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal d
     return pixmap;
 }
 
-QIcon symbolIcon(const QString& name, const QColor& color, int size) {
+QIcon symbolIcon(const QString& name, const QColor& color, int size, int place) {
+    if (place > size) {
+        // Where Qt puts a smaller pixmap in its place: a whole number of pixels in.
+        const int inset = (place - size) / 2;
+        return symbolOnCanvas(name, color, size, QSize(place, place), QPoint(inset, inset));
+    }
     QIcon icon;
     icon.addPixmap(symbolPixmap(name, color, size, 1.0));
     icon.addPixmap(symbolPixmap(name, color, size, 2.0));
+    return icon;
+}
+
+QIcon symbolOnCanvas(const QString& name, const QColor& color, int size, QSize canvas, QPoint at) {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) {
+        QPixmap drawn(canvas * ratio);
+        // The canvas takes the ratio before anything is painted on it, so that the symbol's own
+        // ratio lays it out at `size` device-independent pixels.
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.drawPixmap(at, symbolPixmap(name, color, size, ratio));
+        painter.end();
+        icon.addPixmap(drawn);
+    }
     return icon;
 }
 
