@@ -34,7 +34,7 @@ AllEventsView::AllEventsView(MacAppState& appState, QWidget* parent) : QWidget(p
     header->addLayout(titles);
     header->addStretch(1);
     newEvent_ = new QPushButton(u"New Event"_s, this);
-    newEvent_->setIcon(symbolIcon(u"plus"_s, Qt::white, 15));
+    newEvent_->setIcon(symbolIcon(u"plus"_s, Qt::white, 15, newEvent_->iconSize().width()));
     newEvent_->setFont(textFont(TextStyle::Title3));
     newEvent_->setAutoDefault(false);
     applyProminent(newEvent_, color::tint(), ControlSize::Large);

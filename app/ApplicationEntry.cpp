@@ -1,6 +1,6 @@
 #include "app/ApplicationEntry.h"
 
-#include "app/QuitCommand.h"
+#include "app/MainWindow.h"
 #include "app/VelmorDJHostApp.h"
 #include "appstate/HostedServices.h"
 #include "platform/errors/ErrorText.h"
@@ -9,7 +9,9 @@
 #include "platform/process/TerminationSignals.h"
 #include "platform/style/Look.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -36,16 +38,17 @@ int runApplication(int argc, char** argv) {
         return 1;
     }
     description->start();
-    // From here a desktop logout, kill or Ctrl+C ends the program the way File ▸ Quit does; the
-    // same one again while it is ending ends it at once. Once the event loop is over, however
-    // it was asked to end, a signal is part of that end: it must not end the waits below.
-    bool ending = false;
-    const process::TerminationSignals termination([&ending] {
-        if (!ending)
-            quitProgram();
+    // From here a desktop logout, kill or Ctrl+C ends the program through File ▸ Quit; the same
+    // one again while it is ending ends it at once. The command makes one quit at a time: once a
+    // quit is under way, or the event loop is over however it was asked to end, a signal or the
+    // key is part of that end and does not end the waits below. (The action goes with the main
+    // window, before the description's own end is over.)
+    const QPointer<QAction> quit = description->mainWindow()->quitAction();
+    const process::TerminationSignals termination([quit] {
+        if (quit)
+            quit->trigger();
     });
     const int exitCode = app.exec();
-    ending = true;
     // However it was asked for, the end: a sign-in still on its way to the keychain, then the
     // description with what its services leave to write (the user defaults' and the match
     // cache's waiting writes).

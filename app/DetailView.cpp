@@ -98,7 +98,7 @@ DetailView::DetailView(MacAppState& appState, AppleAuth& appleAuth, const Screen
     headerRow->addWidget(accountMenu_);
 
     signIn_ = new QPushButton(u"Sign In"_s, header);
-    signIn_->setIcon(symbolIcon(u"person.circle"_s, color::primary(), 14));
+    signIn_->setIcon(symbolIcon(u"person.circle"_s, color::primary(), 14, signIn_->iconSize().width()));
     signIn_->setFont(textFont(TextStyle::Body));
     signIn_->setAutoDefault(false);
     applyBordered(signIn_);

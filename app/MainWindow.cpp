@@ -25,7 +25,8 @@ MainWindow::MainWindow(MainWindowView::Dependencies dependencies, QWidget* paren
     newEvent_->setShortcutContext(Qt::ApplicationShortcut);
     connect(newEvent_, &QAction::triggered, state, [state] { state->setShowCreateEvent(true); });
     file->addSeparator();
-    file->addAction((new QuitCommand(this))->action());
+    quit_ = (new QuitCommand(this))->action();
+    file->addAction(quit_);
 
     QMenu* edit = menuBar()->addMenu(u"&Edit"_s);
     preferences_ = edit->addAction(u"Preferences..."_s);

@@ -19,6 +19,8 @@ public:
     MainWindowView* view() const { return view_; }
     QAction* newEventAction() const { return newEvent_; }
     QAction* preferencesAction() const { return preferences_; }
+    // File ▸ Quit.
+    QAction* quitAction() const { return quit_; }
 
 Q_SIGNALS:
     void closed();
@@ -30,6 +32,7 @@ private:
     MainWindowView* view_;
     QAction* newEvent_;
     QAction* preferences_;
+    QAction* quit_;
 };
 
 } // namespace velmor

@@ -17,7 +17,11 @@ QuitCommand::QuitCommand(QObject* parent) : QObject(parent), action_(new QAction
     // Ctrl+Q whatever the desktop's key scheme (some have no Quit key of their own).
     action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     action_->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action_, &QAction::triggered, this, [] { quitProgram(); });
+    connect(action_, &QAction::triggered, this, [this] {
+        action_->setEnabled(false);
+        quitProgram();
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { action_->setEnabled(false); });
     qApp->installEventFilter(this);
 }
 

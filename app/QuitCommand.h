@@ -8,13 +8,17 @@ namespace velmor {
 
 // Ends the program: every window closes as the DJ would close it (a sheet first, so that its
 // work ends as its cancel ends it), then the event loop ends, also where a window will not
-// close (the first-run setup has no way out). What File ▸ Quit and a termination signal do.
+// close (the first-run setup has no way out). What File ▸ Quit does.
 void quitProgram();
 
 // File ▸ Quit, one action for every window of the program. Its shortcut reaches it from the
 // main window, from the settings window and from any sheet in front of either: the action
 // lives in the main window's menu bar, which a sheet of that window blocks, so the key is also
-// taken wherever the action's own shortcut does not reach.
+// taken wherever the action's own shortcut does not reach. A termination signal triggers it
+// too. One quit at a time: from the first one, and from the end of the event loop however it
+// was asked to end, the action stays disabled, so that a second Ctrl+Q or signal while the
+// program ends (a window that stays open, such as the first-run setup, still takes keys) cannot
+// cut short the last waits after the loop (a sign-in on its way to the keychain).
 class QuitCommand : public QObject {
     Q_OBJECT
 public:

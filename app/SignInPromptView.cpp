@@ -30,7 +30,7 @@ SignInPromptView::SignInPromptView(AppleAuth& appleAuth, QWidget* parent)
     line->setWordWrap(true);
     column->addWidget(line);
     button_ = new QPushButton(u"Sign in with Apple"_s, this);
-    button_->setIcon(symbolIcon(u"apple.logo"_s, Qt::white, 14));
+    button_->setIcon(symbolIcon(u"apple.logo"_s, Qt::white, 14, button_->iconSize().width()));
     button_->setAutoDefault(false);
     applyProminent(button_, color::tint());
     connect(button_, &QPushButton::clicked, this, &SignInPromptView::signIn);

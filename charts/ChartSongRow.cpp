@@ -6,6 +6,7 @@
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
+#include "platform/style/TextStart.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +94,11 @@ void ChartSongRow::setEntry(int rank, const TopSong& song) {
     rankLabel_->setText(u"#"_s + QString::number(rank));
     style::setTextColor(rankLabel_, look_.rankColor(rank));
     artwork_->setArtwork(std::nullopt, song.artworkURL);
-    // A one-line label draws emoji sequences whole itself; a wrapping one is told the drawn form.
+    // A one-line label draws emoji sequences whole itself, and shortens a long text by its start;
+    // a wrapping one is told the drawn form, and of a text longer than is read only its start, so
+    // that a guest's megabyte title is never wrapped whole.
     const auto shown = [this](const QString& text) {
-        return look_.singleLineTexts ? text : style::drawnEmoji(text);
+        return look_.singleLineTexts ? text : style::drawnEmoji(style::readableStart(text));
     };
     title_->setText(shown(song.title));
     title_->setToolTip(style::plainToolTip(song.title));

@@ -62,7 +62,7 @@ function(velmor_test_fixtures name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [SHARED_EVENTS] [WIDGETS] [SERIAL])
+# velmor_test_suite(<name> LABELS ... DEPS ... [STACK] [SHARED_EVENTS] [WIDGETS] [SERIAL] [RATIOS r...])
 # A GoogleTest executable from the .cpp files of the current folder. STACK: the cases
 # need the local service stack (the devstack fixture starts it once for the run).
 # SHARED_EVENTS: the cases wait on listeners of the "events" collection (of the stack's own
@@ -70,8 +70,10 @@ endfunction()
 # to tell the remaining listeners of a collection of a change, or of their first result, when
 # another listener of that collection is cancelled at the same moment (seen across projects
 # too).
+# RATIOS: the cases run once at each of these device pixel ratios (QT_SCALE_FACTOR), each
+# run's names ending in "@<ratio>".
 function(velmor_test_suite name)
-    cmake_parse_arguments(ARG "STACK;SHARED_EVENTS;WIDGETS;SERIAL" "" "LABELS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "STACK;SHARED_EVENTS;WIDGETS;SERIAL" "" "LABELS;DEPS;RATIOS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_compile_options(${name} PRIVATE ${VELMOR_WARNINGS})
@@ -80,10 +82,6 @@ function(velmor_test_suite name)
     else()
         target_link_libraries(${name} PRIVATE velmor_test_main ${ARG_DEPS})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_LIST ${name}_TESTS)
-    # List-valued properties (several labels, the environment) do not survive
-    # gtest_discover_tests' own PROPERTIES; set them on the discovered list instead.
-    set(env "QT_QPA_PLATFORM=offscreen;${VELMOR_TEST_ENV}")
     set(extra "")
     if(ARG_STACK)
         string(APPEND extra " FIXTURES_REQUIRED devstack")
@@ -94,13 +92,33 @@ function(velmor_test_suite name)
     if(ARG_SERIAL)
         string(APPEND extra " RUN_SERIAL TRUE")
     endif()
-    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-    file(WRITE "${props_file}"
-        "if(DEFINED ${name}_TESTS AND ${name}_TESTS)\n"
-        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-        "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${env}]==]${extra})\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+    # One run at the screen's own ratio ("-"), or one per ratio asked for.
+    set(runs -)
+    if(ARG_RATIOS)
+        set(runs ${ARG_RATIOS})
+    endif()
+    foreach(ratio IN LISTS runs)
+        set(run ${name})
+        set(env "QT_QPA_PLATFORM=offscreen;${VELMOR_TEST_ENV}")
+        set(suffix "")
+        if(NOT ratio STREQUAL "-")
+            string(MAKE_C_IDENTIFIER "${ratio}" id)
+            set(run ${name}_at_${id})
+            set(env "${env};QT_SCALE_FACTOR=${ratio}")
+            set(suffix "@${ratio}")
+        endif()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_LIST ${run}_TESTS
+            TEST_SUFFIX "${suffix}")
+        # List-valued properties (several labels, the environment) do not survive
+        # gtest_discover_tests' own PROPERTIES; set them on the discovered list instead.
+        set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${run}_properties.cmake")
+        file(WRITE "${props_file}"
+            "if(DEFINED ${run}_TESTS AND ${run}_TESTS)\n"
+            "  set_tests_properties(\${${run}_TESTS} PROPERTIES\n"
+            "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${env}]==]${extra})\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+    endforeach()
 endfunction()
 
 # velmor_xvfb_suite(<test name> <executable> SOURCES ... DEPS ... LABELS ... [STACK] [SHARED_EVENTS] [TIMEOUT s])

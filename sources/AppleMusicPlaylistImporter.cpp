@@ -124,9 +124,9 @@ QCoro::Task<AppleMusicPlaylistData> AppleMusicPlaylistImporter::parse(std::share
     int page = 2;
     AppleMusicTrackPage decoded;
     PageReader reader{
-        [&decoded, &page](const QByteArray& body) {
+        [&decoded, &page](const QByteArray& pageBody) {
             try {
-                decoded = AppleMusicPageDecoder::decodePaginatedResponse(body);
+                decoded = AppleMusicPageDecoder::decodePaginatedResponse(pageBody);
                 return true;
             } catch (const DomainError& error) {
                 logLine(u"❌ Failed to decode page "_s + QString::number(page) + u": "_s +

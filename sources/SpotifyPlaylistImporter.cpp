@@ -121,14 +121,14 @@ QCoro::Task<SpotifyPlaylistData> SpotifyPlaylistImporter::parse(std::shared_ptr<
     int page = 2;
     SpotifyTrackPage decoded;
     PageReader reader{
-        [&decoded, &page](const QByteArray& body) {
+        [&decoded, &page](const QByteArray& pageBody) {
             try {
-                decoded = SpotifyPageDecoder::decodePaginatedResponse(body);
+                decoded = SpotifyPageDecoder::decodePaginatedResponse(pageBody);
                 return true;
             } catch (const DomainError& error) {
                 logLine(u"❌ Failed to decode page "_s + QString::number(page) + u": "_s +
                         error.localizedDescription());
-                if (const auto text = strictUtf8(body))
+                if (const auto text = strictUtf8(pageBody))
                     logLine(u"Response data: "_s + opening(*text));
                 return false;
             }

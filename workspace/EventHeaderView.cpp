@@ -74,12 +74,13 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     nameRow->addWidget(style::plainLabel(u"Event:"_s, style::TextStyle::Title, style::color::secondary(),
                                          this, QFont::Bold));
     // The name asks for its whole width and takes what the column has once the rest of the
-    // header has its natural size; shorter, it ends in "…".
-    QLabel* name = style::elidedLabel(event_.name, style::TextStyle::Title2, style::color::primary(), this,
-                                      QFont::DemiBold);
-    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    name->setObjectName(u"eventName"_s);
-    nameRow->addWidget(name);
+    // header has its natural size, and the room beside the column on its own line (widenName);
+    // shorter, it ends in "…".
+    name_ = style::elidedLabel(event_.name, style::TextStyle::Title2, style::color::primary(), this,
+                               QFont::DemiBold);
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    name_->setObjectName(u"eventName"_s);
+    nameRow->addWidget(name_);
     nameRow->addStretch(1);
     identity_->addLayout(nameRow);
 
@@ -160,7 +161,7 @@ EventHeaderView::EventHeaderView(Event event, std::shared_ptr<EventDetailViewMod
     actionRow_->addWidget(export_);
 
     delete_ = new QPushButton(actions_);
-    delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14));
+    delete_->setIcon(style::symbolIcon(u"trash"_s, style::color::red(), 14, delete_->iconSize().width()));
     style::applyBordered(delete_);
     delete_->setToolTip(u"Delete event"_s);
     delete_->setAccessibleName(u"Delete event"_s);
@@ -231,16 +232,39 @@ void EventHeaderView::arrangeActions() {
     rows->activate();
 }
 
+void EventHeaderView::widenName() {
+    // The layout gives the name its column's width, but the counts and the actions beside the
+    // column are centred on it, lower than the name's line, or on a row of their own: the line
+    // is free up to the header's edge, or up to whatever does reach it. The name takes that
+    // room, up to its whole width, before it is shortened.
+    const QRect at = name_->geometry();
+    int end = rect().right() - layout()->contentsMargins().right();
+    for (const QWidget* other : findChildren<QWidget*>()) {
+        if (other == name_ || other->isWindow() || !other->isVisibleTo(this))
+            continue;
+        const QRect box(other->mapTo(this, QPoint()), other->size());
+        if (box.left() > at.left() && box.top() <= at.bottom() && box.bottom() >= at.top())
+            end = std::min(end, box.left() - row_->spacing() - 1);
+    }
+    const int width = std::max(at.width(), std::min(name_->sizeHint().width(), end - at.left() + 1));
+    if (width != at.width())
+        name_->setGeometry(at.x(), at.y(), width, at.height());
+}
+
 bool EventHeaderView::event(QEvent* event) {
     // A child's natural size changed (a longer status line, a spinner): the rows may change.
-    if (event->type() == QEvent::LayoutRequest)
+    // The layout has placed the children anew by now.
+    if (event->type() == QEvent::LayoutRequest) {
         arrangeActions();
+        widenName();
+    }
     return QWidget::event(event);
 }
 
 void EventHeaderView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrangeActions();
+    widenName();
 }
 
 QueueCounts EventHeaderView::counts() const {

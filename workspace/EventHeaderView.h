@@ -78,6 +78,7 @@ private:
     int oneRowWidth() const;
     int twoRowWidth() const;
     void arrangeActions();
+    void widenName();
     void refreshCounts();
     void showExportAlert(const QString& title, const QString& description);
 
@@ -90,6 +91,7 @@ private:
     QVBoxLayout* counts_;
     QWidget* actions_;
     QHBoxLayout* actionRow_;
+    QLabel* name_;
     QLabel* code_;
     QPushButton* copy_;
     CleanFilterToggle* cleanFilter_;

@@ -4,7 +4,6 @@
 #include "platform/style/Buttons.h"
 #include "platform/style/Colors.h"
 #include "platform/style/ElidedLabel.h"
-#include "platform/style/PlainToolTip.h"
 #include "platform/style/Symbol.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/SymbolTextButton.h"
@@ -97,8 +96,11 @@ void RequestWithMatchRow::buildHeader() {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    title_ = style::elidedLabel(QString(), style::TextStyle::Title2, style::color::primary(), header_,
-                                QFont::DemiBold);
+    style::ElidedLabel* title = style::elidedLabel(QString(), style::TextStyle::Title2,
+                                                   style::color::primary(), header_, QFont::DemiBold);
+    // The whole title in its tooltip, shortened or not, made when the tooltip shows.
+    title->setWholeTextToolTipAlways(true);
+    title_ = title;
     artist_ = style::elidedLabel(QString(), style::TextStyle::Title3, style::color::secondary(), header_);
     names->addStretch(1);
     names->addWidget(title_);
@@ -132,7 +134,6 @@ void RequestWithMatchRow::refreshHeader() {
     refreshPosition();
     score_->setText(QString::number(match_.request.score));
     title_->setText(match_.request.title);
-    title_->setToolTip(style::plainToolTip(match_.request.title));
     artist_->setText(match_.request.artist);
     const RequestStatus status = requestStatus(match_);
     status_->setSymbol(status.symbol, status.color);

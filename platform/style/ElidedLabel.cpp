@@ -4,17 +4,27 @@
 #include "platform/style/PathText.h"
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/Text.h"
+#include "platform/style/TextStart.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextOption>
 #include <QToolTip>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace velmor::style {
 
 namespace {
+
+// A text up to this long is laid out whole, as a plain label lays it out; a longer one only by a
+// start of it that overfills the label: a guest's title can be a megabyte, and laying a text out
+// costs in proportion to its length (a colour emoji about a tenth of a millisecond).
+constexpr qsizetype wholeLayoutLength = 256;
 
 class ElidedToolTips final : public QObject {
 public:
@@ -66,6 +76,29 @@ bool ElidedLabel::isPath() const {
     return mode_ == Qt::ElideMiddle;
 }
 
+bool ElidedLabel::isLong() const {
+    // Shortened at its end only; a path is as long as the file system lets it be, laid out whole.
+    return mode_ == Qt::ElideRight && text().size() > wholeLayoutLength;
+}
+
+QString ElidedLabel::drawnText() const {
+    if (!isLong())
+        return drawnEmoji(text());
+    // A start of the text wider than the screen, so wider than the label can ever be: guessed
+    // from the font's average width and doubled while it fits (or up to a bound, for a text of
+    // marks that take no room). Shortened anyway, it ends in "…".
+    const QFontMetrics metrics = fontMetrics();
+    const int room = screen() ? screen()->geometry().width() : 7680;
+    constexpr qsizetype mostMeasured = 8192;
+    for (qsizetype length = room / std::max(1, metrics.averageCharWidth()) + 1;; length *= 2) {
+        if (length >= text().size())
+            return drawnEmoji(text());
+        const QString start = drawnEmoji(textStart(text(), length));
+        if (length >= mostMeasured || metrics.horizontalAdvance(start) > room)
+            return start + u"…"_s;
+    }
+}
+
 QString ElidedLabel::wholeText() const {
     const QString drawn = drawnEmoji(text());
     return isPath() ? pathText(drawn) : drawn;
@@ -74,9 +107,9 @@ QString ElidedLabel::wholeText() const {
 QString ElidedLabel::shownText() const {
     const QFontMetrics metrics = fontMetrics();
     const int room = contentsRect().width();
-    const QString drawn = drawnEmoji(text());
     if (isPath())
-        return elidedPathText(drawn, metrics, room);
+        return elidedPathText(drawnEmoji(text()), metrics, room);
+    const QString drawn = drawnText();
     QString shown = metrics.elidedText(drawn, mode_, room);
     // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
     // text can be wider (a joining letter before the "…", the "…" taken from another script's
@@ -92,17 +125,24 @@ QString ElidedLabel::shownText() const {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
+    return {0, isLong() ? sizeHint().height() : QLabel::minimumSizeHint().height()};
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return QLabel::sizeHint();
+    if (!isLong())
+        return QLabel::sizeHint();
+    // As the plain label measures its one line, over what it draws.
+    const QRect line = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, drawnText());
+    const QMargins margins = contentsMargins();
+    return {line.width() + margins.left() + margins.right() + 2 * margin(),
+            line.height() + margins.top() + margins.bottom() + 2 * margin()};
 }
 
 bool ElidedLabel::event(QEvent* event) {
-    // The whole text as tooltip only while it is shortened; a tooltip set by the owner wins.
+    // The whole text as tooltip while it is shortened (or always, when asked); a tooltip set by
+    // the owner wins.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (isElided())
+        if (wholeTextToolTipAlways_ || isElided())
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(wholeText()), this);
         else
             QToolTip::hideText();

@@ -16,7 +16,8 @@ namespace velmor::style {
 // shortened and in its tooltip. text() stays the whole text; shownText() is what it draws,
 // never wider than the label. By default
 // it takes the width its row gives it; with a preferred width policy it asks for its whole
-// text's width and takes less when the row has no more.
+// text's width and takes less when the row has no more. A text longer than any line shows is
+// measured and drawn by its start, shortened, never laid out whole.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
     // as drawnEmoji has them.
     QString wholeText() const;
     bool isElided() const { return shownText() != wholeText(); }
+    // Its tooltip shows the whole text always, not only while it is shortened; it is made when
+    // it is shown.
+    void setWholeTextToolTipAlways(bool always) { wholeTextToolTipAlways_ = always; }
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -39,8 +43,12 @@ protected:
 
 private:
     bool isPath() const;
+    bool isLong() const;
+    // What it draws at most: the text, or the start of one longer than any line shows.
+    QString drawnText() const;
 
     Qt::TextElideMode mode_;
+    bool wholeTextToolTipAlways_ = false;
 };
 
 // An eliding label of the text in a text style and colour, as plainLabel makes a plain one.

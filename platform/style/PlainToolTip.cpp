@@ -1,5 +1,7 @@
 #include "platform/style/PlainToolTip.h"
 
+#include "platform/style/TextStart.h"
+
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTextDocument>
@@ -14,33 +16,41 @@ namespace {
 
 // A plain tool tip is one line as wide as its text, cut at the screen's edge; the lines are
 // broken here instead, with line separators, so that each paragraph keeps its one direction.
+// One pass: each line is appended after the one before it.
 QString wrapped(const QString& text) {
     const QFont font = QToolTip::font();
     const int width = QFontMetrics(font).averageCharWidth() * 80;
-    QStringList paragraphs = text.split(u'\n');
-    for (QString& paragraph : paragraphs) {
+    QString lines;
+    lines.reserve(text.size() + text.size() / 40);
+    const QStringList paragraphs = text.split(u'\n');
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs[p];
+        if (p > 0)
+            lines += u'\n';
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        QList<int> starts;
+        qsizetype from = 0;
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (line.textStart() > 0)
-                starts.append(line.textStart());
+            if (line.textStart() > from) {
+                lines += QStringView(paragraph).mid(from, line.textStart() - from);
+                lines += QChar::LineSeparator;
+                from = line.textStart();
+            }
         }
         layout.endLayout();
-        for (qsizetype i = starts.size() - 1; i >= 0; --i)
-            paragraph.insert(starts[i], QChar::LineSeparator);
+        lines += QStringView(paragraph).mid(from);
     }
-    return paragraphs.join(u'\n');
+    return lines;
 }
 
 } // namespace
 
 QString plainToolTip(const QString& text) {
-    const QString lines = wrapped(text);
+    const QString lines = wrapped(readableStart(text));
     // The tool tip asks the same question before it reads its text as rich text.
     if (!Qt::mightBeRichText(lines))
         return lines;

@@ -34,10 +34,42 @@ QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal d
     return pixmap;
 }
 
-QIcon symbolIcon(const QString& name, const QColor& color, int size) {
+namespace {
+
+QPixmap symbolOnCanvasPixmap(const QString& name, const QColor& color, int size, QSize canvas, QPoint at,
+                             qreal ratio) {
+    QPixmap drawn(canvas * ratio);
+    // The canvas takes the ratio before anything is painted on it, so that the symbol's own
+    // ratio lays it out at `size` device-independent pixels.
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.drawPixmap(at, symbolPixmap(name, color, size, ratio));
+    painter.end();
+    return drawn;
+}
+
+} // namespace
+
+QIcon symbolIcon(const QString& name, const QColor& color, int size, int place) {
     QIcon icon;
     icon.addPixmap(symbolPixmap(name, color, size, 1.0));
-    icon.addPixmap(symbolPixmap(name, color, size, 2.0));
+    if (place > size) {
+        // Where Qt puts a smaller pixmap in its place: a whole number of pixels in. At ratio 1 Qt
+        // draws the symbol as it is; only the ratio-2 form needs the place's canvas.
+        const int inset = (place - size) / 2;
+        icon.addPixmap(
+            symbolOnCanvasPixmap(name, color, size, QSize(place, place), QPoint(inset, inset), 2.0));
+    } else {
+        icon.addPixmap(symbolPixmap(name, color, size, 2.0));
+    }
+    return icon;
+}
+
+QIcon symbolOnCanvas(const QString& name, const QColor& color, int size, QSize canvas, QPoint at) {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0})
+        icon.addPixmap(symbolOnCanvasPixmap(name, color, size, canvas, at, ratio));
     return icon;
 }
 

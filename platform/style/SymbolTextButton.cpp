@@ -2,7 +2,6 @@
 
 #include "platform/style/Symbol.h"
 
-#include <QPainter>
 #include <QPushButton>
 
 namespace velmor::style {
@@ -18,17 +17,7 @@ int gapFor(int side) {
 // The symbol on a canvas that is wider by the gap, so the text keeps its distance even
 // where the style sheet leaves no spacing between icon and text.
 QIcon spacedSymbol(const QString& symbol, const QColor& color, int side) {
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) {
-        QPixmap canvas(qRound((side + gapFor(side)) * ratio), qRound(side * ratio));
-        canvas.fill(Qt::transparent);
-        QPainter painter(&canvas);
-        painter.drawPixmap(0, 0, symbolPixmap(symbol, color, side, ratio));
-        painter.end();
-        canvas.setDevicePixelRatio(ratio);
-        icon.addPixmap(canvas);
-    }
-    return icon;
+    return symbolOnCanvas(symbol, color, side, spacedSymbolSize(side), QPoint(0, 0));
 }
 
 QSize spacedSymbolSize(int side) {

@@ -12,6 +12,7 @@
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WaitUntil.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/UserDefaultsActor.h"
 
@@ -107,6 +108,7 @@ public:
     }
 
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     // A line on the program's standard input, the stand-in's cue.
     void cue() { process_.write("go\n"); }
 
@@ -242,23 +244,26 @@ TEST(ProgramQuit, KeepsASignInStillOnItsWayToTheKeychain) {
     }
 }
 
-// A signal while the program's end waits for the keychain to take a sign-in just made (the
-// keychain held until then): after File ▸ Quit, or after a first, different signal, it is
-// part of the same end, which goes on waiting and keeps the sign-in; the same signal again
-// ends the program at once, without waiting.
-TEST(ProgramQuit, SignalWhileTheKeychainIsAwaited) {
+// A signal, or Ctrl+Q in the first-run setup (which stays open), while the program's end
+// waits for the keychain to take a sign-in just made (the keychain held until then): after
+// File ▸ Quit, or after a first signal, a different signal or the key is part of the same end,
+// which goes on waiting and keeps the sign-in; the same signal again ends the program at once,
+// without waiting.
+TEST(ProgramQuit, SignalOrKeyWhileTheKeychainIsAwaited) {
     PrivateKeyring keyring;
     ASSERT_TRUE(keyring.isReady());
     struct Case {
         const char* name;
         QString script;
-        int signal;
+        int signal; // 0: Ctrl+Q
         int exitCode;
     };
     const Case cases[] = {
         {"File ▸ Quit, then SIGHUP", u"sign-in-anew-on-cue:menu"_s, SIGHUP, 0},
         {"SIGTERM, then SIGHUP", u"sign-in-anew-on-cue:signal"_s, SIGHUP, 0},
         {"SIGTERM twice", u"sign-in-anew-on-cue:signal"_s, SIGTERM, 128 + SIGTERM},
+        {"File ▸ Quit, then Ctrl+Q", u"sign-in-anew-on-cue:menu"_s, 0, 0},
+        {"SIGTERM, then Ctrl+Q", u"sign-in-anew-on-cue:signal"_s, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +278,15 @@ TEST(ProgramQuit, SignalWhileTheKeychainIsAwaited) {
         ASSERT_FALSE(anew.isEmpty()) << program.output().toStdString();
         // The event loop ends: from here the end waits for the held keychain.
         ASSERT_TRUE(program.waitForLine(terminatingLine)) << program.output().toStdString();
-        program.signal(c.signal);
+        if (c.signal) {
+            program.signal(c.signal);
+        } else {
+            program.cue();
+            ASSERT_TRUE(program.waitForLine(u"🧪 pressed Ctrl+Q"_s)) << program.output().toStdString();
+            // The key must not end the wait: the program is still waiting a while later.
+            pause(std::chrono::milliseconds(500));
+            EXPECT_TRUE(program.isRunning()) << program.output().toStdString();
+        }
         // Ending at once does not wait for the keychain, which stays held until then.
         const bool atOnce = c.exitCode != 0;
         if (!atOnce)

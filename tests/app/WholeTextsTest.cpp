@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -100,13 +101,18 @@ const QString arabicName = u"حفل زفاف سارة ويوسف في قاعة �
 const QString hebrewName = u"החתונה של שרה ויוסף באולם הגדול בתל אביב"_s;
 const QString hebrewPartyName = u"מסיבת Summer Vibes 2026 בחוף הים של תל אביב"_s;
 const QString arabicPartyName = u"حفلة Summer Vibes 2026 على شاطئ البحر في دبي"_s;
+const QString longArabicName =
+    u"حفل زفاف سارة ويوسف في قاعة الأندلس الكبرى مع العائلة والأصدقاء حتى الصباح الباكر في مدينة الرياض"_s;
+const QString longHebrewName = u"החתונה של שרה ויוסף באולם הגדול בתל אביב עם כל המשפחה והחברים עד הבוקר"_s;
+const QString longArabicPartyName = u"حفلة تخرج طلاب المدرسة الثانوية في حديقة المدينة الكبيرة مع الموسيقى"_s;
 
 } // namespace
 
 // The header at the minimum, the default and a large window size, with short and long names:
 // the name whole or shortened with "…" (whole wherever the header has room for it: shortened
-// only once the actions have a row of their own), every other text whole, every control at its
-// natural size, inside the header and clear of the others.
+// only once the actions have a row of their own, and then only once it fills its line to the
+// header's edge), every other text whole, every control at its natural size, inside the header
+// and clear of the others.
 TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
     WindowFixture f;
     MacAppState& state = *f.shell.state;
@@ -114,8 +120,9 @@ TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
     const struct {
         QString name;
         int wholeFromWidth; // the narrowest window that shows it whole; 0: no claim
-    } events[] = {{shortName, 900}, {ringName, 1200},        {longName, 0},
-                  {scriptName, 0},  {hebrewPartyName, 1200}, {arabicPartyName, 1200}};
+    } events[] = {{shortName, 900},    {ringName, 1200},        {longName, 0},
+                  {scriptName, 0},     {hebrewPartyName, 1200}, {arabicPartyName, 1200},
+                  {longArabicName, 0}, {longHebrewName, 0},     {longArabicPartyName, 0}};
     QStringList codes;
     for (const auto& event : events) {
         run(state.createEvent(event.name, true, u"Corporate Event"_s));
@@ -151,6 +158,13 @@ TEST(WholeTexts, EventHeaderAtEveryWindowSize) {
             }
             if (shownText(name) != events[e].name) {
                 EXPECT_TRUE(header->actionsOnOwnRow()) << "shortened while the actions share its row";
+                // Nothing else is on the name's line: it runs to the header's right margin, its
+                // text short of that end by less than a glyph.
+                const int end = header->width() - header->layout()->contentsMargins().right();
+                EXPECT_GE(name->mapTo(header, QPoint(name->width(), 0)).x(), end);
+                EXPECT_LT(name->contentsRect().width() -
+                              name->fontMetrics().horizontalAdvance(shownText(name)),
+                          name->fontMetrics().height());
             }
             EXPECT_EQ(header->codeLabel()->text(), codes.at(e));
             for (QLabel* label : header->findChildren<QLabel*>()) {

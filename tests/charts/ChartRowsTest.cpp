@@ -2,10 +2,12 @@
 #include "charts/TopSongRow.h"
 #include "platform/style/Colors.h"
 #include "platform/style/SymbolLabel.h"
+#include "platform/style/TextStart.h"
 #include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/DrawnText.h"
 #include "tests/support/ShownText.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -75,6 +77,35 @@ TEST(ChartRows, MarkupShowsAsWrittenInTheToolTips) {
     row.show();
     expectToolTipAsWritten(row.titleLabel(), title);
     expectToolTipAsWritten(row.artistLabel(), artist);
+}
+
+// A guest's title of a megabyte, in any script, costs the window no freeze in a top-100 row (one
+// line) or an event-type row (wrapped): each row made, laid out, drawn and its title's tool tip
+// shown take well under a second together; the one-line title shows its start shortened with
+// "…", the wrapped one wraps a readable start of it ending in "…", and each tool tip reads that.
+TEST(ChartRows, AMegabyteTitleDoesNotFreezeTheWindow) {
+    for (const QString& title : megabyteTexts()) {
+        SCOPED_TRACE(title.left(16).toStdString());
+        QElapsedTimer taken;
+        taken.start();
+        TopSongRow top(1, chartSong(title, u"Artist"_s, 3), nullptr);
+        EventTypeTopSongRow byType(1, chartSong(title, u"Artist"_s, 3), nullptr);
+        QStringList tips;
+        for (ChartSongRow* row : std::initializer_list<ChartSongRow*>{&top, &byType}) {
+            row->resize(600, row->sizeHint().height());
+            row->show();
+            row->grab();
+            tips.append(tooltipShown(row->titleLabel(), row->titleLabel()));
+        }
+        EXPECT_LT(taken.elapsed(), 1000);
+        expectStartShortened(top.titleLabel(), title);
+        QString wrapped = byType.titleLabel()->text();
+        ASSERT_TRUE(wrapped.endsWith(u"…"_s));
+        wrapped.chop(1);
+        EXPECT_TRUE(title.startsWith(wrapped));
+        EXPECT_LE(wrapped.size(), style::readableLength);
+        EXPECT_EQ(tips[1].remove(u'\n').toStdString(), byType.titleLabel()->text().toStdString());
+    }
 }
 
 // A rainbow flag written with its presentation selector and a technologist with a skin tone,

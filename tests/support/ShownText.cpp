@@ -1,6 +1,7 @@
 #include "tests/support/ShownText.h"
 
 #include "platform/style/ElidedLabel.h"
+#include "platform/style/TextStart.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -256,6 +257,40 @@ void expectWhole(const QLabel* label) {
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(shownText(label).toStdString(), label->text().toStdString());
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+}
+
+QStringList megabyteTexts() {
+    constexpr qsizetype megabyte = 1'000'000;
+    QStringList texts;
+    for (const QString& unit :
+         {u"Never Gonna Stop "_s, u"a"_s, u"أغنية طويلة جدا "_s, u"山田家と佐藤家の結婚披露宴"_s, u"🎉"_s})
+        texts.append(unit.repeated(megabyte / unit.size()));
+    return texts;
+}
+
+void expectStartShortened(QLabel* label, const QString& whole, QWidget* receiver) {
+    ASSERT_NE(label, nullptr);
+    const QString shown = shownText(label);
+    SCOPED_TRACE("shown \"" + shown.left(80).toStdString() + "\" at width " + std::to_string(label->width()));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text().size(), whole.size());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    ASSERT_TRUE(shown.endsWith(u"…"_s));
+    QString start = shown.chopped(1);
+    // Qt keeps a joining letter's form before the "…" with a zero-width joiner.
+    if (start.endsWith(QChar(0x200D)))
+        start.chop(1);
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_TRUE(whole.startsWith(start));
+    EXPECT_TRUE(atGlyphBoundary(whole.left(start.size() + 32), start.size())) << "never cut inside a glyph";
+    // The tool tip's lines joined again (the text has no line breaks of its own).
+    QString read = tooltipShown(label, receiver ? receiver : label);
+    read.remove(u'\n');
+    ASSERT_TRUE(read.endsWith(u"…"_s)) << read.left(80).toStdString();
+    read.chop(1);
+    EXPECT_TRUE(whole.startsWith(read));
+    EXPECT_LE(read.size(), style::readableLength);
+    EXPECT_GE(read.size(), style::readableLength - 16);
 }
 
 } // namespace velmor::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <iosfwd>
 
 class QLabel;
@@ -37,6 +38,15 @@ void expectToolTipAsWritten(QLabel* label, const QString& whole, QWidget* receiv
 void expectWholeOrElided(QLabel* label, const QString& whole, QWidget* receiver = nullptr);
 // A label of the program's own text, or a code: visible and whole within its width.
 void expectWhole(const QLabel* label);
+
+// A megabyte of a guest's text (the longest title the request callable takes) in each kind of
+// writing that is laid out differently: words, one word without a break, right-to-left words,
+// ideographs, colour emoji.
+QStringList megabyteTexts();
+// The label of a text far longer than it shows holds it whole and draws a start of it cut
+// between glyphs and ending in "…" within its width; its tooltip reads the text's readable
+// start, ending in "…".
+void expectStartShortened(QLabel* label, const QString& whole, QWidget* receiver = nullptr);
 
 // The end at which the label draws a whole "…", read from its pixels: the dots of "…" as its font
 // draws them, the outermost ink at that end, none of them cut by the label's edge.

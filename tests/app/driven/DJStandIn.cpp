@@ -12,7 +12,10 @@
 //                        through File ▸ Quit, or by sending the program SIGTERM.
 //   sign-in-anew-on-cue:menu, sign-in-anew-on-cue:signal
 //                        prints "🧪 ready to sign in anew", then does the same once a line
-//                        comes on its standard input (the test holds the keychain first).
+//                        comes on its standard input (the test holds the keychain first); on
+//                        the next line it presses Ctrl+Q in a window that stays open while the
+//                        program ends (one that will not close, as the first-run setup has no
+//                        way out) and prints "🧪 pressed Ctrl+Q".
 //   pick-and-quit        creates an event as open-event does, waits for its first request,
 //                        chooses a file for it as a browsed file's panel does, and once the
 //                        saved choices hold it prints "🧪 picked <path> for <request id>"
@@ -36,8 +39,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -138,8 +143,32 @@ QCoro::Task<void> cue() {
         co_await cancellableSleep(std::chrono::milliseconds(50), CancellationToken());
 }
 
+// A window that will not close, as the first-run setup has no way out: it stays on screen
+// while the program ends.
+class StaysOpen final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// Ctrl+Q as the DJ presses it in that window.
+void pressQuitKey(QWidget* window) {
+    if (!window->isVisible()) {
+        logLine(u"🧪 the window that stays open has closed"_s);
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendEvent(window, &press);
+    logLine(u"🧪 pressed Ctrl+Q"_s);
+}
+
 void signInAnewOnCue(MainWindow& window, bool bySignal) {
-    onCue([&window, bySignal] { signInAnew(window, bySignal); });
+    // Left for the program's end to take away, as a window that will not close is.
+    auto* open = new StaysOpen;
+    open->show();
+    onCue([&window, bySignal, open] {
+        signInAnew(window, bySignal);
+        onCue([open] { pressQuitKey(open); });
+    });
     logLine(u"🧪 ready to sign in anew"_s);
 }
 

@@ -14,6 +14,7 @@
 #include "workspace/RequestWithMatchRow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -518,4 +519,32 @@ TEST(WorkspaceScreen, HeaderSaysWhileChoicesCannotBeSaved) {
     view->resize(680, 600);
     QApplication::processEvents();
     EXPECT_EQ(header->height(), heightBefore);
+}
+
+// A guest's title of a megabyte, in any script, costs the window no freeze: a vote that
+// refreshes its row, the row drawn and its tool tip shown take well under a second together
+// (laying the whole title out took seconds, a word without a break over a minute); the row
+// shows the title's start shortened with "…", its tool tip a readable start of it.
+TEST(WorkspaceScreen, AMegabyteTitleDoesNotFreezeTheWindow) {
+    for (const QString& title : megabyteTexts()) {
+        SCOPED_TRACE(title.left(16).toStdString());
+        ScreenFixture f;
+        auto view = f.makeView();
+        view->resize(1200, 800);
+        view->show();
+        ASSERT_TRUE(f.send({request(u"long"_s, title, u"Band"_s, 1, u"K7P2XQ"_s)}, 1));
+        RequestWithMatchRow* row = rowOf(*view, u"long"_s);
+        ASSERT_NE(row, nullptr);
+        view->grab();
+
+        QElapsedTimer taken;
+        taken.start();
+        f.feed.send({request(u"long"_s, title, u"Band"_s, 2, u"K7P2XQ"_s)});
+        ASSERT_TRUE(waitUntil([&] { return row->scoreLabel()->text() == u"2"_s; }));
+        view->grab();
+        const QString tip = tooltipShown(row->titleLabel(), row->titleLabel());
+        EXPECT_LT(taken.elapsed(), 1000);
+        EXPECT_FALSE(tip.isEmpty());
+        expectStartShortened(row->titleLabel(), title);
+    }
 }
