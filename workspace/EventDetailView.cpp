@@ -87,9 +87,7 @@ EventDetailView::EventDetailView(Event event, std::shared_ptr<EventDetailViewMod
     notLoadedPage_ = notLoadedState_->parentWidget();
     area_->addWidget(notLoadedPage_);
     refusedState_ = unavailablePage(u"exclamationmark.triangle"_s, u"Requests Not Loaded Yet"_s,
-                                    u"The event database refused them; they are asked for again and "
-                                    "appear once it sends them."_s,
-                                    areaHolder);
+                                    u"The event database refused to send them. Trying again…"_s, areaHolder);
     refusedPage_ = refusedState_->parentWidget();
     area_->addWidget(refusedPage_);
 

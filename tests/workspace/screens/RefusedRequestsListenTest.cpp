@@ -77,7 +77,7 @@ TEST_F(RefusedRequestsListen, RefusedBeforeTheFirstListTheRequestsAreNotLoaded) 
     EXPECT_EQ(view->refusedState()->title(), u"Requests Not Loaded Yet"_s);
     EXPECT_EQ(view->refusedState()->symbol(), u"exclamationmark.triangle"_s);
     EXPECT_EQ(view->refusedState()->description(),
-              u"The event database refused them; they are asked for again and appear once it sends them."_s);
+              u"The event database refused to send them. Trying again…"_s);
     EXPECT_FALSE(view->isShowingEmptyState());
     EXPECT_FALSE(showsWord()) << "the page says it";
     EXPECT_EQ(countText(), QString());
