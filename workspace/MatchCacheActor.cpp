@@ -7,10 +7,12 @@
 #include "platform/log/Log.h"
 #include "workspace/MatchCacheFileReading.h"
 #include "workspace/MatchCacheFileText.h"
+#include "workspace/MatchCacheFolderReading.h"
 #include "workspace/SongMatchChoice.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
@@ -51,13 +53,21 @@ std::optional<QString> eventIdOfFileName(const QString& name) {
 } // namespace
 
 MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::milliseconds writeSpacing)
-    : configuredDirectory_(std::move(cacheDirectory)), writer_(writeSpacing, failedWriteRetry) {
+    : configuredDirectory_(std::move(cacheDirectory)),
+      folderReading_(std::make_unique<matchcachefiles::FolderReading>()),
+      writer_(writeSpacing, failedWriteRetry) {
     storePool_.setMaxThreadCount(1);
 }
 
 MatchCacheActor::~MatchCacheActor() {
+    // Quitting does not wait for the history: the files nobody has begun stay unread.
+    folderReading_->stop();
     storePool_.waitForDone();
     // The writer's own destruction writes what waits.
+}
+
+void MatchCacheActor::setReadingHandler(ReadingHandler handler) {
+    folderReading_->setReadingHandler(std::move(handler));
 }
 
 MatchCacheActor& MatchCacheActor::shared() {
@@ -132,7 +142,7 @@ QStringList MatchCacheActor::listJsonFiles(bool* listed) const {
 
 // ---- The store's operations (run on storePool_) --------------------------------------------
 
-void MatchCacheActor::loadFromDisk() {
+void MatchCacheActor::loadFromDisk(const std::optional<QString>& first) {
     if (isLoaded_)
         return;
     isLoaded_ = true;
@@ -152,27 +162,61 @@ void MatchCacheActor::loadFromDisk() {
         eventIds.append(eventId);
         paths.append(filePathOf(eventId));
     }
-    // Read side by side; what they hold is taken in listing order, as if they had been read
-    // one after another.
-    std::vector<matchcachefiles::FileReading> readings = matchcachefiles::readFiles(paths);
-    for (qsizetype i = 0; i < eventIds.size(); ++i) {
-        const QString& eventId = eventIds[i];
-        matchcachefiles::FileReading& reading = readings[static_cast<std::size_t>(i)];
-        const Damage damage = moveAsideIfDamaged(paths[i], reading.faults);
-        if (damage == Damage::notMoved)
-            keptDamaged_.insert(eventId);
-        std::optional<Entry>& entry = reading.entry;
-        if (!entry)
-            continue;
-        const auto count = entry->matches.size();
-        cache_.insert(eventId, std::move(*entry));
-        logLine(u"📂 Loaded cache for event "_s + eventId + u" with "_s + QString::number(count) +
-                u" matches"_s);
-        // What was kept of a damaged file takes its place at once, whether or not the
-        // event is opened in this run.
-        if (damage == Damage::movedAside)
-            queueWrite(eventId, cache_.value(eventId));
-    }
+    folderReading_->list(eventIds, paths);
+    loading_ = true;
+    // The looked-up event's file first, alone, here; the others after it, once the lookup has
+    // answered, so that their threads do not hold up its answer.
+    if (first)
+        takeInEventsFile(*first);
+    storePool_.start([this] { readInBackground(); });
+}
+
+void MatchCacheActor::readInBackground() {
+    // Side by side on as many threads as the machine has cores. What they hold is taken in
+    // listing order, as if they had been read one after another.
+    folderReading_->startInBackground(QThread::idealThreadCount(),
+                                      [this] { storePool_.start([this] { takeInRead(); }); });
+    takeInRead();
+}
+
+void MatchCacheActor::takeIn(const QString& eventId, const QString& path,
+                             matchcachefiles::FileReading& reading) {
+    const Damage damage = moveAsideIfDamaged(path, reading.faults);
+    if (damage == Damage::notMoved)
+        keptDamaged_.insert(eventId);
+    std::optional<Entry>& entry = reading.entry;
+    if (!entry)
+        return;
+    const auto count = entry->matches.size();
+    cache_.insert(eventId, std::move(*entry));
+    logLine(u"📂 Loaded cache for event "_s + eventId + u" with "_s + QString::number(count) + u" matches"_s);
+    // What was kept of a damaged file takes its place at once, whether or not the event is
+    // opened in this run.
+    if (damage == Damage::movedAside)
+        queueWrite(eventId, cache_.value(eventId));
+}
+
+void MatchCacheActor::takeInEventsFile(const QString& eventId) {
+    if (!loading_)
+        return;
+    if (std::optional<matchcachefiles::FolderReading::Taken> taken = folderReading_->take(eventId))
+        takeIn(taken->eventId, taken->path, taken->reading);
+    logLoadedWhenFinished();
+}
+
+void MatchCacheActor::takeInRead(bool readTheRest) {
+    if (!loading_)
+        return;
+    for (matchcachefiles::FolderReading::Taken& taken :
+         readTheRest ? folderReading_->takeAll() : folderReading_->takeDone())
+        takeIn(taken.eventId, taken.path, taken.reading);
+    logLoadedWhenFinished();
+}
+
+void MatchCacheActor::logLoadedWhenFinished() {
+    if (!loading_ || !folderReading_->isFinished())
+        return;
+    loading_ = false;
     logLine(u"📂 Loaded "_s + QString::number(cache_.size()) + u" cached match sets from disk"_s);
 }
 
@@ -200,7 +244,8 @@ void MatchCacheActor::queueWrite(const QString& eventId, const Entry& entry, OnF
 QCoro::Task<std::optional<MatchCacheActor::Entry>> MatchCacheActor::cachedEntry(QString eventId) {
     QFuture<std::optional<Entry>> lookup =
         QtConcurrent::run(&storePool_, [this, eventId]() -> std::optional<Entry> {
-            loadFromDisk();
+            loadFromDisk(eventId);
+            takeInEventsFile(eventId);
             auto it = cache_.constFind(eventId);
             if (it == cache_.constEnd())
                 return std::nullopt;
@@ -213,6 +258,9 @@ QCoro::Task<std::optional<MatchCacheActor::Entry>> MatchCacheActor::cachedEntry(
 QCoro::Task<void> MatchCacheActor::storeMatches(QString eventId, QSet<QString> requestIds,
                                                 QList<SongMatch> matches, std::optional<bool> cleanOnly) {
     QFuture<void> storing = QtConcurrent::run(&storePool_, [this, eventId, requestIds, matches, cleanOnly] {
+        // The entry it replaces is the file's, if that still waits to be read: what the DJ
+        // decided there carries over as from any entry.
+        takeInEventsFile(eventId);
         Entry& entry = cache_[eventId];
         // A skip of the DJ's that the new matches keep stays the DJ's, also on a fresh match
         // without candidates.
@@ -238,6 +286,7 @@ QCoro::Task<void> MatchCacheActor::updateMatchChoice(QString eventId, QString ma
                                                      bool isSkipped) {
     QFuture<void> updating =
         QtConcurrent::run(&storePool_, [this, eventId, matchId, selectedFile, isSkipped] {
+            takeInEventsFile(eventId);
             auto it = cache_.find(eventId);
             if (it == cache_.end())
                 return;
@@ -264,6 +313,8 @@ QCoro::Task<void> MatchCacheActor::clearAll() {
         // The DJ's decisions on every event live in these entries, also on events not read
         // yet in this run.
         loadFromDisk();
+        readInBackground();
+        takeInRead(true);
         // Whole in memory, so that a choice made before the next matching finds its match;
         // on disk only what the next matching takes over, or nothing.
         QHash<QString, Entry> decided;
@@ -318,6 +369,16 @@ QCoro::Task<bool> MatchCacheActor::isLoaded() {
     QFuture<bool> reading = QtConcurrent::run(&storePool_, [this] { return isLoaded_; });
     const bool loaded = co_await reading;
     co_return loaded;
+}
+
+QCoro::Task<void> MatchCacheActor::waitForLoading() {
+    QFuture<void> waiting = QtConcurrent::run(&storePool_, [this] {
+        if (!loading_)
+            return;
+        folderReading_->waitUntilRead();
+        takeInRead();
+    });
+    co_await waiting;
 }
 
 QCoro::Task<void> MatchCacheActor::writeSoon(QString eventId) {

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -24,12 +25,20 @@
 namespace velmor {
 
 class LiftedArtwork;
+namespace matchcachefiles {
+class FolderReading;
+struct FileReading;
+} // namespace matchcachefiles
 
 // The per-event match cache: for each event the set of request ids last matched and the
 // resulting matches (candidates, chosen file, skip flag), in memory and mirrored in one
 // pretty-printed JSON file per event, "<event id>.json", in the folder "MatchCache" of the
 // application folder. Memory is authoritative during a run; the files serve the next
-// start and are read once, at the first lookup.
+// start and are read once, from the first lookup on: the looked-up event's own file first, so
+// that the lookup waits for that file alone and not for the DJ's whole history, and the others
+// after it, in the background (MatchCacheFolderReading.h). Whatever changes an event's entry
+// takes in its file first if that waits to be read, and a clearing every file, so no reading
+// that ends later replaces or brings back an entry.
 //
 // A serialising store: its operations run one at a time on its own worker thread and the
 // callers await them from the main thread. File writes and the clearing's deletions run
@@ -76,6 +85,10 @@ public:
     // Told of each event file written, on the writer's thread, with the durability it was
     // written with (tests). Set before the first operation.
     using WrittenHandler = std::function<void(const QString& eventId, files::AtomicFileWriter::Durability)>;
+    // Told of each of the folder's files about to be read, with its event's id, on the thread
+    // that reads it, which waits for it to return (tests hold a reading there). Set before the
+    // first operation.
+    using ReadingHandler = std::function<void(const QString& eventId)>;
 
     // A store on the given cache folder (created with its parents on first use).
     explicit MatchCacheActor(QString cacheDirectory,
@@ -88,16 +101,20 @@ public:
     // application's composition root built.
     static MatchCacheActor& shared();
 
-    // The event's entry; the first call of a run reads every file of the folder first.
+    // The event's entry. The first call of a run lists the folder and reads the event's own
+    // file before it answers, and the folder's other files after it, in the background,
+    // logging "📂 Loaded N cached match sets from disk" once all are read; a call for an event
+    // whose file is not read yet waits for that file alone.
     QCoro::Task<std::optional<Entry>> cachedEntry(QString eventId);
     // Replaces the event's entry in memory and queues the write of its file; the next
-    // lookup sees the new entry whether or not the write has finished. A skip the DJ made on
+    // lookup sees the new entry whether or not the write has finished. The event's file is
+    // read first if it waits to be. A skip the DJ made on
     // the entry it replaces stays the DJ's while its match stays skipped.
     QCoro::Task<void> storeMatches(QString eventId, QSet<QString> requestIds, QList<SongMatch> matches,
                                    std::optional<bool> cleanOnly = std::nullopt);
     // Writes the DJ's choice for one match into the event's entry, and its file without
     // waiting out the spacing, so a later list from the stream does not undo it. Nothing
-    // without such a match.
+    // without such a match (the event's file is read first if it waits to be).
     QCoro::Task<void> updateMatchChoice(QString eventId, QString matchId,
                                         std::optional<MusicLibraryFile> selectedFile, bool isSkipped);
     // The event's waiting write, if any, starts without waiting out the spacing (its
@@ -105,15 +122,18 @@ public:
     QCoro::Task<void> writeSoon(QString eventId);
     // A scan completed: every event's entry is marked as made against an older library, in
     // memory and in its file, so that its requests are matched afresh with the DJ's decisions
-    // kept. The folder is read first if it was not yet. An event's file is rewritten holding
+    // kept. The folder's files not read yet are read first. An event's file is rewritten holding
     // only the matches the DJ decided, or deleted when there are none, as are files that
     // hold no entry; after the write in flight, and waited for (waiting writes are dropped:
     // their entries no longer serve). A rewrite that fails removes the event's old file and
     // is tried again like any failed write. Then logs "🧹 Cleared all match caches".
     QCoro::Task<void> clearAll();
 
-    // Whether the folder was read into memory this run.
+    // Whether the reading of the folder into memory began this run.
     QCoro::Task<bool> isLoaded();
+    // Resolves once every file the first lookup listed is read and taken in, at once when no
+    // reading is under way (tests, benchmarks).
+    QCoro::Task<void> waitForLoading();
     // Resolves when every write and deletion asked for so far is done, waiting writes
     // written at once (tests, shut-down).
     QCoro::Task<void> waitForPendingWrites();
@@ -125,6 +145,7 @@ public:
     void setWrittenHandler(WrittenHandler handler) { written_ = std::move(handler); }
     // The events whose files cannot be written at the moment (by event id), and why.
     const files::WriteFailures& writeFailures() const { return failures_; }
+    void setReadingHandler(ReadingHandler handler);
 
     // File access and conversions; they touch no state of the store, any thread.
     // The failure is logged unless the event's last write failed too.
@@ -167,7 +188,21 @@ public:
 
 private:
     // On the store.
-    void loadFromDisk();
+    // Lists the folder and begins its reading, once a run: the file of `first` read here,
+    // the others in the background, from the store's next job on.
+    void loadFromDisk(const std::optional<QString>& first = std::nullopt);
+    // The listed files nobody has begun begin to be read in the background (once).
+    void readInBackground();
+    // The reading of one listed file taken into memory: its damage moved aside, its entry
+    // stored and what was kept of a damaged file written back.
+    void takeIn(const QString& eventId, const QString& path, matchcachefiles::FileReading& reading);
+    // The event's file, if it waits to be read, read (or its reading waited for) and taken in.
+    void takeInEventsFile(const QString& eventId);
+    // The readings done, taken in in listing order; with `readTheRest` every listed file not
+    // taken in yet, read first.
+    void takeInRead(bool readTheRest = false);
+    // The closing line, once every listed file is taken in.
+    void logLoadedWhenFinished();
     // What a write that fails does to the event's file besides waiting to be tried again:
     // leave it, or remove it (a file whose matches must not stand for the event meanwhile).
     enum class OnFailure { keepFile, removeFile };
@@ -183,9 +218,13 @@ private:
     // Touched only by jobs on storePool_.
     QHash<QString, Entry> cache_;
     bool isLoaded_ = false;
+    bool loading_ = false;      // the listed files are not all taken in yet
     QSet<QString> keptDamaged_; // events whose damaged file could not be moved aside
 
     files::WriteFailures failures_;
+    // Thread-safe; its background threads are ended first of all, in the destructor.
+    std::unique_ptr<matchcachefiles::FolderReading> folderReading_;
+
     // Declared last: destroyed first, so pending jobs finish while the state exists.
     files::CoalescingWriter writer_;
     QThreadPool storePool_;

@@ -3,14 +3,9 @@
 #include "workspace/LiftedArtwork.h"
 
 #include <QFileInfo>
-#include <QThread>
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <exception>
 #include <memory>
-#include <numeric>
-#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,47 +49,8 @@ FileReading readFile(const QString& path) {
     return reading;
 }
 
-std::vector<FileReading> readFiles(const QStringList& paths) {
-    std::vector<FileReading> readings(static_cast<std::size_t>(paths.size()));
-    const auto threads =
-        static_cast<std::size_t>(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), paths.size()));
-    std::vector<std::exception_ptr> failures(threads);
-    // Each thread takes the next file in turn, the largest first: the small ones then fill in
-    // beside the large, and no thread is left with a large one when the others are done.
-    std::vector<qsizetype> order(static_cast<std::size_t>(paths.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<qint64> sizes;
-    sizes.reserve(order.size());
-    for (const QString& path : paths)
-        sizes.push_back(QFileInfo(path).size());
-    std::stable_sort(order.begin(), order.end(), [&sizes](qsizetype a, qsizetype b) {
-        return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
-    });
-    std::atomic<std::size_t> next{0};
-    const auto work = [&](std::size_t thread) {
-        try {
-            growThreadHeapAhead();
-            for (std::size_t k = next++; k < order.size(); k = next++) {
-                const auto i = static_cast<std::size_t>(order[k]);
-                readings[i] = readFile(paths[static_cast<qsizetype>(i)]);
-            }
-        } catch (...) {
-            failures[thread] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t thread = 1; thread < threads; ++thread)
-            helpers.emplace_back(work, thread);
-        if (threads > 0)
-            work(0);
-    } // joined
-    // As the one thread that read them all before would have.
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    return readings;
+void prepareReadingThread() {
+    growThreadHeapAhead();
 }
 
 } // namespace velmor::matchcachefiles

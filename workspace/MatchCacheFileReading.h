@@ -5,11 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <vector>
 
-// Reading the match cache's files, one or a folder's worth, on any thread: what a file holds
-// and what is wrong with it, before anything is done about the damage (that is the store's,
-// in the order it lists the files).
+// Reading the match cache's files, on any thread: what a file holds and what is wrong with it,
+// before anything is done about the damage (that is the store's, in the order it lists the
+// files). A folder's worth: MatchCacheFolderReading.h.
 namespace velmor::matchcachefiles {
 
 struct FileReading {
@@ -19,8 +18,8 @@ struct FileReading {
 
 FileReading readFile(const QString& path);
 
-// The files side by side, on as many threads as the machine has cores (the calling one
-// among them); the readings in the order of `paths`.
-std::vector<FileReading> readFiles(const QStringList& paths);
+// Grows the calling thread's heap ahead of the many small values a reading makes; once for
+// each thread, before its first file.
+void prepareReadingThread();
 
 } // namespace velmor::matchcachefiles

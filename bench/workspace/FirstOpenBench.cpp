@@ -8,12 +8,16 @@
 // threads are new and so is the memory they fill, which a reading repeated in one process
 // (the first-lookup benchmark's) finds ready. So each process opens once; first-lookup.sh
 // --open starts it again for every run. Beside it, the store's bare lookup of the same files
-// repeated in the same process afterwards (the first-lookup benchmark's figure).
+// repeated in the same process afterwards (the first-lookup benchmark's figure), and for both
+// when the store had read the whole history besides (in the background, after the rows).
+// The history is in the page cache (warm), or with --cold the other events' files are not
+// (as after a restart of the machine or a day of other work): the opened event's own file is,
+// as one just written or opened would be.
 //
-// Run: first_open_bench [--runs 3] [--files 20000] [--events 40]; --runs counts the bare
-// lookups after the opening. VELMOR_BENCH_DIR (default /tmp/velmor-bench) holds the past
-// events' files, as for the first-lookup benchmark. The figures go to the error stream, the
-// program's diagnostics to the output.
+// Run: first_open_bench [--runs 3] [--files 20000] [--events 40 (up to 40, or 200)] [--cold];
+// --runs counts the bare lookups after the opening. VELMOR_BENCH_DIR (default
+// /tmp/velmor-bench) holds the past events' files, as for the first-lookup benchmark (200
+// events: 11 GB). The figures go to the error stream, the program's diagnostics to the output.
 #include "bench/support/BenchFolder.h"
 #include "bench/support/Spin.h"
 #include "bench/workspace/LiveQueueLibrary.h"
@@ -54,19 +58,33 @@ struct Options {
     int runs = 3;
     int files = 20'000;
     int events = 40;
+    bool cold = false;
 };
 
 Options parseOptions(const QStringList& arguments) {
     Options options;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == u"--runs"_s)
-            options.runs = arguments[i + 1].toInt();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--cold"_s)
+            options.cold = true;
+        else if (i + 1 == arguments.size())
+            break;
+        else if (arguments[i] == u"--runs"_s)
+            options.runs = arguments[++i].toInt();
         else if (arguments[i] == u"--files"_s)
-            options.files = arguments[i + 1].toInt();
+            options.files = arguments[++i].toInt();
         else if (arguments[i] == u"--events"_s)
-            options.events = arguments[i + 1].toInt();
+            options.events = arguments[++i].toInt();
     }
     return options;
+}
+
+// The history as the timed opening finds it: in the page cache, or (cold) the other events'
+// files not, the opened event's own file read just before.
+void prepareHistory(const PastEvents& events, const QString& eventId, bool cold) {
+    if (cold)
+        cool(events, eventId);
+    else
+        warm(events);
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -97,6 +115,7 @@ struct Opening {
     double listMs = 0;
     double matchesMs = 0;
     double rowsMs = 0;
+    double historyMs = 0; // the whole history read
 };
 
 // The library, the saved choices and a window, as the program holds them once started.
@@ -168,13 +187,16 @@ public:
         const qint64 rowsAt = steadyNs();
         if (viewModel->songMatches().size() != static_cast<qsizetype>(requests.size()))
             fail("the opening did not take the cached matches");
+        waitForWholeHistory(*store);
+        const qint64 historyAt = steadyNs();
         std::weak_ptr<EventDetailViewModel> watched = viewModel;
         viewModel.reset();
         view.reset();
         spinUntil([&] { return watched.expired(); }, std::chrono::seconds(10));
         QCoro::waitFor(store->waitForPendingWrites());
         store.reset();
-        return {(listAt - openedAt) / 1e6, (matchesAt - openedAt) / 1e6, (rowsAt - openedAt) / 1e6};
+        return {(listAt - openedAt) / 1e6, (matchesAt - openedAt) / 1e6, (rowsAt - openedAt) / 1e6,
+                (historyAt - openedAt) / 1e6};
     }
 
 private:
@@ -188,15 +210,21 @@ private:
     QWidget window_;
 };
 
+struct BareLookup {
+    double lookupMs = 0;
+    double historyMs = 0; // the whole history read
+};
+
 // The store's own first lookup of the same files, nothing else: the first-lookup benchmark.
-double bareLookupMs(const PastEvents& events, const QString& eventId) {
+BareLookup bareLookup(const PastEvents& events, const QString& eventId) {
     MatchCacheActor store(events.folder);
     const qint64 from = steadyNs();
     const std::optional<MatchCacheActor::Entry> entry = QCoro::waitFor(store.cachedEntry(eventId));
     const qint64 to = steadyNs();
     if (!entry)
         fail("the bare lookup found nothing");
-    return (to - from) / 1e6;
+    waitForWholeHistory(store);
+    return {(to - from) / 1e6, (steadyNs() - from) / 1e6};
 }
 
 double median(std::vector<double> values) {
@@ -212,24 +240,31 @@ int main(int argc, char** argv) {
     const std::optional<PastEvents> events = pastEvents(benchFolder(), options.events);
     if (!events)
         fail("the past events' files cannot be made");
-    const QString eventId = events->eventIds.last();
+    const QString eventId = events->opened;
     const std::vector<RequestItem> requests = requestsOf(*events, eventId);
     Program program(options);
-    warm(*events);
+    prepareHistory(*events, eventId, options.cold);
     const Opening opening = program.open(*events, eventId, requests);
     std::vector<double> bare;
+    std::vector<double> bareHistory;
     for (int run = 0; run < options.runs; ++run) {
         spinUntil([] { return false; }, std::chrono::milliseconds(300));
-        warm(*events);
-        bare.push_back(bareLookupMs(*events, eventId));
+        prepareHistory(*events, eventId, options.cold);
+        const BareLookup lookup = bareLookup(*events, eventId);
+        bare.push_back(lookup.lookupMs);
+        bareHistory.push_back(lookup.historyMs);
     }
     std::fprintf(stderr,
-                 "first open of an event, %d files in the library, %d past events (%.0f MB):\n"
+                 "first open of an event, %d files in the library, %d past events (%.0f MB), %s history:\n"
                  "  opening: list taken in     %7.0f ms\n"
                  "           matches handed    %7.0f ms\n"
                  "           first rows drawn  %7.0f ms\n"
-                 "  bare lookup after it       %7.0f ms (median of %d)\n",
-                 options.files, options.events, events->megabytes, opening.listMs, opening.matchesMs,
-                 opening.rowsMs, bare.empty() ? 0.0 : median(bare), options.runs);
+                 "           history all read  %7.0f ms\n"
+                 "  bare lookup after it       %7.0f ms (median of %d)\n"
+                 "           history all read  %7.0f ms\n",
+                 options.files, options.events, events->megabytes, options.cold ? "cold" : "warm",
+                 opening.listMs, opening.matchesMs, opening.rowsMs, opening.historyMs,
+                 bare.empty() ? 0.0 : median(bare), options.runs,
+                 bareHistory.empty() ? 0.0 : median(bareHistory));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <fcntl.h>
+#include <functional>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +20,8 @@ namespace velmor::bench {
 
 namespace {
 
-constexpr int allEvents = 40;
+constexpr int firstEvents = 40; // spread over the sizes; the smaller folders hold some of them
+constexpr int allEvents = 200;
 constexpr int candidatesPerRequest = 10;
 constexpr int coversPerEvent = 8;
 // What an event's file holds besides artwork, roughly: the text of its 2 200 files and 200 requests.
@@ -27,6 +29,11 @@ constexpr double textMB = 1.8;
 
 QString eventIdOf(int index) {
     return u"PAST"_s + QString::number(index).rightJustified(2, u'0');
+}
+
+// From 40 to 70 MB over each run of 40 events.
+double targetMBOf(int event) {
+    return 40.0 + 30.0 * (event % firstEvents) / (firstEvents - 1);
 }
 
 bool isCovered(int request, int candidate) {
@@ -97,11 +104,11 @@ QList<SongMatch> eventMatches(int event, double targetMB) {
     return matches;
 }
 
-bool makeAllEvents(const QString& folder) {
-    QDir(folder).removeRecursively();
+// Events [from, to) written into the folder, as the program writes them.
+bool makeEvents(const QString& folder, int from, int to) {
     MatchCacheActor writer(folder);
-    for (int event = 0; event < allEvents; ++event) {
-        const QList<SongMatch> matches = eventMatches(event, 40.0 + 30.0 * event / (allEvents - 1));
+    for (int event = from; event < to; ++event) {
+        const QList<SongMatch> matches = eventMatches(event, targetMBOf(event));
         QSet<QString> ids;
         for (const SongMatch& match : matches)
             ids.insert(match.id);
@@ -109,15 +116,57 @@ bool makeAllEvents(const QString& folder) {
         // One at a time, so only one event's covers are held.
         QCoro::waitFor(writer.waitForPendingWrites());
     }
-    return QDir(folder).entryList({u"*.json"_s}, QDir::Files).size() == allEvents;
+    for (int event = from; event < to; ++event) {
+        if (!QFileInfo(folder + u'/' + eventIdOf(event) + u".json"_s).isFile())
+            return false;
+    }
+    return true;
 }
 
-// Which of the 40 events a smaller folder holds: spread over the sizes.
+// Which events a folder holds: of the 40 first, spread over the sizes; or the first of all.
 QList<int> eventsOf(int count) {
     QList<int> events;
     for (int i = 0; i < count; ++i)
-        events.append(count == allEvents ? i : (2 * i + 1) * allEvents / (2 * count));
+        events.append(count >= firstEvents ? i : (2 * i + 1) * firstEvents / (2 * count));
     return events;
+}
+
+// Hard links in `folder` to the events' files in `from`: the same files, no more room on the disk.
+bool linkEvents(const QString& from, const QString& folder, const QList<int>& indexes) {
+    QDir().mkpath(folder);
+    for (int index : indexes) {
+        const QString name = eventIdOf(index) + u".json"_s;
+        const QString target = folder + u'/' + name;
+        if (!QFileInfo::exists(target) && ::link(QFile::encodeName(from + u'/' + name).constData(),
+                                                 QFile::encodeName(target).constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The folder, made by `make` unless its mark says it was made before.
+bool madeOnce(const QString& folder, const std::function<bool()>& make) {
+    const QString made = folder + u".made"_s;
+    if (QFile::exists(made))
+        return true;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QFile mark(made);
+    return make() && mark.open(QIODevice::WriteOnly);
+}
+
+QByteArray pathOf(const PastEvents& events, const QString& eventId) {
+    return QFile::encodeName(events.folder + u'/' + eventId + u".json"_s);
+}
+
+void readThrough(const QByteArray& path) {
+    std::vector<char> buffer(1 << 20);
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -125,51 +174,51 @@ QList<int> eventsOf(int count) {
 std::optional<PastEvents> pastEvents(const QString& root, int count) {
     if (count < 1 || count > allEvents)
         return std::nullopt;
-    const QString all = root + u"/past-events-40"_s;
-    const QString made = all + u".made"_s;
-    if (!QFile::exists(made)) {
-        QDir().mkpath(root);
-        if (!makeAllEvents(all))
-            return std::nullopt;
-        QFile mark(made);
-        if (!mark.open(QIODevice::WriteOnly))
-            return std::nullopt;
-    }
+    const QString first = root + u"/past-events-40"_s;
+    const QString all = root + u"/past-events-200"_s;
+    if (!madeOnce(first, [&] { return makeEvents(first, 0, firstEvents); }))
+        return std::nullopt;
+    if (count > firstEvents && !madeOnce(all, [&] {
+            return linkEvents(first, all, eventsOf(firstEvents)) && makeEvents(all, firstEvents, allEvents);
+        }))
+        return std::nullopt;
     PastEvents events;
     events.folder = root + u"/past-events-"_s + QString::number(count);
     const QList<int> indexes = eventsOf(count);
-    if (count != allEvents) {
-        QDir().mkpath(events.folder);
-        for (int index : indexes) {
-            const QString name = eventIdOf(index) + u".json"_s;
-            const QString link = events.folder + u'/' + name;
-            // Hard links: the same files, no more room on the disk.
-            if (!QFileInfo::exists(link) && ::link(QFile::encodeName(all + u'/' + name).constData(),
-                                                   QFile::encodeName(link).constData()) != 0)
-                return std::nullopt;
-        }
-    }
+    if (count != firstEvents && count != allEvents &&
+        !linkEvents(count < firstEvents ? first : all, events.folder, indexes))
+        return std::nullopt;
     for (int index : indexes) {
         const QFileInfo file(events.folder + u'/' + eventIdOf(index) + u".json"_s);
         if (!file.isFile())
             return std::nullopt;
         events.eventIds.append(eventIdOf(index));
+        if (index < firstEvents)
+            events.opened = eventIdOf(index);
         events.megabytes += static_cast<double>(file.size()) / (1024.0 * 1024.0);
     }
     return events;
 }
 
-void warm(const PastEvents& events) {
-    std::vector<char> buffer(1 << 20);
+void cool(const PastEvents& events, const QString& except) {
     for (const QString& id : events.eventIds) {
-        const int fd =
-            ::open(QFile::encodeName(events.folder + u'/' + id + u".json"_s).constData(), O_RDONLY);
+        if (id == except) {
+            readThrough(pathOf(events, id));
+            continue;
+        }
+        const int fd = ::open(pathOf(events, id).constData(), O_RDONLY);
         if (fd < 0)
             continue;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
+        // Only pages on the disk can be dropped.
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
+}
+
+void warm(const PastEvents& events) {
+    for (const QString& id : events.eventIds)
+        readThrough(pathOf(events, id));
 }
 
 } // namespace velmor::bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first-lookup benchmark (first_lookup_bench) over the past events' files it keeps in
-# $VELMOR_BENCH_DIR (default /tmp/velmor-bench; 2.2 GB, made on the first run and kept for
-# the next: remove its past-events-* when done).
+# $VELMOR_BENCH_DIR (default /tmp/velmor-bench; 2.2 GB, and 11 GB for 200 past events, made on
+# the first run and kept for the next: remove its past-events-* when done).
 #   bench/workspace/first-lookup.sh [--before <commit>] [--runs <n>] [--open] [benchmark options...]
 # With --before, that commit's code runs under the same benchmark (this tree's bench/support
 # and bench/workspace are copied over its own), from a work tree of its own under
@@ -10,7 +10,8 @@
 # With --open, the first opening of an event in the workspace screen (first_open_bench) runs
 # instead: a process of its own for every run, since only a process's first reading of the
 # folder takes the program's road; each prints the opening and the store's bare lookup
-# repeated after it in the same process.
+# repeated after it in the same process. Its options follow, e.g. --events 200 --cold for the
+# opening with 200 past events whose files are not in the page cache.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export VELMOR_BENCH_DIR="${VELMOR_BENCH_DIR:-/tmp/velmor-bench}"

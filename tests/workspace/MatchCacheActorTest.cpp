@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -336,6 +339,7 @@ TEST_F(MatchCacheFixture, DamagedFilesKeepWhatReads) {
     auto cache = actor();
     testing::internal::CaptureStdout();
     QCoro::waitFor(cache->cachedEntry(u"FRAC01"_s));
+    QCoro::waitFor(cache->waitForLoading());
     QCoro::waitFor(cache->waitForPendingWrites());
     const std::string log = testing::internal::GetCapturedStdout();
     for (const auto& c : cases) {
@@ -412,8 +416,8 @@ QStringList loadingLines(const std::string& log) {
 
 } // namespace
 
-// The first lookup reads every file of the folder and takes what they hold in listing order,
-// damaged ones among sound ones: the entries and log lines of one file read after another,
+// The first lookup's reading takes in every file of the folder in listing order, damaged ones
+// among sound ones: the entries and log lines of one file read after another,
 // each damaged file moved aside just before its own line, and the file of an event stored
 // before the lookup not read at all.
 TEST_F(MatchCacheFixture, FirstLookupTakesEveryFileInListingOrder) {
@@ -446,6 +450,7 @@ TEST_F(MatchCacheFixture, FirstLookupTakesEveryFileInListingOrder) {
     QCoro::waitFor(cache->storeMatches(u"F00006"_s, {u"f"_s}, {SongMatch(request(u"f"_s), {})}));
     testing::internal::CaptureStdout();
     QCoro::waitFor(cache->cachedEntry(u"A00001"_s));
+    QCoro::waitFor(cache->waitForLoading());
     const std::string log = testing::internal::GetCapturedStdout();
     QStringList expected;
     for (const auto& c : cases)
@@ -467,6 +472,293 @@ TEST_F(MatchCacheFixture, FirstLookupTakesEveryFileInListingOrder) {
     ASSERT_TRUE(sound && sound->matches.size() == 2);
     EXPECT_EQ(sound->matches[1].potentialMatches[0].artworkData->bytes(), coverOf(u"C00003"_s));
     EXPECT_EQ(sound->matches[1].selectedFile->artworkData->bytes(), coverOf(u"C00003"_s));
+}
+
+namespace {
+
+// Holds the readings of chosen events' files on the threads reading them until each is let
+// go, and tells which files were begun, in order. Every hold ends at the latest after
+// `patience`, so that a lookup that waits for a held file ends (and its test fails) instead of
+// hanging.
+class ReadingHold {
+public:
+    explicit ReadingHold(QSet<QString> held, std::chrono::milliseconds patience = std::chrono::seconds(5))
+        : held_(std::move(held)), deadline_(std::chrono::steady_clock::now() + patience) {}
+
+    MatchCacheActor::ReadingHandler handler() {
+        return [this](const QString& eventId) {
+            std::unique_lock lock(mutex_);
+            begun_.append(eventId);
+            changed_.wait_until(lock, deadline_, [&] { return !held_.contains(eventId); });
+        };
+    }
+    void letGo(const QString& eventId) {
+        const std::lock_guard lock(mutex_);
+        held_.remove(eventId);
+        changed_.notify_all();
+    }
+    void letGoAll() {
+        const std::lock_guard lock(mutex_);
+        held_.clear();
+        changed_.notify_all();
+    }
+    // Whether the patience ran out: a reading was held no longer.
+    bool ranOut() const { return std::chrono::steady_clock::now() >= deadline_; }
+    QStringList begun() const {
+        const std::lock_guard lock(mutex_);
+        return begun_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    QSet<QString> held_;
+    QStringList begun_;
+    const std::chrono::steady_clock::time_point deadline_;
+};
+
+// A store of the fixture's folder after its first lookup, of `eventId`, which answered with the
+// event's entry while `hold` kept the other files.
+std::unique_ptr<MatchCacheActor> lookedUpWhileHeld(MatchCacheFixture& fixture, ReadingHold& hold,
+                                                   const QString& eventId,
+                                                   std::optional<MatchCacheActor::Entry>* entry = nullptr) {
+    auto cache = fixture.actor();
+    cache->setReadingHandler(hold.handler());
+    std::optional<MatchCacheActor::Entry> found = QCoro::waitFor(cache->cachedEntry(eventId));
+    EXPECT_FALSE(hold.ranOut()) << "the lookup waited for the other files";
+    EXPECT_TRUE(found) << "no entry for " << eventId.toStdString();
+    if (entry)
+        *entry = std::move(found);
+    return cache;
+}
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+// An operation of the store under way, awaited on the main thread's event loop.
+template <typename T> struct UnderWay {
+    explicit UnderWay(QCoro::Task<T> operation) : task(run(std::move(operation))) {}
+    QCoro::Task<void> run(QCoro::Task<T> operation) {
+        result = co_await std::move(operation);
+        done = true;
+    }
+    std::optional<T> result;
+    bool done = false;
+    QCoro::Task<void> task;
+};
+
+// An operation without a result, as one with a result.
+QCoro::Task<bool> finished(QCoro::Task<void> operation) {
+    co_await std::move(operation);
+    co_return true;
+}
+
+} // namespace
+
+// The first lookup reads the looked-up event's own file first and answers as soon as it is
+// read, the other files of the folder still unread; they are read after it, in the background,
+// and taken in listing order, damage and all, and the closing line comes once all are. No file
+// is read twice.
+TEST_F(MatchCacheFixture, FirstLookupAnswersFromItsOwnFileTheOthersReadAfterIt) {
+    writeFile(u"A00001.json"_s, eventFile(u"A00001"_s, 3));
+    writeFile(u"B00002.json"_s, eventFile(u"B00002"_s, 2));
+    writeFile(u"C00003.json"_s, eventFile(u"C00003"_s, 1));
+    writeFile(u"D00004.json"_s, "{ not json");
+    ReadingHold hold({u"A00001"_s, u"C00003"_s, u"D00004"_s});
+    testing::internal::CaptureStdout();
+    std::optional<MatchCacheActor::Entry> entry;
+    auto cache = lookedUpWhileHeld(*this, hold, u"B00002"_s, &entry);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->matches.size(), 2);
+    EXPECT_EQ(hold.begun().value(0), u"B00002"_s);
+    EXPECT_EQ(loadingLines(testing::internal::GetCapturedStdout()),
+              QStringList{u"📂 Loaded cache for event B00002 with 2 matches"_s});
+    EXPECT_TRUE(QCoro::waitFor(cache->isLoaded()));
+
+    testing::internal::CaptureStdout();
+    hold.letGoAll();
+    QCoro::waitFor(cache->waitForLoading());
+    EXPECT_EQ(loadingLines(testing::internal::GetCapturedStdout()),
+              (QStringList{u"📂 Loaded cache for event A00001 with 3 matches"_s,
+                           u"📂 Loaded cache for event C00003 with 1 matches"_s,
+                           u"⚠️ Moved aside a damaged file: "_s + folder + u"/D00004.json"_s,
+                           u"📂 Loaded 3 cached match sets from disk"_s}));
+    EXPECT_EQ(QCoro::waitFor(cache->cachedEntry(u"A00001"_s)).value().matches.size(), 3);
+
+    // Every file read once: nothing more to read, nothing more to say.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(QCoro::waitFor(cache->cachedEntry(u"D00004"_s)));
+    QCoro::waitFor(cache->waitForLoading());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(sorted(hold.begun()), (QStringList{u"A00001"_s, u"B00002"_s, u"C00003"_s, u"D00004"_s}));
+}
+
+// A lookup of another event while the folder is read waits for that event's file alone: read
+// at once, or, when its reading is under way, until that reading is done, the other files
+// still unread.
+TEST_F(MatchCacheFixture, ALookupDuringTheReadingWaitsForItsOwnFileAlone) {
+    for (const QString& event : {u"A00001"_s, u"B00002"_s, u"C00003"_s, u"D00004"_s})
+        writeFile(event + u".json"_s, eventFile(event, 2));
+    ReadingHold hold({u"B00002"_s, u"C00003"_s, u"D00004"_s});
+    testing::internal::CaptureStdout();
+    auto cache = lookedUpWhileHeld(*this, hold, u"A00001"_s);
+
+    UnderWay<std::optional<MatchCacheActor::Entry>> second(cache->cachedEntry(u"C00003"_s));
+    test::pause(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second.done) << "answered before its file was read";
+    hold.letGo(u"C00003"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return second.done; }, std::chrono::seconds(3)));
+    EXPECT_FALSE(hold.ranOut()) << "the second lookup waited for the other files";
+    ASSERT_TRUE(second.result && *second.result);
+    EXPECT_EQ((*second.result)->matches.size(), 2);
+    QCoro::waitFor(std::move(second.task));
+
+    hold.letGoAll();
+    QCoro::waitFor(cache->waitForLoading());
+    const QStringList lines = loadingLines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(lines, (QStringList{u"📂 Loaded cache for event A00001 with 2 matches"_s,
+                                  u"📂 Loaded cache for event C00003 with 2 matches"_s,
+                                  u"📂 Loaded cache for event B00002 with 2 matches"_s,
+                                  u"📂 Loaded cache for event D00004 with 2 matches"_s,
+                                  u"📂 Loaded 4 cached match sets from disk"_s}));
+}
+
+// What the DJ's program does while the folder is read in the background stands: a store or a
+// choice for an event whose file is not read yet waits for that file alone and then changes what
+// it holds, so no reading that ends later undoes it. What the DJ decided in the file carries over
+// as from any entry (a skip on a match without candidates stays the DJ's), and a damaged file is
+// moved aside as it was, the newer file in its place.
+TEST_F(MatchCacheFixture, StoresAndChoicesDuringTheReadingAreNotUndoneByIt) {
+    // Matched afresh while its file is gone from the library: no candidate, skipped.
+    const SongMatch gone(u"gone"_s, request(u"gone"_s), {}, std::nullopt, true);
+    MatchCacheActor::Entry skipped{{u"gone"_s}, {gone}};
+    skipped.skippedByDJ = {u"gone"_s};
+    writeFile(u"A00001.json"_s, eventFile(u"A00001"_s, 1));
+    writeFile(u"B00002.json"_s,
+              MatchCacheActor::encodeCacheFile(u"B00002"_s, skipped, QDateTime::currentDateTimeUtc()));
+    writeFile(u"C00003.json"_s, "{ not json");
+    writeFile(u"D00004.json"_s, eventFile(u"D00004"_s, 2));
+    ReadingHold hold({u"B00002"_s, u"C00003"_s, u"D00004"_s});
+    auto cache = lookedUpWhileHeld(*this, hold, u"A00001"_s);
+
+    testing::internal::CaptureStdout();
+    const SongMatch newer(request(u"new"_s), {libraryFile(u"n.mp3"_s)});
+    UnderWay<bool> storeB(finished(cache->storeMatches(u"B00002"_s, {u"gone"_s, u"new"_s}, {gone, newer})));
+    UnderWay<bool> storeC(finished(cache->storeMatches(u"C00003"_s, {u"new"_s}, {newer})));
+    UnderWay<bool> choice(finished(cache->updateMatchChoice(u"D00004"_s, u"D00004-1"_s, std::nullopt, true)));
+    for (auto [event, change] :
+         {std::pair{u"B00002"_s, &storeB}, {u"C00003"_s, &storeC}, {u"D00004"_s, &choice}}) {
+        test::pause(std::chrono::milliseconds(100));
+        EXPECT_FALSE(change->done) << event.toStdString() << ": done before its file was read";
+        hold.letGo(event);
+        ASSERT_TRUE(test::waitUntil([&] { return change->done; }, std::chrono::seconds(3)))
+            << event.toStdString();
+        QCoro::waitFor(std::move(change->task));
+    }
+    EXPECT_FALSE(hold.ranOut()) << "a change waited for the other files";
+    QCoro::waitFor(cache->waitForLoading());
+    QCoro::waitFor(cache->waitForPendingWrites());
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    const QStringList storedB{u"gone:0:-:skipped"_s, u"new:1:n.mp3:kept"_s};
+    const QStringList storedC{u"new:1:n.mp3:kept"_s};
+    const QStringList chosenD{u"D00004-0:1:cover.mp3:kept"_s, u"D00004-1:1:-:skipped"_s};
+    const auto b = QCoro::waitFor(cache->cachedEntry(u"B00002"_s));
+    EXPECT_EQ(kept(b), storedB);
+    EXPECT_EQ(b.value().skippedByDJ, QSet<QString>{u"gone"_s});
+    EXPECT_EQ(kept(QCoro::waitFor(cache->cachedEntry(u"C00003"_s))), storedC);
+    EXPECT_EQ(kept(QCoro::waitFor(cache->cachedEntry(u"D00004"_s))), chosenD);
+    EXPECT_NE(log.find("📂 Loaded 4 cached match sets from disk"), std::string::npos);
+    const QStringList copies = QDir(folder).entryList({u"*.damaged-*"_s}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies[0].startsWith(u"C00003.json."_s));
+    EXPECT_EQ(files::readWholeFile(folder + u'/' + copies[0]), QByteArray("{ not json"));
+
+    // The next start reads what this run left.
+    auto next = actor();
+    const auto nextB = QCoro::waitFor(next->cachedEntry(u"B00002"_s));
+    EXPECT_EQ(kept(nextB), storedB);
+    EXPECT_EQ(nextB.value().skippedByDJ, QSet<QString>{u"gone"_s});
+    EXPECT_EQ(kept(QCoro::waitFor(next->cachedEntry(u"C00003"_s))), storedC);
+    EXPECT_EQ(kept(QCoro::waitFor(next->cachedEntry(u"D00004"_s))), chosenD);
+}
+
+// A completed scan's clearing while the folder is read in the background takes in every file
+// first, so that the DJ's decisions in the files not read yet are kept and marked, and no
+// reading that ends after it brings back an entry or file it cleared.
+TEST_F(MatchCacheFixture, AClearingDuringTheReadingTakesInEveryFileFirstAndStays) {
+    const QList<MusicLibraryFile> two{libraryFile(u"a.mp3"_s), libraryFile(u"b.mp3"_s)};
+    const SongMatch picked(u"picked"_s, request(u"picked"_s), two, libraryFile(u"b.mp3"_s), false);
+    const SongMatch proposed(request(u"proposed"_s), two);
+    const auto write = [&](const QString& event, const QList<SongMatch>& matches) {
+        MatchCacheActor::Entry entry;
+        for (const SongMatch& match : matches)
+            entry.requestIds.insert(match.id);
+        entry.matches = matches;
+        writeFile(event + u".json"_s,
+                  MatchCacheActor::encodeCacheFile(event, entry, QDateTime::currentDateTimeUtc()));
+    };
+    write(u"A00001"_s, {proposed});
+    write(u"B00002"_s, {proposed, picked});
+    write(u"C00003"_s, {proposed});
+    write(u"D00004"_s, {picked});
+    ReadingHold hold({u"B00002"_s, u"C00003"_s, u"D00004"_s});
+    testing::internal::CaptureStdout();
+    auto cache = lookedUpWhileHeld(*this, hold, u"A00001"_s);
+
+    // Let go while the clearing runs.
+    QTimer letGo;
+    letGo.setSingleShot(true);
+    QObject::connect(&letGo, &QTimer::timeout, [&] { hold.letGoAll(); });
+    letGo.start(200);
+    QCoro::waitFor(cache->clearAll());
+    QCoro::waitFor(cache->waitForLoading());
+    QCoro::waitFor(cache->waitForPendingWrites());
+    const std::string log = testing::internal::GetCapturedStdout();
+    const auto loaded = log.find("📂 Loaded 4 cached match sets from disk");
+    EXPECT_NE(loaded, std::string::npos);
+    EXPECT_LT(loaded, log.find("🧹 Cleared all match caches"));
+
+    const auto b = QCoro::waitFor(cache->cachedEntry(u"B00002"_s));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->libraryChanged);
+    EXPECT_EQ(kept(b), (QStringList{u"proposed:2:a.mp3:kept"_s, u"picked:2:b.mp3:kept"_s}));
+    EXPECT_TRUE(QCoro::waitFor(cache->cachedEntry(u"C00003"_s)).value().libraryChanged);
+    EXPECT_TRUE(QCoro::waitFor(cache->cachedEntry(u"D00004"_s)).value().libraryChanged);
+    EXPECT_EQ(QDir(folder).entryList({u"*.json"_s}, QDir::Files),
+              (QStringList{u"B00002.json"_s, u"D00004.json"_s}));
+    EXPECT_EQ(kept(fileEntry(u"B00002"_s)), QStringList{u"picked:2:b.mp3:kept"_s});
+    EXPECT_TRUE(fileEntry(u"B00002"_s).value().libraryChanged);
+    EXPECT_TRUE(fileEntry(u"D00004"_s).value().libraryChanged);
+    EXPECT_EQ(sorted(hold.begun()), (QStringList{u"A00001"_s, u"B00002"_s, u"C00003"_s, u"D00004"_s}));
+
+    // The next start finds only the decisions, of an older library.
+    auto next = actor();
+    EXPECT_FALSE(QCoro::waitFor(next->cachedEntry(u"C00003"_s)));
+    EXPECT_TRUE(QCoro::waitFor(next->cachedEntry(u"B00002"_s)).value().libraryChanged);
+}
+
+// Quitting does not wait for the DJ's history: the store's end lets the files being read end
+// and begins no other, so the closing line never comes.
+TEST_F(MatchCacheFixture, QuittingDuringTheReadingBeginsNoOtherFile) {
+    const int files = QThread::idealThreadCount() + 3;
+    QStringList others;
+    for (int i = 0; i < files; ++i) {
+        const QString event = u"E"_s + QString::number(i).rightJustified(5, u'0');
+        writeFile(event + u".json"_s, eventFile(event, 0));
+        if (i > 0)
+            others.append(event);
+    }
+    // Each of the others' readings held half a second.
+    ReadingHold hold(QSet<QString>(others.begin(), others.end()), std::chrono::milliseconds(500));
+    testing::internal::CaptureStdout();
+    auto cache = lookedUpWhileHeld(*this, hold, u"E00000"_s);
+    cache.reset();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(hold.begun().size(), files);
+    EXPECT_EQ(log.find("cached match sets from disk"), std::string::npos);
 }
 
 // A file read a piece at a time reads as its whole text in memory does, wherever the pieces
@@ -753,6 +1045,7 @@ TEST_F(MatchCacheFixture, SoundFileVariants) {
     auto entry = [&](const QString& id) { return QCoro::waitFor(cache->cachedEntry(id)); };
     testing::internal::CaptureStdout();
     EXPECT_EQ(entry(u"DUP001"_s)->requestIds.size(), 2);
+    QCoro::waitFor(cache->waitForLoading());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("📂 Loaded 3 cached match sets from disk"), std::string::npos);
     EXPECT_EQ(log.find("Moved aside"), std::string::npos);
