@@ -167,7 +167,15 @@ QString normalizeKeepingScripts(const QString& text) {
     return trimmedBlanksAndTabs(kept.normalized(QString::NormalizationForm_C));
 }
 
-TextForms formsOf(const QString& text) {
+QString comparedStart(const QString& text) {
+    if (text.size() <= comparedLength)
+        return text;
+    const bool splitsAPair = text.at(comparedLength - 1).isHighSurrogate();
+    return text.left(splitsAPair ? comparedLength - 1 : comparedLength);
+}
+
+TextForms formsOf(const QString& whole) {
+    const QString text = comparedStart(whole);
     TextForms forms{normalizeForMatching(text), {}, false, false};
     if (isAscii(text)) {
         forms.everyScript = forms.latin;

@@ -27,8 +27,19 @@ bool losesItsLetters(const QString& text);
 // "별 (feat. Mira)") are not one; Latin letters beyond a-z (ß, ø, ł) keep the a-z comparison.
 std::pair<QString, QString> comparedForms(const QString& a, const QString& b);
 
-// A text's two normalised forms; an ASCII text has one, as both. comparedByEveryScript: the
-// text's pairs are compared by the forms keeping every script (see comparedForms).
+// How much of a text the matcher reads: its first comparedLength characters. Far more than the
+// longest song title or artist tag ever released (a few hundred characters), so every real text
+// is compared whole; a guest's title can be a megabyte, which normalising alone would take
+// seconds over (decomposing a script's letters one by one), on the main thread. Two texts this
+// long are compared in a few milliseconds.
+inline constexpr qsizetype comparedLength = 1000;
+// The text's first comparedLength characters, never half of one beyond the basic plane; the text
+// itself when it is no longer.
+QString comparedStart(const QString& text);
+
+// A text's two normalised forms, of its compared start; an ASCII text has one, as both.
+// comparedByEveryScript: the text's pairs are compared by the forms keeping every script (see
+// comparedForms). Two texts alike in their compared starts are alike.
 struct TextForms {
     QString latin;
     QString everyScript;

@@ -5,6 +5,7 @@
 #include "platform/style/TextStart.h"
 #include "tests/charts/fixtures/ChartsStack.h"
 #include "tests/support/DrawnText.h"
+#include "tests/support/MegabyteTexts.h"
 #include "tests/support/ShownText.h"
 
 #include <QElapsedTimer>

@@ -259,15 +259,6 @@ void expectWhole(const QLabel* label) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
 }
 
-QStringList megabyteTexts() {
-    constexpr qsizetype megabyte = 1'000'000;
-    QStringList texts;
-    for (const QString& unit :
-         {u"Never Gonna Stop "_s, u"a"_s, u"أغنية طويلة جدا "_s, u"山田家と佐藤家の結婚披露宴"_s, u"🎉"_s})
-        texts.append(unit.repeated(megabyte / unit.size()));
-    return texts;
-}
-
 void expectStartShortened(QLabel* label, const QString& whole, QWidget* receiver) {
     ASSERT_NE(label, nullptr);
     const QString shown = shownText(label);

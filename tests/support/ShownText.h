@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <iosfwd>
 
 class QLabel;
@@ -39,10 +38,6 @@ void expectWholeOrElided(QLabel* label, const QString& whole, QWidget* receiver 
 // A label of the program's own text, or a code: visible and whole within its width.
 void expectWhole(const QLabel* label);
 
-// A megabyte of a guest's text (the longest title the request callable takes) in each kind of
-// writing that is laid out differently: words, one word without a break, right-to-left words,
-// ideographs, colour emoji.
-QStringList megabyteTexts();
 // The label of a text far longer than it shows holds it whole and draws a start of it cut
 // between glyphs and ending in "…" within its width; its tooltip reads the text's readable
 // start, ending in "…".

@@ -3,6 +3,7 @@
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/MegabyteTexts.h"
 #include "tests/support/ShownText.h"
 #include "tests/workspace/fixtures/ScreenFixture.h"
 #include "workspace/ChoicesNotSavedLine.h"
