@@ -312,7 +312,7 @@ TEST_F(ScriptedListen, ConnectivityFollowsTheListenConnection) {
 // target waits for its result.
 TEST_F(ScriptedListen, ReopensAStreamThatStopsBringingTheResult) {
     // A document change cut short: its length promises more bytes than come.
-    const std::string unreadable = [] {
+    const std::string cutShort = [] {
         const auto bytes = documentChange(doc("b"), 9, {1}).SerializeAsString();
         return bytes.substr(0, bytes.size() - 4);
     }();
@@ -340,7 +340,7 @@ TEST_F(ScriptedListen, ReopensAStreamThatStopsBringingTheResult) {
         server.send(targetChange(v1::TargetChange::ADD, {t}));
         server.send(documentChange(doc("a"), 5, {t}));
         if (c.then == Then::unreadable)
-            server.sendBytes(unreadable);
+            server.sendBytes(cutShort);
         if (c.then == Then::currentThenSilence)
             server.send(targetChange(v1::TargetChange::CURRENT, {t}, "r0"));
 
