@@ -7,6 +7,7 @@
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
 #include "platform/style/TextStart.h"
+#include "platform/style/ToolTipWhenShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +64,9 @@ ChartSongRow::ChartSongRow(Look look, int rank, const TopSong& song, QNetworkAcc
     // The names take the flexible space, so long texts shorten (or wrap) instead of
     // widening the list.
     row->addLayout(names, 1);
+    // The whole texts in their tool tips, made when they show.
+    style::setToolTipWhenShown(title_, [this] { return style::plainToolTip(song_.title); });
+    style::setToolTipWhenShown(artist_, [this] { return style::plainToolTip(song_.artist); });
 
     auto* counts = new QVBoxLayout;
     counts->setSpacing(look_.columnSpacing);
@@ -101,9 +105,7 @@ void ChartSongRow::setEntry(int rank, const TopSong& song) {
         return look_.singleLineTexts ? text : style::drawnEmoji(style::readableStart(text));
     };
     title_->setText(shown(song.title));
-    title_->setToolTip(style::plainToolTip(song.title));
     artist_->setText(shown(song.artist));
-    artist_->setToolTip(style::plainToolTip(song.artist));
     votes_->setText(QString::number(song.totalVotes));
     requests_->setText(look_.requestCountText(song.requestCount));
 }

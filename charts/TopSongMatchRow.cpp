@@ -6,6 +6,7 @@
 #include "platform/style/PlainToolTip.h"
 #include "platform/style/SymbolLabel.h"
 #include "platform/style/Text.h"
+#include "platform/style/ToolTipWhenShown.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -85,6 +86,9 @@ TopSongMatchRow::TopSongMatchRow(qsizetype position, const TopSongMatch& match,
     names->addWidget(title_);
     names->addWidget(artist_);
     line->addLayout(names, 1);
+    // The whole texts in their tool tips, made when they show.
+    style::setToolTipWhenShown(title_, [this] { return style::plainToolTip(match_.topSong.title); });
+    style::setToolTipWhenShown(artist_, [this] { return style::plainToolTip(match_.topSong.artist); });
     auto* votesLine = new QHBoxLayout;
     votesLine->setSpacing(4);
     votesLine->addWidget(new style::SymbolLabel(u"arrow.up"_s, style::color::green(), captionSymbol, this), 0,
@@ -110,9 +114,7 @@ void TopSongMatchRow::setMatch(const TopSongMatch& match) {
     match_ = match;
     check_->setChecked(match_.isSelected);
     title_->setText(match_.topSong.title);
-    title_->setToolTip(style::plainToolTip(match_.topSong.title));
     artist_->setText(match_.topSong.artist);
-    artist_->setToolTip(style::plainToolTip(match_.topSong.artist));
     votes_->setText(QString::number(match_.topSong.totalVotes));
     if (candidatesChanged)
         rebuildCandidates();

@@ -7,6 +7,7 @@
 #include "platform/errors/ErrorText.h"
 #include "platform/files/WriteFailures.h"
 #include "platform/log/Log.h"
+#include "platform/style/TextStart.h"
 #include "workspace/AudioFilePanel.h"
 #include "workspace/MatchCacheActor.h"
 #include "workspace/SongMatchChoice.h"
@@ -419,8 +420,12 @@ void EventDetailViewModel::browseForFile(const QString& matchId) {
     }
     // Taken before the panel opens: the queue may change while it is open.
     const RequestItem request = songMatches_[index].request;
-    const QString message = u"Select file for '"_s + request.title + u"' by "_s + request.artist;
-    logLine(u"🔍 Opening file browser for: "_s + request.title + u" by "_s + request.artist);
+    // The panel's title and the log line name the request by a readable start of the guest's
+    // title and artist: either can be a megabyte.
+    const QString title = style::readableStart(request.title);
+    const QString artist = style::readableStart(request.artist);
+    const QString message = u"Select file for '"_s + title + u"' by "_s + artist;
+    logLine(u"🔍 Opening file browser for: "_s + title + u" by "_s + artist);
     const OpenPanelAnswer answer = filePanel_->runModal(message);
     logLine(u"📁 Panel response: "_s + (answer.confirmed ? u"OK"_s : u"Cancel"_s));
     if (!answer.confirmed || !answer.filePath) {

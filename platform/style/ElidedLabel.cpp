@@ -25,6 +25,9 @@ namespace {
 // start of it that overfills the label: a guest's title can be a megabyte, and laying a text out
 // costs in proportion to its length (a colour emoji about a tenth of a millisecond).
 constexpr qsizetype wholeLayoutLength = 256;
+// The longest start of a long text measured to find one wide enough (a text of marks that take
+// no room is never wide).
+constexpr qsizetype mostMeasured = 8192;
 
 class ElidedToolTips final : public QObject {
 public:
@@ -81,22 +84,71 @@ bool ElidedLabel::isLong() const {
     return mode_ == Qt::ElideRight && text().size() > wholeLayoutLength;
 }
 
-QString ElidedLabel::drawnText() const {
-    if (!isLong())
-        return drawnEmoji(text());
-    // A start of the text wider than the screen, so wider than the label can ever be: guessed
-    // from the font's average width and doubled while it fits (or up to a bound, for a text of
-    // marks that take no room). Shortened anyway, it ends in "…".
+bool ElidedLabel::Measured::operator==(const Measured& other) const {
+    // The same text is most often the very string kept here: its characters are not compared
+    // then (a megabyte of them). Kept here, that string cannot change or give its place to another.
+    const bool sameText = (text.constData() == other.text.constData() && text.size() == other.text.size()) ||
+                          text == other.text;
+    return sameText && width == other.width && dpi == other.dpi && pixelRatio == other.pixelRatio &&
+           font == other.font;
+}
+
+ElidedLabel::Measured ElidedLabel::measured(int width) const {
+    return {text(), font(), logicalDpiY(), devicePixelRatioF(), width};
+}
+
+const ElidedLabel::Line& ElidedLabel::line() const {
+    const Measured now = measured(contentsRect().width());
+    if (!(line_.measured == now))
+        line_ = lineFor(now);
+    return line_;
+}
+
+ElidedLabel::Line ElidedLabel::lineFor(Measured key) const {
     const QFontMetrics metrics = fontMetrics();
-    const int room = screen() ? screen()->geometry().width() : 7680;
-    constexpr qsizetype mostMeasured = 8192;
-    for (qsizetype length = room / std::max(1, metrics.averageCharWidth()) + 1;; length *= 2) {
-        if (length >= text().size())
-            return drawnEmoji(text());
-        const QString start = drawnEmoji(textStart(text(), length));
-        if (length >= mostMeasured || metrics.horizontalAdvance(start) > room)
-            return start + u"…"_s;
+    const int room = key.width;
+    Line line{std::move(key)};
+    if (isPath()) {
+        const QString drawn = drawnEmoji(text());
+        line.laidOut = pathText(drawn);
+        line.shown = elidedPathText(drawn, metrics, room);
+        line.isElided = line.shown != line.laidOut;
+        return line;
     }
+    QString shown;
+    bool isStart = false;
+    if (!isLong()) {
+        line.laidOut = drawnEmoji(text());
+        shown = metrics.elidedText(line.laidOut, mode_, room);
+    } else {
+        // A start of the text that overfills the label, so that shortening it cuts where
+        // shortening the whole text would: guessed from the font's average width with room to
+        // spare and doubled while it fits (or up to a bound, for a text of marks that take no
+        // room). Laid out, it ends in "…" anyway.
+        const qsizetype guess =
+            3 * qsizetype(std::max(0, room)) / (2 * std::max(1, metrics.averageCharWidth()));
+        for (qsizetype length = guess + 1;; length *= 2) {
+            isStart = length < text().size();
+            line.laidOut = isStart ? drawnEmoji(textStart(text(), length)) + u"…"_s : drawnEmoji(text());
+            shown = metrics.elidedText(line.laidOut, mode_, room);
+            if (!isStart || shown != line.laidOut || length >= mostMeasured)
+                break;
+        }
+    }
+    // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
+    // text can be wider (a joining letter before the "…", the "…" taken from another script's
+    // font), so it is cut again until it really fits.
+    for (int width = room; shown != line.laidOut && !shown.isEmpty();) {
+        const int over = metrics.horizontalAdvance(shown) - room;
+        if (over <= 0)
+            break;
+        width -= over;
+        shown = metrics.elidedText(line.laidOut, mode_, width);
+    }
+    line.shown = std::move(shown);
+    line.isElided = isStart || line.shown != line.laidOut;
+    line.isRightToLeft = line.laidOut.isRightToLeft();
+    return line;
 }
 
 QString ElidedLabel::wholeText() const {
@@ -105,23 +157,11 @@ QString ElidedLabel::wholeText() const {
 }
 
 QString ElidedLabel::shownText() const {
-    const QFontMetrics metrics = fontMetrics();
-    const int room = contentsRect().width();
-    if (isPath())
-        return elidedPathText(drawnEmoji(text()), metrics, room);
-    const QString drawn = drawnText();
-    QString shown = metrics.elidedText(drawn, mode_, room);
-    // The cut is measured with the glyphs as the whole text shapes them; on its own the shortened
-    // text can be wider (a joining letter before the "…", the "…" taken from another script's
-    // font), so it is cut again until it really fits.
-    for (int width = room; shown != drawn && !shown.isEmpty();) {
-        const int over = metrics.horizontalAdvance(shown) - room;
-        if (over <= 0)
-            break;
-        width -= over;
-        shown = metrics.elidedText(drawn, mode_, width);
-    }
-    return shown;
+    return line().shown;
+}
+
+bool ElidedLabel::isElided() const {
+    return line().isElided;
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -129,13 +169,44 @@ QSize ElidedLabel::minimumSizeHint() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    if (!isLong())
-        return QLabel::sizeHint();
-    // As the plain label measures its one line, over what it draws.
-    const QRect line = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, drawnText());
+    return isLong() ? longSizeHint() : QLabel::sizeHint();
+}
+
+QSize ElidedLabel::longSizeHint() const {
+    // A label that takes the width its row gives it has no use for its text's width; one that
+    // asks for it asks for more than the screen when its text is wider.
+    const bool widthCounts = sizePolicy().horizontalPolicy() != QSizePolicy::Ignored;
+    const int room = screen() ? screen()->geometry().width() : 7680;
+    const Measured now = measured(widthCounts ? room : -1);
+    if (longHint_.measured == now && longHint_.widthCounts == widthCounts)
+        return longHint_.size;
+    const QFontMetrics metrics = fontMetrics();
+    // As the plain label measures its one line, over a start of the text as long as one that
+    // is laid out whole: the line is as high as the fonts of the glyphs it can show draw it.
+    QString sample = drawnEmoji(textStart(text(), wholeLayoutLength));
+    if (widthCounts) {
+        // A start wider than the screen, so wider than the label can ever be, when the text is.
+        for (qsizetype length = room / std::max(1, metrics.averageCharWidth()) + 1;; length *= 2) {
+            sample = drawnEmoji(textStart(text(), length));
+            if (length >= text().size() || length >= mostMeasured || metrics.horizontalAdvance(sample) > room)
+                break;
+        }
+    }
+    const QRect line = metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, sample);
     const QMargins margins = contentsMargins();
-    return {line.width() + margins.left() + margins.right() + 2 * margin(),
-            line.height() + margins.top() + margins.bottom() + 2 * margin()};
+    longHint_ = {now, widthCounts,
+                 QSize(line.width() + margins.left() + margins.right() + 2 * margin(),
+                       line.height() + margins.top() + margins.bottom() + 2 * margin())};
+    return longHint_.size;
+}
+
+QString ElidedLabel::toolTipText() const {
+    if (isPath())
+        return wholeText();
+    // The tool tip reads a start of the text only; of a longer text it takes as much as that
+    // start needs (drawnEmoji leaves out at most every other character), so the rest of it is
+    // never read.
+    return drawnEmoji(text().left(2 * (readableLength + 64)));
 }
 
 bool ElidedLabel::event(QEvent* event) {
@@ -143,7 +214,8 @@ bool ElidedLabel::event(QEvent* event) {
     // the owner wins.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (wholeTextToolTipAlways_ || isElided())
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(wholeText()), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(toolTipText()),
+                               this);
         else
             QToolTip::hideText();
         return true;
@@ -158,12 +230,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     // As Qt's plain label draws a text: in the text's own direction, whatever the label's, and
     // from the text's own start, so a right-to-left name reads from the right and, shortened,
     // ends in its "…" at the left. A path reads from the left, whatever its names.
-    const Qt::LayoutDirection direction =
-        !isPath() && text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Line& drawn = line();
+    const Qt::LayoutDirection direction = drawn.isRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
     QTextOption option(QStyle::visualAlignment(direction, alignment()));
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
-    painter.drawText(QRectF(contentsRect()), shownText(), option);
+    painter.drawText(QRectF(contentsRect()), drawn.shown, option);
 }
 
 } // namespace velmor::style

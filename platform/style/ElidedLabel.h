@@ -14,10 +14,11 @@ namespace velmor::style {
 // (a shortened right-to-left text ends in its "…" at the left); a path or file name (the middle
 // mode) is laid out as pathText has it, left to right, its names in their real order, whole,
 // shortened and in its tooltip. text() stays the whole text; shownText() is what it draws,
-// never wider than the label. By default
-// it takes the width its row gives it; with a preferred width policy it asks for its whole
-// text's width and takes less when the row has no more. A text longer than any line shows is
-// measured and drawn by its start, shortened, never laid out whole.
+// never wider than the label. By default it takes the width its row gives it; with a preferred
+// width policy it asks for its whole text's width and takes less when the row has no more. A
+// text longer than any line shows is measured and drawn by a start of it a little wider than
+// the label, never laid out whole. What it lays out and draws for a width is kept until its
+// text, font or width change, so that its size hints and paints do not lay the text out again.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
     // What it draws when the width allows: the text, or the path laid out, its emoji sequences
     // as drawnEmoji has them.
     QString wholeText() const;
-    bool isElided() const { return shownText() != wholeText(); }
+    bool isElided() const;
     // Its tooltip shows the whole text always, not only while it is shortened; it is made when
     // it is shown.
     void setWholeTextToolTipAlways(bool always) { wholeTextToolTipAlways_ = always; }
@@ -42,13 +43,42 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a text's look is measured for: the text, the font at the screen's resolution and
+    // pixel ratio, and a width (the label's, or the screen's for its size hint).
+    struct Measured {
+        QString text;
+        QFont font;
+        int dpi = 0;
+        qreal pixelRatio = 0;
+        int width = -1;
+        bool operator==(const Measured& other) const;
+    };
+    // What it draws for a width: the laid-out text, what of it fits, and how.
+    struct Line {
+        Measured measured;
+        QString laidOut;
+        QString shown;
+        bool isElided = false;
+        bool isRightToLeft = false;
+    };
+    struct LongHint {
+        Measured measured;
+        bool widthCounts = false;
+        QSize size;
+    };
+
     bool isPath() const;
     bool isLong() const;
-    // What it draws at most: the text, or the start of one longer than any line shows.
-    QString drawnText() const;
+    Measured measured(int width) const;
+    const Line& line() const;
+    Line lineFor(Measured key) const;
+    QSize longSizeHint() const;
+    QString toolTipText() const;
 
     Qt::TextElideMode mode_;
     bool wholeTextToolTipAlways_ = false;
+    mutable Line line_;
+    mutable LongHint longHint_;
 };
 
 // An eliding label of the text in a text style and colour, as plainLabel makes a plain one.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace velmor;
@@ -106,6 +107,40 @@ TEST(ChartRows, AMegabyteTitleDoesNotFreezeTheWindow) {
         EXPECT_TRUE(title.startsWith(wrapped));
         EXPECT_LE(wrapped.size(), style::readableLength);
         EXPECT_EQ(tips[1].remove(u'\n').toStdString(), byType.titleLabel()->text().toStdString());
+    }
+}
+
+// A top-100 row of a megabyte title and artist, in any script, costs about what a row of the
+// starts it shows costs: made, laid out and drawn twice, its tool tips made only when they show.
+// Made at once, a tool tip of colour emoji took a twentieth of a second, for each text of each
+// row, and its labels laid out starts as wide as the screen.
+TEST(ChartRows, AMegabyteTopSongRowCostsWhatItsShownStartsCost) {
+    const auto cost = [](const QString& title, const QString& artist) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer taken;
+            taken.start();
+            TopSongRow row(1, chartSong(title, artist, 3), nullptr);
+            row.resize(600, row.sizeHint().height());
+            row.show();
+            row.grab();
+            row.grab();
+            fastest = std::min(fastest, taken.nsecsElapsed());
+        }
+        return fastest;
+    };
+    for (const QString& text : megabyteTexts()) {
+        SCOPED_TRACE(text.left(16).toStdString());
+        TopSongRow shown(1, chartSong(text, text, 3), nullptr);
+        shown.resize(600, shown.sizeHint().height());
+        shown.show();
+        // As long starts as the row shows, and a little more, so they are shortened too.
+        const QString title = style::textStart(text, shownText(shown.titleLabel()).size() + 16);
+        const QString artist = style::textStart(text, shownText(shown.artistLabel()).size() + 16);
+        const qint64 ofStarts = cost(title, artist);
+        const qint64 ofWhole = cost(text, text);
+        EXPECT_LT(ofWhole, 2 * ofStarts + 5'000'000)
+            << "the whole texts " << ofWhole / 1000 << " µs, their shown starts " << ofStarts / 1000 << " µs";
     }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaultsFile.h"
+#include "platform/style/TextStart.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/MegabyteTexts.h"
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/StdoutCapture.h"
 #include "tests/workspace/fixtures/WorkspaceFixtures.h"
@@ -184,6 +186,45 @@ TEST_F(FileChoices, BrowseForFileBuildsARecordFromThePath) {
             std::string::npos)
             << output;
         EXPECT_EQ(viewModel->songMatches()[0].selectedFile, files[0]);
+    }
+}
+
+// A request whose title and artist are a megabyte each is named in the panel's title and in
+// the log line by a readable start of each, ending in "…"; the browsed file keeps them whole.
+TEST_F(FileChoices, BrowseNamesALongRequestByItsReadableStart) {
+    const QStringList texts = megabyteTexts();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        SCOPED_TRACE(text.left(16).toStdString());
+        const QString id = u"long"_s + QString::number(i);
+        feed.send({request(u"a"_s, u"Alpha Storm"_s, u"Band"_s, 2), request(id, text, text, 1)});
+        ASSERT_TRUE(waitUntil([&] {
+            return viewModel->songMatches().size() == 2 && viewModel->songMatches()[1].request.id == id &&
+                   !viewModel->isMatching();
+        }));
+        panel.messages.clear();
+        panel.answer = {true, home.path() + u"/Downloads/long.mp3"_s};
+        testing::internal::CaptureStdout();
+        viewModel->browseForFile(viewModel->songMatches()[1].id);
+        const std::string output = testing::internal::GetCapturedStdout();
+
+        // Told by their starts and lengths when they differ: the whole texts are megabytes.
+        const auto told = [](const std::string& said) {
+            return said.substr(0, 120) + "… (" + std::to_string(said.size()) + " bytes)";
+        };
+        const QString start = style::readableStart(text);
+        ASSERT_TRUE(start.endsWith(u"…"_s));
+        ASSERT_EQ(panel.messages.size(), 1);
+        const std::string message = panel.messages[0].toStdString();
+        const std::string expectedMessage = u"Select file for '%1' by %2"_s.arg(start, start).toStdString();
+        EXPECT_TRUE(message == expectedMessage) << told(message) << "\ninstead of\n" << told(expectedMessage);
+        const std::string line = output.substr(0, output.find('\n') + 1);
+        const std::string expectedLine =
+            u"🔍 Opening file browser for: %1 by %2\n"_s.arg(start, start).toStdString();
+        EXPECT_TRUE(line == expectedLine) << told(line) << "\ninstead of\n" << told(expectedLine);
+        ASSERT_TRUE(waitUntil([&] { return viewModel->songMatches()[1].selectedFile.has_value(); }));
+        EXPECT_EQ(viewModel->songMatches()[1].selectedFile->title.size(), text.size());
+        EXPECT_EQ(viewModel->songMatches()[1].selectedFile->artist.size(), text.size());
     }
 }
 

@@ -3,9 +3,9 @@
 #include "platform/style/ElidedLabel.h"
 
 #include "platform/style/Text.h"
+#include "tests/support/ElidedLabelFixture.h"
 #include "tests/support/ShownText.h"
 
-#include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -16,31 +16,7 @@ using namespace velmor::test;
 namespace {
 
 // A label in the sidebar's event-name font, black on white, `width` wide, on screen.
-struct LabelFixture {
-    explicit LabelFixture(const QString& text, int width) {
-        label = style::elidedLabel(text, style::TextStyle::Body, Qt::black, &window, QFont::DemiBold);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        label->setPalette(palette);
-        label->setAutoFillBackground(true);
-        label->setGeometry(0, 0, width, label->sizeHint().height());
-        window.resize(width, label->height());
-        window.show();
-        QApplication::processEvents();
-    }
-    // The same text as Qt's own plain label draws it, in the same font, colours and size.
-    QImage asPlainLabelDraws(const QString& text) {
-        QLabel* plain = style::plainLabel(text, label->font(), Qt::black, &window);
-        plain->setPalette(label->palette());
-        plain->setAutoFillBackground(true);
-        plain->setGeometry(label->geometry());
-        const QImage image = plain->grab().toImage();
-        delete plain;
-        return image;
-    }
-    QWidget window;
-    style::ElidedLabel* label = nullptr;
-};
+using LabelFixture = ElidedLabelFixture;
 
 const QString arabic = u"حفل زفاف سارة ويوسف في قاعة الأندلس الكبرى"_s;
 const QString hebrew = u"החתונה של שרה ויוסף באולם הגדול בתל אביב"_s;

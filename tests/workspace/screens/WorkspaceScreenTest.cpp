@@ -2,6 +2,7 @@
 #include "platform/style/Colors.h"
 #include "platform/style/ContentUnavailableView.h"
 #include "platform/style/SymbolLabel.h"
+#include "platform/style/TextStart.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/MegabyteTexts.h"
 #include "tests/support/ShownText.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -547,5 +549,79 @@ TEST(WorkspaceScreen, AMegabyteTitleDoesNotFreezeTheWindow) {
         EXPECT_LT(taken.elapsed(), 1000);
         EXPECT_FALSE(tip.isEmpty());
         expectStartShortened(row->titleLabel(), title);
+    }
+}
+
+// Requests whose titles and artists are a megabyte each, in any script, cost the window at
+// 900×600 what requests of the starts their rows show cost: their rows' arrival (measured,
+// built, laid out and drawn) and each vote that refreshes one of them (the rows drawn again).
+// Rows of colour emoji that laid out starts as wide as the screen several times a pass took
+// a fifth of a second more each to arrive, and a fifteenth more for each vote; the margins
+// are a few times what the window's own noise costs.
+TEST(WorkspaceScreen, AMegabyteRequestCostsWhatItsShownStartsCost) {
+    constexpr int rows = 3;
+    constexpr int votes = 10;
+    struct Cost {
+        qint64 arrival = 0;
+        qint64 votes = 0;
+        QString shownTitle;
+        QString shownArtist;
+    };
+    const auto costOf = [](const QString& title, const QString& artist) {
+        const auto requests = [&](qint64 firstScore) {
+            RequestList list;
+            for (int i = 0; i < rows; ++i)
+                list.push_back(
+                    request(u"long"_s + QString::number(i), title, artist, firstScore + i, u"K7P2XQ"_s));
+            return list;
+        };
+        Cost cost;
+        ScreenFixture f;
+        auto view = f.makeView();
+        view->resize(900, 600);
+        view->show();
+        view->grab();
+        QElapsedTimer taken;
+        taken.start();
+        EXPECT_TRUE(f.send(requests(1), rows));
+        RequestWithMatchRow* row = rowOf(*view, u"long0"_s);
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return cost;
+        view->grab();
+        cost.arrival = taken.restart();
+        for (int vote = 1; vote <= votes; ++vote) {
+            RequestList list = requests(1);
+            list[0].score += vote;
+            f.feed.send(list);
+            const QString score = QString::number(1 + vote);
+            EXPECT_TRUE(waitUntil([&] { return row->scoreLabel()->text() == score; }));
+            view->grab();
+        }
+        cost.votes = taken.elapsed();
+        cost.shownTitle = shownText(row->titleLabel());
+        cost.shownArtist = shownText(row->artistLabel());
+        return cost;
+    };
+    for (const QString& text : megabyteTexts()) {
+        SCOPED_TRACE(text.left(16).toStdString());
+        // Once before measuring: what the rows show of each, and the fonts loaded.
+        const Cost first = costOf(text, text);
+        ASSERT_TRUE(first.shownTitle.endsWith(u"…"_s) && first.shownArtist.endsWith(u"…"_s));
+        // As long starts as the rows show, and a little more, so they are shortened too.
+        const QString titleStart = style::textStart(text, first.shownTitle.size() + 16);
+        const QString artistStart = style::textStart(text, first.shownArtist.size() + 16);
+        // The faster of two rounds of each.
+        const auto fastest = [](const Cost& one, const Cost& other) {
+            return Cost{std::min(one.arrival, other.arrival), std::min(one.votes, other.votes)};
+        };
+        const Cost ofStarts = fastest(costOf(titleStart, artistStart), costOf(titleStart, artistStart));
+        const Cost ofWhole = fastest(costOf(text, text), costOf(text, text));
+        EXPECT_LT(ofWhole.arrival, ofStarts.arrival + 250)
+            << "arrival: the whole texts " << ofWhole.arrival << " ms, their shown starts "
+            << ofStarts.arrival << " ms";
+        EXPECT_LT(ofWhole.votes, ofStarts.votes + 300)
+            << votes << " votes: the whole texts " << ofWhole.votes << " ms, their shown starts "
+            << ofStarts.votes << " ms";
     }
 }
