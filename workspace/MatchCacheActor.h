@@ -164,9 +164,6 @@ public:
     static std::optional<Entry> decodeCacheFile(const QByteArray& bytes, QStringList* faults = nullptr);
     // The same of a file whose artwork was lifted out of its text before parsing.
     static std::optional<Entry> decodeCacheFile(const LiftedArtwork& file, QStringList* faults = nullptr);
-    // The same through the parsed document alone, which every file takes that is not exactly
-    // as written (the road that knows each fault).
-    static std::optional<Entry> decodeCacheDocument(const LiftedArtwork& file, QStringList* faults = nullptr);
 
     static QJsonObject requestToDictionary(const RequestItem& request);
     static QJsonObject fileToDictionary(const MusicLibraryFile& file);

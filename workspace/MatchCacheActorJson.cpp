@@ -4,7 +4,6 @@
 #include "platform/json/StrictJson.h"
 #include "workspace/LiftedArtwork.h"
 #include "workspace/MatchCacheActor.h"
-#include "workspace/MatchCacheFileDecoder.h"
 #include "workspace/MatchCacheFileText.h"
 
 #include <QJsonArray>
@@ -217,13 +216,6 @@ std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const QBy
 
 std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheFile(const LiftedArtwork& file,
                                                                        QStringList* faults) {
-    if (std::optional<Entry> entry = matchcachedecoder::readWritten(file))
-        return entry;
-    return decodeCacheDocument(file, faults);
-}
-
-std::optional<MatchCacheActor::Entry> MatchCacheActor::decodeCacheDocument(const LiftedArtwork& file,
-                                                                           QStringList* faults) {
     QStringList found;
     const strictjson::SalvagedJson document = strictjson::readDocument(file.text(), QJsonValue::Object);
     if (!document.fault.isEmpty())

@@ -18,8 +18,4 @@ struct FileReading {
 
 FileReading readFile(const QString& path);
 
-// Grows the calling thread's heap ahead of the many small values a reading makes; once for
-// each thread, before its first file.
-void prepareReadingThread();
-
 } // namespace velmor::matchcachefiles

@@ -57,12 +57,6 @@ void FolderReading::readClaimed(Slot& slot, std::unique_lock<std::mutex>& lock) 
     FileReading reading;
     std::exception_ptr failure;
     try {
-        // Once for each thread, before its first file.
-        thread_local bool prepared = false;
-        if (!prepared) {
-            prepareReadingThread();
-            prepared = true;
-        }
         if (handler_)
             handler_(slot.eventId);
         reading = readFile(slot.path);

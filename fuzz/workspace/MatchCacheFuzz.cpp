@@ -1,16 +1,13 @@
 // The match cache file's reader: a file read from the disk a few bytes at a time reads as
 // its text does whole in memory; whatever it accepts writes back readable, and what it
-// wrote once reads back and writes again unchanged; what is read straight into an entry is
-// what the parsed document gives.
+// wrote once reads back and writes again unchanged.
 // fuzz-sources: workspace/MatchCacheActorJson.cpp library/MusicLibraryFile.cpp library/ArtworkData.cpp
 // fuzz-sources: library/Base64Text.cpp platform/files/OpenFile.cpp
 // fuzz-sources: platform/json/StrictJson.cpp platform/json/JsonSalvage.cpp platform/json/JsonText.cpp
 // fuzz-sources: workspace/LiftedArtwork.cpp workspace/MatchCacheFileText.cpp
-// fuzz-sources: workspace/MatchCacheFileDecoder.cpp
 // fuzz-libraries: QCoro6::Core
 #include "workspace/LiftedArtwork.h"
 #include "workspace/MatchCacheActor.h"
-#include "workspace/MatchCacheFileDecoder.h"
 
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -60,18 +57,6 @@ void readsAsWhole(const QByteArray& input, const std::optional<MatchCacheActor::
     const std::optional<MatchCacheActor::Entry> read = MatchCacheActor::decodeCacheFile(*lifted, &faults);
     if (withoutOffsets(faults) != withoutOffsets(wholeFaults))
         fail("read in pieces, the file has other faults:", faults);
-    // What is read straight into the entry is what the document road reads, without a fault.
-    if (const std::optional<MatchCacheActor::Entry> straight =
-            velmor::matchcachedecoder::readWritten(*lifted)) {
-        QStringList documentFaults;
-        const std::optional<MatchCacheActor::Entry> document =
-            MatchCacheActor::decodeCacheDocument(*lifted, &documentFaults);
-        if (!document || !documentFaults.isEmpty() || document->requestIds != straight->requestIds ||
-            document->matches != straight->matches || document->cleanOnly != straight->cleanOnly ||
-            document->libraryChanged != straight->libraryChanged ||
-            document->skippedByDJ != straight->skippedByDJ)
-            fail("read straight, the file reads otherwise than its document:", documentFaults);
-    }
     if (read.has_value() != whole.has_value() ||
         (read && (read->requestIds != whole->requestIds || read->matches != whole->matches ||
                   read->cleanOnly != whole->cleanOnly)))

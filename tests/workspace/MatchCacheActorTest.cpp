@@ -10,7 +10,6 @@
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "workspace/LiftedArtwork.h"
-#include "workspace/MatchCacheFileDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -841,10 +840,9 @@ TEST_F(MatchCacheFixture, AFileReadInPiecesReadsAsItsWholeText) {
     }
 }
 
-// A file as this program writes it is read straight into its entry, which must be exactly what
-// the document road reads of it; a text in any other form is left to the document road
-// (which is then the only road it takes), whether the document road finds a fault in it or not.
-TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
+// A file as this program writes it reads back every value as stored, without a fault; so do
+// the same values in another writer's form.
+TEST_F(MatchCacheFixture, WrittenFilesReadBackEveryValueWithoutAFault) {
     MusicLibraryFile covered = libraryFile(u"👩🏽‍💻 \"Live\" \\ take.mp3"_s);
     covered.title = u"Tab\there, line\nbreak, \u0001, \u2028, \u05E9\u05DC\u05D5\u05DD, é"_s;
     covered.album = u"Ünïcode Sessions"_s;
@@ -884,67 +882,29 @@ TEST_F(MatchCacheFixture, WrittenFilesReadStraightAsTheDocumentReadsThem) {
     const struct {
         const char* name;
         QByteArray text;
-        bool straight;
     } cases[] = {
-        {"as written", written, true},
-        {"as a document writer writes it", document, true},
-        {"compact, in another order", QJsonDocument(entryObject()).toJson(QJsonDocument::Compact), true},
-        {"escapes", changed("\"Mira Vale\"", "\"Mira \\u00e9\\ud83c\\udf89\\/V\\\"ale\""), true},
-        {"a null optional", changed("\"for the bride / groom\"", "null"), true},
-        {"a lone surrogate", changed("\"Mira Vale\"", "\"Mira \\ud800 Vale\""), false},
-        {"an escaped NUL", changed("\"Mira Vale\"", "\"Mira \\u0000 Vale\""), false},
-        {"a non-character", changed("\"Mira Vale\"", "\"Mira \xEF\xBF\xBF Vale\""), false},
-        {"not UTF-8", changed("\"Mira Vale\"", "\"Mira \xE9 Vale\""), false},
-        {"overlong UTF-8", changed("\"Mira Vale\"", "\"Mira \xC0\xAF Vale\""), false},
-        {"a whole number with a fraction", changed("\"score\": -3", "\"score\": -3.0"), false},
-        {"a whole number with an exponent", changed("\"score\": -3", "\"score\": -3e0"), false},
-        {"a negative zero length", changed("\"duration\": 0", "\"duration\": -0"), false},
-        {"a number's leading zero", changed("\"duration\": 0", "\"duration\": 00"), false},
-        {"a negative size", changed("\"fileSize\": 1234", "\"fileSize\": -1"), false},
-        {"a size as text", changed("\"fileSize\": 1234", "\"fileSize\": \"1234\""), false},
-        {"a member not known", changed("\"isSkipped\": true", "\"isSkipped\": true, \"extra\": 1"), false},
-        {"a member twice", changed("\"isSkipped\": true", "\"isSkipped\": true, \"isSkipped\": false"),
-         false},
-        {"a required member missing", changed("\"fileSize\": 1234,", ""), false},
-        {"a null choice", changed("\"isSkipped\": true", "\"isSkipped\": true, \"selectedFile\": null"),
-         false},
-        {"a date with a fraction", changed("2023-11-14T22:13:20Z", "2023-11-14T22:13:20.5Z"), false},
-        {"a short cover that is not Base64", changed("\"/9j/anBlZw==\"", "\"/9j/anBlZw=\""), false},
-        {"text after the end", written + "x", false},
-        {"cut off", written.left(written.size() / 2), false},
+        {"as written", written},
+        {"as a document writer writes it", document},
+        {"compact, in another order", QJsonDocument(entryObject()).toJson(QJsonDocument::Compact)},
+        {"escapes", changed("\"Mira Vale\"", "\"Mira \\u00e9\\ud83c\\udf89\\/V\\\"ale\"")},
+        {"a null optional", changed("\"for the bride / groom\"", "null")},
     };
     for (const auto& c : cases) {
-        const LiftedArtwork file = LiftedArtwork::of(c.text);
         QStringList faults;
-        const auto read = MatchCacheActor::decodeCacheDocument(file, &faults);
-        const auto straight = matchcachedecoder::readWritten(file);
-        EXPECT_EQ(straight.has_value(), c.straight) << c.name;
-        QStringList allFaults;
-        const auto decoded = MatchCacheActor::decodeCacheFile(file, &allFaults);
-        EXPECT_EQ(allFaults, faults) << c.name;
-        ASSERT_EQ(decoded.has_value(), read.has_value()) << c.name;
-        if (straight) {
-            ASSERT_TRUE(read) << c.name;
-            EXPECT_EQ(faults, QStringList()) << c.name;
-        }
-        if (read) {
-            EXPECT_EQ(decoded->requestIds, read->requestIds) << c.name;
-            EXPECT_EQ(decoded->matches, read->matches) << c.name;
-            EXPECT_EQ(decoded->cleanOnly, read->cleanOnly) << c.name;
-            EXPECT_EQ(decoded->libraryChanged, read->libraryChanged) << c.name;
-            EXPECT_EQ(decoded->skippedByDJ, read->skippedByDJ) << c.name;
-        }
+        const auto read = MatchCacheActor::decodeCacheFile(LiftedArtwork::of(c.text), &faults);
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(faults, QStringList()) << c.name;
     }
     // Every value written, as stored.
-    const auto straight = matchcachedecoder::readWritten(LiftedArtwork::of(written));
-    ASSERT_TRUE(straight);
-    EXPECT_EQ(straight->requestIds, entry.requestIds);
-    EXPECT_EQ(straight->matches, entry.matches);
-    EXPECT_EQ(straight->cleanOnly, entry.cleanOnly);
-    EXPECT_TRUE(straight->libraryChanged);
-    EXPECT_EQ(straight->skippedByDJ, entry.skippedByDJ);
-    EXPECT_EQ(MatchCacheActor::decodeCacheDocument(LiftedArtwork::of(written))->skippedByDJ,
-              entry.skippedByDJ);
+    QStringList faults;
+    const auto read = MatchCacheActor::decodeCacheFile(LiftedArtwork::of(written), &faults);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(faults, QStringList());
+    EXPECT_EQ(read->requestIds, entry.requestIds);
+    EXPECT_EQ(read->matches, entry.matches);
+    EXPECT_EQ(read->cleanOnly, entry.cleanOnly);
+    EXPECT_TRUE(read->libraryChanged);
+    EXPECT_EQ(read->skippedByDJ, entry.skippedByDJ);
 }
 
 // The Base64 check goes a block of characters at a time: whatever character stands at any
