@@ -26,9 +26,7 @@ constexpr int rowInset = 12;
 ChartContentView::ChartContentView(LiveChartViewModel& model, Texts texts, MakeRow makeRow,
                                    bool alternatingRows, QWidget* parent)
     : QStackedWidget(parent), model_(model), makeRow_(std::move(makeRow)), alternatingRows_(alternatingRows) {
-    auto* loading = new style::LoadingPage(texts.loading, this);
-    loading_ = loading;
-    loadingLabel_ = loading->label();
+    loading_ = new style::LoadingPage(texts.loading, this);
     addWidget(loading_);
 
     const InsetList list = insetList(this, QMargins(16, 12, 16, 12));
@@ -43,6 +41,10 @@ ChartContentView::ChartContentView(LiveChartViewModel& model, Texts texts, MakeR
     connect(&model_, &LiveChartViewModel::topSongsChanged, this, &ChartContentView::refresh);
     connect(&model_, &LiveChartViewModel::isLoadingChanged, this, &ChartContentView::refresh);
     refresh();
+}
+
+QLabel* ChartContentView::loadingLabel() const {
+    return loading_->label();
 }
 
 ChartContentView::Shown ChartContentView::shown() const {

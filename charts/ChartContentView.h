@@ -17,7 +17,8 @@ class ChartSongRow;
 class LiveChartViewModel;
 namespace style {
 class ContentUnavailableView;
-}
+class LoadingPage;
+} // namespace style
 
 // The content area of a chart screen, following its view model: a progress indicator
 // until the first delivery, then the list of songs in delivery order (rank = position + 1),
@@ -38,7 +39,7 @@ public:
     Shown shown() const;
     // The rows, in list order.
     const QList<ChartSongRow*>& rows() const { return rows_; }
-    QLabel* loadingLabel() const { return loadingLabel_; }
+    QLabel* loadingLabel() const;
     style::ContentUnavailableView* emptyView() const { return empty_; }
     QScrollArea* listArea() const { return list_; }
 
@@ -49,8 +50,7 @@ private:
     LiveChartViewModel& model_;
     MakeRow makeRow_;
     bool alternatingRows_;
-    QWidget* loading_;
-    QLabel* loadingLabel_;
+    style::LoadingPage* loading_;
     QScrollArea* list_;
     QVBoxLayout* rowsColumn_;
     style::ContentUnavailableView* empty_;
