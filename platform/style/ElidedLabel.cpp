@@ -178,7 +178,7 @@ QSize ElidedLabel::longSizeHint() const {
     const bool widthCounts = sizePolicy().horizontalPolicy() != QSizePolicy::Ignored;
     const int room = screen() ? screen()->geometry().width() : 7680;
     const Measured now = measured(widthCounts ? room : -1);
-    if (longHint_.measured == now && longHint_.widthCounts == widthCounts)
+    if (longHint_.measured == now)
         return longHint_.size;
     const QFontMetrics metrics = fontMetrics();
     // As the plain label measures its one line, over a start of the text as long as one that
@@ -194,9 +194,8 @@ QSize ElidedLabel::longSizeHint() const {
     }
     const QRect line = metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, sample);
     const QMargins margins = contentsMargins();
-    longHint_ = {now, widthCounts,
-                 QSize(line.width() + margins.left() + margins.right() + 2 * margin(),
-                       line.height() + margins.top() + margins.bottom() + 2 * margin())};
+    longHint_ = {now, QSize(line.width() + margins.left() + margins.right() + 2 * margin(),
+                            line.height() + margins.top() + margins.bottom() + 2 * margin())};
     return longHint_.size;
 }
 

@@ -61,9 +61,10 @@ private:
         bool isElided = false;
         bool isRightToLeft = false;
     };
+    // Its size hint, measured for the screen's width, or for none (-1) when its width does not
+    // count.
     struct LongHint {
         Measured measured;
-        bool widthCounts = false;
         QSize size;
     };
 
