@@ -8,10 +8,17 @@ using namespace Qt::StringLiterals;
 
 namespace velmor {
 
+namespace {
+
+// Ends the program: every window closes as the DJ would close it (a sheet first, so that its
+// work ends as its cancel ends it), then the event loop ends, also where a window will not
+// close (the first-run setup has no way out).
 void quitProgram() {
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
 }
+
+} // namespace
 
 QuitCommand::QuitCommand(QObject* parent) : QObject(parent), action_(new QAction(u"Quit"_s, this)) {
     // Ctrl+Q whatever the desktop's key scheme (some have no Quit key of their own).

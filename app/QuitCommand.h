@@ -6,11 +6,6 @@ class QAction;
 
 namespace velmor {
 
-// Ends the program: every window closes as the DJ would close it (a sheet first, so that its
-// work ends as its cancel ends it), then the event loop ends, also where a window will not
-// close (the first-run setup has no way out). What File ▸ Quit does.
-void quitProgram();
-
 // File ▸ Quit, one action for every window of the program. Its shortcut reaches it from the
 // main window, from the settings window and from any sheet in front of either: the action
 // lives in the main window's menu bar, which a sheet of that window blocks, so the key is also
