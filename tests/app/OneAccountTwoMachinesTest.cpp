@@ -18,7 +18,6 @@
 #include "workspace/EventHeaderView.h"
 #include "workspace/ImportTracksMenu.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -96,9 +95,8 @@ int eventsOwnedBy(const QString& uid) {
 struct Machine {
     Machine(const QString& appleSubject, const PlaylistSources* sources)
         : shell(ShellFixture::Options{devstack::functionsHost(), sources}) {
-        // A music folder: no first-run setup in front of the window.
-        QDir(shell.home.path()).mkpath(u"home/Music"_s);
-        shell.preferences->addDirectory(QUrl::fromLocalFile(shell.home.filePath(u"home/Music"_s)));
+        // No first-run setup in front of the window.
+        shell.addMusicFolder();
         run(shell.authFixture.auth->signIn({devstack::unsignedAppleIdToken(appleSubject, {}), {}}));
         EXPECT_TRUE(waitUntil([this] { return shell.state->isSignedIn(); }));
         deletion = std::make_unique<AccountDeletion>(

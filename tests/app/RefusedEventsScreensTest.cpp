@@ -8,7 +8,6 @@
 #include "tests/app/fixtures/ShellFixture.h"
 #include "tests/appstate/ScriptedEventsFixture.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -27,9 +26,7 @@ struct RefusedEventsScreens : testing::Test {
     std::unique_ptr<MainWindowView> window;
 
     RefusedEventsScreens() {
-        // A library there, so that the first-run setup stays closed.
-        QDir(f.home.path()).mkpath(u"home/Music"_s);
-        f.preferences->addDirectory(QUrl::fromLocalFile(f.home.filePath(u"home/Music"_s)));
+        f.addMusicFolder();
         f.signInApple();
         window = std::make_unique<MainWindowView>(
             MainWindowView::Dependencies{*f.state, *f.appleAuth, *f.preferences, *f.scanner,

@@ -50,10 +50,9 @@ testing::AssertionResult requestsState(DeletionFixture& f, const std::string& id
 
 // Whether an event and all three of its requests are (all) there.
 testing::AssertionResult eventState(DeletionFixture& f, const std::string& id, bool present) {
-    return allInState(f,
-                      {"events/" + id, "requests/top-" + id, "events/" + id + "/requests/a",
-                       "events/" + id + "/requests/b"},
-                      present);
+    if (testing::AssertionResult event = allInState(f, {"events/" + id}, present); !event)
+        return event;
+    return requestsState(f, id, present);
 }
 
 // The events the DJ's list shows: those the DJ owns.
