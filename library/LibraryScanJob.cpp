@@ -135,8 +135,7 @@ bool LibraryScanJob::stopsScan(const QByteArray& path, int error) {
         ScanProblem problem;
         problem.reason = failure.reason();
         problem.folderPath = folderOf(path);
-        stop(std::move(problem),
-             u"the storage failed at "_s + visiblePath(path) + u": "_s + failure.reason());
+        stop(std::move(problem), failure.description());
         return true;
     }
     if (error != ENOENT && error != ENOTDIR)

@@ -37,7 +37,6 @@ struct FailingFolder::State {
         int error;
     };
     std::optional<Armed> armed;
-    int counts[2] = {0, 0};
     int writeOpenings = 0;
     QByteArray heldName;
     bool holding = false; // an opening waits
@@ -55,7 +54,6 @@ struct FailingFolder::State {
     // An operation of the kind went through.
     void done(Operation kind) {
         std::lock_guard lock(mutex);
-        ++counts[static_cast<int>(kind)];
         if (armed && armed->kind == kind && --armed->remaining <= 0) {
             failure = armed->error;
             armed.reset();
@@ -234,12 +232,6 @@ bool FailingFolder::isMounted() const {
     return state_->mounted;
 }
 
-void FailingFolder::fail(int error) {
-    std::lock_guard lock(state_->mutex);
-    state_->armed.reset();
-    state_->failure = error;
-}
-
 void FailingFolder::failAfter(Operation kind, int count, int error) {
     std::lock_guard lock(state_->mutex);
     state_->failure = 0;
@@ -270,11 +262,6 @@ void FailingFolder::resume() {
     state_->heldName.clear();
     state_->released = true;
     state_->changed.notify_all();
-}
-
-int FailingFolder::operations(Operation kind) const {
-    std::lock_guard lock(state_->mutex);
-    return state_->counts[static_cast<int>(kind)];
 }
 
 int FailingFolder::openingsForWriting() const {

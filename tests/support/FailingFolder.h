@@ -29,8 +29,6 @@ public:
     bool isMounted() const;
     const QString& path() const { return mountPoint_; }
 
-    // Every operation fails with `error` from now on.
-    void fail(int error);
     // Once `count` more operations of the kind have gone through, every operation fails with
     // `error`.
     void failAfter(Operation kind, int count, int error);
@@ -44,9 +42,7 @@ public:
     bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void resume();
 
-    // How many operations of the kind have gone through so far, and how many openings asked
-    // for writing (and were refused).
-    int operations(Operation kind) const;
+    // How many openings asked for writing (and were refused).
     int openingsForWriting() const;
 
     struct State;
