@@ -15,8 +15,6 @@ template <typename T> struct LiveList {
     // The database refused the listen just now: what was shown stays, and cannot be kept up
     // to date until a list comes again.
     bool failed = false;
-
-    friend bool operator==(const LiveList&, const LiveList&) = default;
 };
 
 } // namespace velmor

@@ -71,8 +71,7 @@ void addRequests(const QString& eventId, int count) {
 // The program's window, signed in, over a home with a music folder (no first-run setup).
 struct WindowFixture {
     WindowFixture() {
-        QDir(shell.home.path()).mkpath(u"home/Music"_s);
-        shell.preferences->addDirectory(QUrl::fromLocalFile(shell.home.filePath(u"home/Music"_s)));
+        shell.addMusicFolder();
         shell.signInApple();
         window = std::make_unique<MainWindow>(
             MainWindowView::Dependencies{*shell.state, *shell.appleAuth, *shell.preferences, *shell.scanner,

@@ -30,8 +30,7 @@ void shellPictures(const QDir& out) {
     saveScreenshot(grabWidget(&window), out, u"sign-in.png"_s);
 
     // A library already there, so the first-run setup stays closed for the window pictures.
-    QDir(f.home.path()).mkpath(u"home/Music"_s);
-    f.preferences->addDirectory(QUrl::fromLocalFile(f.home.filePath(u"home/Music"_s)));
+    f.addMusicFolder();
     f.signInApple();
     require(waitUntil([&] { return window.signedInLayout() != nullptr; }),
             "the sign-in did not open the window");
