@@ -55,7 +55,7 @@ std::optional<QString> eventIdOfFileName(const QString& name) {
 MatchCacheActor::MatchCacheActor(QString cacheDirectory, std::chrono::milliseconds writeSpacing)
     : configuredDirectory_(std::move(cacheDirectory)),
       folderReading_(std::make_unique<matchcachefiles::FolderReading>()),
-      writer_(writeSpacing, failedWriteRetry) {
+      writer_(writeSpacing, files::failedWriteRetry) {
     storePool_.setMaxThreadCount(1);
 }
 

@@ -50,8 +50,8 @@ struct FileReading;
 // choices (a pick, a skip) and a closing workspace (writeSoon) send the newest entry without
 // waiting out the spacing; the store's destruction writes what waits. A write that fails (a
 // full disk) keeps waiting: it goes with the event's next write, its workspace's close and
-// the store's destruction, and on its own every `failedWriteRetry` while it fails (at most
-// once per spacing or retry, whichever is shorter), logged once until one succeeds;
+// the store's destruction, and on its own every `files::failedWriteRetry` while it fails (at
+// most once per spacing or retry, whichever is shorter), logged once until one succeeds;
 // writeFailures() tells which events' files cannot be written. Each write is on the disk,
 // content and name, when it ends, on the writer's thread: the DJ's skips live only in these
 // files, so no version that a crash could still lose may take the place of one that a crash
@@ -80,7 +80,6 @@ public:
     };
 
     static constexpr std::chrono::milliseconds defaultWriteSpacing{30'000};
-    static constexpr std::chrono::milliseconds failedWriteRetry{5'000};
 
     // Told of each event file written, on the writer's thread, with the durability it was
     // written with (tests). Set before the first operation.

@@ -16,6 +16,10 @@
 
 namespace velmor::files {
 
+// The retry period of the program's stores (its settings, its match cache): what the user
+// decided is on the disk a few seconds after the disk takes it again.
+inline constexpr std::chrono::milliseconds failedWriteRetry{5'000};
+
 // Writes files on a thread of its own, the newest state of each file only. A write asked for
 // while the same file's last write still runs, or sooner than `spacing` after that one began,
 // waits; a later write of the same file replaces the waiting one. So a file has at most one

@@ -46,8 +46,8 @@ void allowManyOpenFiles() {
     });
 }
 
-QString reasonOfErrno() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+QString cannotBeOpened() {
+    return u"the file cannot be opened ("_s + QString::fromLocal8Bit(std::strerror(errno)) + u')';
 }
 
 } // namespace
@@ -109,24 +109,24 @@ void OpenFile::willNeed(qint64 offset, qint64 length) const {
 }
 
 OpenedFile openToRead(const QString& path, qint64 sizeLimit) {
+    allowManyOpenFiles();
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
-        return {nullptr, u"the file cannot be opened ("_s + reasonOfErrno() + u')'};
+        return {nullptr, cannotBeOpened()};
     struct stat info {};
-    const bool described = ::fstat(descriptor, &info) == 0;
     OpenedFile opened;
-    if (!described) {
-        opened.fault = u"the file cannot be opened ("_s + reasonOfErrno() + u')';
+    if (::fstat(descriptor, &info) != 0) {
+        opened.fault = cannotBeOpened();
     } else if (!S_ISREG(info.st_mode)) {
         opened.fault = u"no regular file"_s;
     } else if (info.st_size > sizeLimit) {
         opened.fault = u"larger than any file of its kind the program writes ("_s +
                        QString::number(info.st_size) + u" bytes)"_s;
     } else {
-        opened.file = OpenFile::ofDescriptor(descriptor);
-        if (!opened.file)
-            opened.fault = u"the file cannot be opened ("_s + reasonOfErrno() + u')';
+        // Taken over as it is: checked already, it needs no copy of its own.
+        opened.file.reset(new OpenFile(descriptor, static_cast<qint64>(info.st_size)));
+        return opened;
     }
     ::close(descriptor);
     return opened;

@@ -9,6 +9,8 @@
 
 namespace velmor::files {
 
+struct OpenedFile;
+
 // A file open for reading, shared by whoever refers into it: its parts stay readable for as
 // long as a holder exists, also after the file was renamed, replaced or removed. It is read
 // by offset and never mapped: a file that another program cuts short meanwhile (a backup
@@ -46,6 +48,8 @@ public:
     void willNeed(qint64 offset, qint64 length) const;
 
 private:
+    friend OpenedFile openToRead(const QString& path, qint64 sizeLimit);
+    // Takes over the open descriptor of a regular file.
     OpenFile(int descriptor, qint64 size);
 
     int descriptor_;

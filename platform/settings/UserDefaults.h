@@ -33,9 +33,9 @@ inline constexpr qint64 settingsFileLimit = qint64(256) << 20;
 // while a write runs collapse into one write of the newest values. Each write replaces the
 // file atomically and is on the disk, name included, before the next begins. A write that
 // fails (a full disk) waits and is tried again with the next change and on its own every
-// `failedWriteRetry`, logged once until one succeeds; writeFailures() tells whether the file
-// cannot be written at the moment, and why. Destroying the store writes what still waits, a
-// failed write once more.
+// `files::failedWriteRetry`, logged once until one succeeds; writeFailures() tells whether
+// the file cannot be written at the moment, and why. Destroying the store writes what still
+// waits, a failed write once more.
 //
 // The file is read once, key by key (UserDefaultsFile). When any of it does not read, the
 // file is moved aside as it was and what could be read is written back at once; a key
@@ -46,8 +46,6 @@ class UserDefaults {
 public:
     // Told of each write of the file once it is done, on the writer's thread (tests).
     using WrittenHandler = std::function<void()>;
-
-    static constexpr std::chrono::milliseconds failedWriteRetry{5'000};
 
     // A store in the given file: the program's composition root makes the one in
     // standardFilePath(), tests a temporary one.
@@ -119,7 +117,7 @@ private:
     files::WriteFailures failures_;
     // No spacing: a change goes to the disk as soon as the write before it is done. Declared
     // last: destroyed first, writing what waits while the rest still exists.
-    files::CoalescingWriter writer_{std::chrono::milliseconds(0), failedWriteRetry};
+    files::CoalescingWriter writer_{std::chrono::milliseconds(0), files::failedWriteRetry};
 };
 
 } // namespace velmor::settings
