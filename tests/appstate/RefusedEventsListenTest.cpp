@@ -27,18 +27,29 @@ struct RefusedEventsListen : ScriptedEventsFixture {
     }
     // A new state for the signed-in DJ, listening afresh; what the last one sent is dropped.
     // The new state starts its listen twice (when it is made, and at the first report of the
-    // user): the target of the second, the one that stays, is returned.
+    // user): the target of the second, the one that stays, is returned. Both are waited for,
+    // however slow the machine; should only one come, once the client has been quiet a while.
     int restartState() {
         state.reset();
         pause(300ms);
         while (server.nextRequest(1ms)) {
         }
         state = stateFixture.makeState();
-        pause(500ms);
         int target = -1;
-        while (auto request = server.nextRequest(1ms))
-            if (request->has_add_target())
-                target = request->add_target().target_id();
+        int added = 0;
+        auto lastRequest = std::chrono::steady_clock::now();
+        waitUntil(
+            [&] {
+                while (auto request = server.nextRequest(1ms)) {
+                    lastRequest = std::chrono::steady_clock::now();
+                    if (request->has_add_target()) {
+                        target = request->add_target().target_id();
+                        ++added;
+                    }
+                }
+                return added >= 2 || (added == 1 && std::chrono::steady_clock::now() - lastRequest > 1s);
+            },
+            10s);
         return target;
     }
     QStringList listedIds() const {
